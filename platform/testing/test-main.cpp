@@ -21,6 +21,8 @@ class FreshRoot : public ::testing::EmptyTestEventListener {
     current_root = pattern;
     setenv("KEMARO_ROOT", pattern.c_str(), 1);
     kemaro::platform::set_data_root(current_root);
+    kemaro::platform::reset_administrator();
+    kemaro::platform::set_ansi_code_page(0);
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
     if (!std::getenv("KEMARO_KEEP_TEST_ROOT")) {

@@ -22,3 +22,19 @@ using RootChangedCallback = void (*)();
 KEMARO_EXPORT void on_data_root_changed(RootChangedCallback callback);
 
 }  // namespace kemaro::platform
+
+namespace kemaro::platform {
+
+// Whether the current user counts as an administrator (the token's
+// Administrators group, HKEY_LOCAL_MACHINE writes, PRINTER_ALL_ACCESS).
+// $KEMARO_ADMIN=1/0 decides; without it root is an administrator and nobody
+// else is. Tests override it.
+KEMARO_EXPORT bool is_administrator();
+KEMARO_EXPORT void set_administrator(bool admin);
+KEMARO_EXPORT void reset_administrator();
+
+// The ANSI code page GetACP answers: $KEMARO_ACP, else 1252.
+KEMARO_EXPORT unsigned ansi_code_page();
+KEMARO_EXPORT void set_ansi_code_page(unsigned code_page);
+
+}  // namespace kemaro::platform
