@@ -1,0 +1,21 @@
+// Windows compares file names, INI sections and keys without regard to case.
+// Folding maps each UTF-16 unit to its upper-case partner for the scripts the
+// system's texts use (Latin, Greek, Cyrillic, full-width Latin); other units
+// compare as they are.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kemaro::platform {
+
+char16_t fold_case(char16_t c);
+
+bool equal_nocase(std::u16string_view a, std::u16string_view b);
+
+// Negative, zero or positive, as lstrcmpi orders names for sorting.
+int compare_nocase(std::u16string_view a, std::u16string_view b);
+
+std::u16string upper_case(std::u16string_view text);
+
+}  // namespace kemaro::platform

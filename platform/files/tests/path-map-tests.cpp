@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "core/utf.h"
+#include "files/path-map.h"
+#include "kemaro/testing.h"
+#include "win/errors.h"
+
+namespace fs = std::filesystem;
+using namespace kemaro::platform;
+
+namespace {
+
+// Runs each test from a working directory inside drive c: and puts the old
+// one back afterwards.
+class PathMap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = fs::current_path();
+    root_ = kemaro::testing::test_root();
+    fs::create_directories(root_ / "drive_c/work");
+    fs::current_path(root_ / "drive_c/work");
+  }
+  void TearDown() override {
+    fs::current_path(saved_);
+    unsetenv("KEMARO_DEVICE_LPT1");
+  }
+  fs::path saved_;
+  fs::path root_;
+};
+
+struct MapCase {
+  std::u16string_view windows;
+  const char* expected;  // below the data root, or absolute; null: refused
+  DWORD error;
+};
+
+TEST_F(PathMap, DrivesSeparatorsAndDotDot) {
+  const MapCase cases[] = {
+      {u"c:\\DEBUG_LOG\\WIN2000", "drive_c/DEBUG_LOG/WIN2000", 0},
+      {u"C:/DEBUG_LOG/WIN2000", "drive_c/DEBUG_LOG/WIN2000", 0},
+      {u"c:\\DEBUG_LOG/WIN2000\\\\x.txt", "drive_c/DEBUG_LOG/WIN2000/x.txt", 0},
+      {u"c:\\a\\..\\b", "drive_c/b", 0},
+      {u"c:\\a\\.\\b\\", "drive_c/a/b", 0},
+      {u"c:\\dir.\\name ", "drive_c/dir/name", 0},
+      {u"c:\\", "drive_c", 0},
+      {u"d:\\x", "drive_d/x", 0},
+      {u"\\DEBUG_LOG", "drive_c/DEBUG_LOG", 0},
+      {u"sub\\f.ini", "drive_c/work/sub/f.ini", 0},
+      {u"..\\x", "drive_c/x", 0},
+      {u"c:f.ini", "drive_c/work/f.ini", 0},
+      {u"d:f.ini", "drive_d/f.ini", 0},
+      {u"\\\\?\\c:\\x", "drive_c/x", 0},
+      {u"/usr/share/x", "/usr/share/x", 0},
+      {u"/a/../b", "/a/../b", 0},
+      {u"z:\\usr\\share", "/usr/share", 0},
+      {u"LPT10", "drive_c/work/LPT10", 0},
+      {u"c:\\..\\x", nullptr, ERROR_ACCESS_DENIED},
+      {u"c:\\a\\..\\..\\x", nullptr, ERROR_ACCESS_DENIED},
+      {u"..\\..\\x", nullptr, ERROR_ACCESS_DENIED},
+      {u"z:\\..\\etc", nullptr, ERROR_ACCESS_DENIED},
+      {u"\\\\server\\share\\x", nullptr, ERROR_BAD_NETPATH},
+      {u"//server/share/x", "//server/share/x", 0},
+      {u"\\\\?\\UNC\\server\\share", nullptr, ERROR_BAD_NETPATH},
+      {u"c:\\a<b", nullptr, ERROR_INVALID_NAME},
+      {u"c:\\a\\b:c", nullptr, ERROR_INVALID_NAME},
+      {u"c:\\*.txt", nullptr, ERROR_INVALID_NAME},
+      {u"1:\\x", nullptr, ERROR_INVALID_NAME},
+      {u"", nullptr, ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(to_utf8(c.windows));
+    SetLastError(0);
+    auto mapped = resolve_windows_path(c.windows);
+    if (!c.expected) {
+      EXPECT_FALSE(mapped);
+      EXPECT_EQ(GetLastError(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(mapped);
+    fs::path expected = c.expected[0] == '/' ? fs::path(c.expected) : root_ / c.expected;
+    EXPECT_EQ(mapped->path, expected);
+    EXPECT_FALSE(mapped->device);
+  }
+}
+
+TEST_F(PathMap, OutsideEveryDriveRelativePathsFollowTheLinuxDirectory) {
+  fs::create_directories(root_ / "outside");
+  fs::current_path(root_ / "outside");
+  EXPECT_EQ(map_windows_path(u"x.ini"), root_ / "outside/x.ini");
+  EXPECT_EQ(map_windows_path(u"\\x.ini"), root_ / "drive_c/x.ini");
+  EXPECT_EQ(map_windows_path(std::string_view("c:\\x.ini")), root_ / "drive_c/x.ini");
+}
+
+TEST_F(PathMap, ExistingNamesMatchWithoutRegardToCase) {
+  fs::create_directories(root_ / "drive_c/Data");
+  std::ofstream(root_ / "drive_c/Data/Model.DDD") << "x";
+  EXPECT_EQ(map_windows_path(u"c:\\DATA\\model.ddd"), root_ / "drive_c/Data/Model.DDD");
+  EXPECT_EQ(map_windows_path(u"C:\\data\\New File.txt"), root_ / "drive_c/Data/New File.txt");
+  EXPECT_EQ(map_windows_path(u"c:\\nothere\\DATA"), root_ / "drive_c/nothere/DATA");
+  // An exact match wins over a name differing in case only.
+  std::ofstream(root_ / "drive_c/Data/model.ddd") << "y";
+  EXPECT_EQ(map_windows_path(u"c:\\data\\model.ddd"), root_ / "drive_c/Data/model.ddd");
+}
+
+TEST_F(PathMap, DeviceNamesMapToConfiguredNodes) {
+  setenv("KEMARO_DEVICE_LPT1", (root_ / "lpt1.out").c_str(), 1);
+  std::ofstream(root_ / "devices.ini") << "; ports of this machine\n[Devices]\n com2 = \"/dev/ttyS1\"\nCOM4=com4.out\n";
+  struct DeviceCase {
+    std::u16string_view windows;
+    const char* node;
+    std::u16string_view name;
+  } cases[] = {
+      {u"LPT1", "lpt1.out", u"LPT1"},
+      {u"lpt1:", "lpt1.out", u"LPT1"},
+      {u"LPT1 .txt", "lpt1.out", u"LPT1"},
+      {u"c:\\any\\dir\\LPT1.prn", "lpt1.out", u"LPT1"},
+      {u"PRN", "lpt1.out", u"LPT1"},
+      {u"\\\\.\\LPT1", "lpt1.out", u"LPT1"},
+      {u"\\\\.\\lpt1:", "lpt1.out", u"LPT1"},
+      {u"COM2", "/dev/ttyS1", u"COM2"},
+      {u"com4:", "com4.out", u"COM4"},
+      {u"NUL", "/dev/null", u"NUL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(to_utf8(c.windows));
+    auto mapped = resolve_windows_path(c.windows);
+    ASSERT_TRUE(mapped);
+    EXPECT_TRUE(mapped->device);
+    EXPECT_EQ(mapped->device_name, c.name);
+    EXPECT_EQ(mapped->path, c.node[0] == '/' ? fs::path(c.node) : root_ / c.node);
+  }
+  for (auto unconfigured : {u"COM3", u"LPT2:", u"\\\\.\\COM9", u"AUX", u"\\\\.\\SOMETHING"}) {
+    SCOPED_TRACE(to_utf8(unconfigured));
+    SetLastError(0);
+    EXPECT_FALSE(resolve_windows_path(unconfigured));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  }
+}
+
+TEST_F(PathMap, LinuxPathsGoBackToTheirWindowsForm) {
+  struct Case {
+    fs::path linux;
+    std::u16string_view windows;
+  } cases[] = {
+      {root_ / "drive_c/DEBUG_LOG/WIN2000", u"C:\\DEBUG_LOG\\WIN2000"},
+      {root_ / "drive_c", u"C:\\"},
+      {root_ / "drive_c/", u"C:\\"},
+      {root_ / "drive_d/x/../y", u"D:\\y"},
+      {"/usr/lib/x.so", u"Z:\\usr\\lib\\x.so"},
+      {"/", u"Z:\\"},
+      {"here.txt", u"C:\\work\\here.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linux.string());
+    EXPECT_EQ(to_windows_path(c.linux), c.windows);
+  }
+  // Round trip through both directions.
+  EXPECT_EQ(map_windows_path(to_windows_path(root_ / "drive_c/a b/c.txt")), root_ / "drive_c/a b/c.txt");
+  EXPECT_EQ(map_windows_path(to_windows_path("/usr/lib")), fs::path("/usr/lib"));
+}
+
+}  // namespace
