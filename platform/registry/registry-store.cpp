@@ -261,11 +261,14 @@ void create_schema(Connection& c) {
       "  data BLOB NOT NULL,"
       "  UNIQUE(key, fold));"
       "CREATE INDEX IF NOT EXISTS vals_in_order ON vals(key, seq);");
-  Query machine(c, "INSERT INTO keys(id, parent, name, fold, written, fixed) VALUES(?1, NULL, ?2, ?3, ?4, 1)");
-  machine.bind(1, kMachineRoot).bind(2, u"HKEY_LOCAL_MACHINE").bind(3, u"HKEY_LOCAL_MACHINE");
-  machine.bind(4, filetime_now()).run();
-  Query users(c, "INSERT INTO keys(id, parent, name, fold, written, fixed) VALUES(?1, NULL, ?2, ?3, ?4, 1)");
-  users.bind(1, kUsersRoot).bind(2, u"HKEY_USERS").bind(3, u"HKEY_USERS").bind(4, filetime_now()).run();
+  struct Root {
+    KeyId id;
+    std::u16string_view name;
+  };
+  for (const Root& root : {Root{kMachineRoot, u"HKEY_LOCAL_MACHINE"}, Root{kUsersRoot, u"HKEY_USERS"}}) {
+    Query q(c, "INSERT INTO keys(id, parent, name, fold, written, fixed) VALUES(?1, NULL, ?2, ?3, ?4, 1)");
+    q.bind(1, root.id).bind(2, root.name).bind(3, fold_name(root.name)).bind(4, filetime_now()).run();
+  }
   ensure_fixed_path(c, kMachineRoot, {u"SOFTWARE", u"Classes"});
   ensure_fixed_path(c, kMachineRoot, {u"SYSTEM"});
 }

@@ -235,6 +235,9 @@ TEST_F(RegistryTest, QueryInfoKeyCountsAndLongestNames) {
 // Volatile keys last one boot: a key of an earlier boot is gone when the
 // registry is opened again, and a volatile key holds only volatile keys.
 TEST_F(RegistryTest, VolatileKeys) {
+  // Every key a volatile create makes is volatile, the missing levels too:
+  // the lasting key comes first.
+  Key lasting = make_key(HKEY_CURRENT_USER, u"Software\\Kemaro\\Lasting");
   Key parent = make_key(HKEY_CURRENT_USER, u"Software\\Kemaro\\Session", KEY_ALL_ACCESS, REG_OPTION_VOLATILE);
   Key child;
   EXPECT_EQ(RegCreateKeyExW(parent, u"Lasting", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
@@ -242,7 +245,6 @@ TEST_F(RegistryTest, VolatileKeys) {
             ERROR_CHILD_MUST_BE_VOLATILE);
   Key volatile_child = make_key(parent, u"Passing", KEY_ALL_ACCESS, REG_OPTION_VOLATILE);
   ASSERT_EQ(set(volatile_child, u"V", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
-  Key lasting = make_key(HKEY_CURRENT_USER, u"Software\\Kemaro\\Lasting");
 
   // Reopened in the same boot, they are still there.
   kemaro::platform::set_data_root(kemaro::platform::data_root());
