@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -170,4 +172,26 @@ TEST_F(RegistryTest, TwoProcessesWriteOneKey) {
   }
   Read last = read(key, u"Last");
   EXPECT_TRUE(last.data == wide_bytes(u"A-149") || last.data == wide_bytes(u"B-149"));
+}
+
+// A file that is not a registry database gives every call a clear error;
+// the file is left as it is for its owner to look at.
+TEST_F(RegistryTest, DamagedDatabaseIsReportedNotReplaced) {
+  auto path = kemaro::platform::data_root() / "registry.db";
+  kemaro::platform::set_data_root(kemaro::platform::data_root());  // close the open registry
+  std::filesystem::remove(path);
+  std::string junk;
+  for (int i = 0; i < 200; ++i) junk += "this is not a registry database. ";
+  {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(junk.data(), 1, junk.size(), f);
+    std::fclose(f);
+  }
+  Key key;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software", 0, nullptr, 0, KEY_READ, nullptr, key.out(), nullptr),
+            ERROR_REGISTRY_CORRUPT);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, key.out()), ERROR_REGISTRY_CORRUPT);
+  EXPECT_EQ(RegQueryValueExW(HKEY_LOCAL_MACHINE, u"x", nullptr, nullptr, nullptr, nullptr), ERROR_REGISTRY_CORRUPT);
+  EXPECT_EQ(std::filesystem::file_size(path), junk.size());
 }
