@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buffers.h"
+#include "kemaro/platform.h"
 
 using namespace kemaro::devdata;
 using kemaro::devdata::testing::Buffers;
@@ -258,6 +259,49 @@ TEST_F(ToolTest, Fonts) {
   size = 60;
   EXPECT_EQ(DMA_GetLogFontData(&context_, 0x0165, &out, &size), 1);
   EXPECT_EQ(std::string(out.lfFaceName), std::string(31, 'G'));
+}
+
+// The ANSI code page of the process for one test.
+class AnsiCodePage {
+ public:
+  explicit AnsiCodePage(unsigned code_page) : old_(kemaro::platform::ansi_code_page()) {
+    kemaro::platform::set_ansi_code_page(code_page);
+  }
+  ~AnsiCodePage() { kemaro::platform::set_ansi_code_page(old_); }
+
+ private:
+  unsigned old_;
+};
+
+// In a double-byte code page a text may need more bytes than its field has
+// characters: it is given whole to a buffer that holds it, and a face name is
+// cut between characters.
+TEST_F(ToolTest, DoubleByteTexts) {
+  AnsiCodePage japanese(932);
+  const std::u16string hiragana(20, u'\u3042');  // 0x82 0xA0 in code page 932
+  std::memcpy(b_.devmode_bytes() + 102, hiragana.c_str(), (hiragana.size() + 1) * 2);
+  char text[64];
+  DWORD length = 32;
+  EXPECT_EQ(DMA_GetStringData(&context_, 0x0013, text, &length), -5);
+  EXPECT_EQ(length, 41u);
+  length = sizeof text;
+  EXPECT_EQ(DMA_GetStringData(&context_, 0x0013, text, &length), 1);
+  ASSERT_EQ(std::strlen(text), 40u);
+  EXPECT_EQ(static_cast<BYTE>(text[0]), 0x82);
+  EXPECT_EQ(static_cast<BYTE>(text[1]), 0xA0);
+
+  // Back: the 40 bytes are 20 characters, which fit the 32-character field.
+  std::memset(b_.devmode_bytes() + 102, 0, 64);
+  EXPECT_EQ(DMA_SetStringData(&context_, 0x0013, text, 32), 1);
+  EXPECT_EQ(FieldString(b_.devmode_bytes() + 102, 64), hiragana);
+
+  // A face name of 20 such characters keeps the 15 that fit 31 bytes.
+  std::memcpy(b_.devmode_bytes() + 616, hiragana.c_str(), (hiragana.size() + 1) * 2);
+  LOGFONTA font;
+  DWORD size = sizeof font;
+  EXPECT_EQ(DMA_GetLogFontData(&context_, 0x0130, &font, &size), 1);
+  EXPECT_EQ(std::strlen(font.lfFaceName), 30u);
+  EXPECT_EQ(static_cast<BYTE>(font.lfFaceName[28]), 0x82);
 }
 
 std::vector<BYTE> Block(WORD version, std::size_t size) {
