@@ -105,8 +105,9 @@ char map_ansi_byte(char byte, WideMap map) {
 
 // ANSI text in place, double-byte characters left alone.
 DWORD map_ansi(LPSTR text, size_t count, WideMap map) {
+  const UINT acp = kemaro::platform::resolve_code_page(CP_ACP);
   for (size_t i = 0; i < count; ++i) {
-    if (kemaro::platform::is_lead_byte(CP_ACP, static_cast<unsigned char>(text[i])) && i + 1 < count) {
+    if (kemaro::platform::is_lead_byte(acp, static_cast<unsigned char>(text[i])) && i + 1 < count) {
       ++i;
       continue;
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kemaro/platform.h"
 #include "text/codepage.h"
@@ -366,4 +368,15 @@ TEST_F(CodePages, HelpersForOtherAreas) {
   EXPECT_EQ(resolve_code_page(CP_UTF8), static_cast<UINT>(CP_UTF8));
   EXPECT_TRUE(is_lead_byte(932, 0x82));
   EXPECT_FALSE(is_lead_byte(1252, 0x82));
+}
+
+TEST_F(CodePages, FirstUseFromManyThreadsBuildsOneTable) {
+  // Each test runs in a process of its own: here 949's tables are built by
+  // whichever thread comes first while the others wait for them.
+  std::vector<std::u16string> seen(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&seen, i] { seen[i] = kemaro::platform::multibyte_to_wide("\xB0\xA1\xB0\xA2", 949); });
+  for (auto& t : threads) t.join();
+  for (const auto& s : seen) EXPECT_EQ(s, u"\uAC00\uAC01");
 }
