@@ -18,3 +18,49 @@ function(kemaro_test name)
   target_link_libraries(${name} PRIVATE kemaro_testing platform ${ARG_LIBS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# kemaro_resources(<target> <script> [INCLUDES <dir>...])
+# Compiles a resource script with rescomp and builds the result into the
+# library or program <target>, so that FindResource and LoadStringW on its
+# own module handle find its resources. Files the script names are looked
+# for beside the script, then in the INCLUDES directories.
+function(kemaro_resources target script)
+  cmake_parse_arguments(ARG "" "" "INCLUDES" ${ARGN})
+  get_filename_component(script_path ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(stem ${script} NAME_WE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}-${stem}.rsrc.cpp)
+  set(includes)
+  foreach(dir ${ARG_INCLUDES})
+    get_filename_component(dir ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND includes -I ${dir})
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND rescomp --embed ${includes} --depfile ${out}.d -o ${out} ${script_path}
+    DEPENDS rescomp ${script_path}
+    DEPFILE ${out}.d
+    COMMENT "Compiling resources of ${target} from ${script}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# kemaro_resource_module(<target> FILE <file name> SCRIPT <script> [INCLUDES <dir>...])
+# Compiles a resource script into a resource module file in the bin directory
+# (e.g. FILE kemaroir.xrs), which LoadLibraryExW opens as a data file. The
+# custom target <target> builds it; make users depend on it.
+function(kemaro_resource_module target)
+  cmake_parse_arguments(ARG "" "FILE;SCRIPT" "INCLUDES" ${ARGN})
+  get_filename_component(script_path ${ARG_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(out ${KEMARO_BIN_DIR}/${ARG_FILE})
+  set(includes)
+  foreach(dir ${ARG_INCLUDES})
+    get_filename_component(dir ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND includes -I ${dir})
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND rescomp ${includes} --depfile ${CMAKE_CURRENT_BINARY_DIR}/${ARG_FILE}.d -o ${out} ${script_path}
+    DEPENDS rescomp ${script_path}
+    DEPFILE ${CMAKE_CURRENT_BINARY_DIR}/${ARG_FILE}.d
+    COMMENT "Compiling resource module ${ARG_FILE} from ${ARG_SCRIPT}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${out})
+endfunction()

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "files/name-case.h"
 #include "modules/mapped-file.h"
@@ -20,6 +21,10 @@ namespace {
 
 struct Table {
   std::map<HMODULE, std::shared_ptr<Module>> modules;
+  // Libraries this loader unloaded. dlclose may leave a library mapped (a
+  // C++ library with unique symbols cannot be unloaded), but for Windows
+  // it is gone: it is not taken in again as a module the linker mapped.
+  std::set<HMODULE> released;
   unsigned long attach_counter = 0;
 };
 
@@ -37,6 +42,7 @@ bool same_file(const fs::path& a, const fs::path& b) {
 // An object the dynamic linker mapped without LoadLibrary (the program, the
 // libraries it links) becomes a pinned module on first use.
 std::shared_ptr<Module> adopt(const ElfObject& object) {
+  if (table().released.count(reinterpret_cast<HMODULE>(object.base))) return nullptr;
   void* dl = object.program ? dlopen(nullptr, RTLD_LAZY) : dlopen(object.path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (!dl) return nullptr;
   auto module = std::make_shared<Module>();
@@ -102,14 +108,24 @@ std::shared_ptr<Module> find_module_file(const fs::path& file) {
   return nullptr;
 }
 
+std::shared_ptr<Module> table_module(HMODULE handle) {
+  std::lock_guard guard(loader_lock());
+  auto it = table().modules.find(handle);
+  return it == table().modules.end() ? nullptr : it->second;
+}
+
 void add_module(std::shared_ptr<Module> module) {
   std::lock_guard guard(loader_lock());
+  table().released.erase(module->handle);
   table().modules[module->handle] = std::move(module);
 }
 
 void remove_module(HMODULE handle) {
   std::lock_guard guard(loader_lock());
-  table().modules.erase(handle);
+  auto it = table().modules.find(handle);
+  if (it == table().modules.end()) return;
+  if (it->second->kind == ModuleKind::Library) table().released.insert(handle);
+  table().modules.erase(it);
 }
 
 std::vector<std::shared_ptr<Module>> attached_libraries() {

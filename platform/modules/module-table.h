@@ -66,7 +66,12 @@ std::shared_ptr<Module> find_module(HMODULE handle);
 std::shared_ptr<Module> find_module_named(std::u16string_view windows_name);
 std::shared_ptr<Module> find_module_file(const std::filesystem::path& file);
 
+// A module of the table only (no system modules, nothing taken in).
+std::shared_ptr<Module> table_module(HMODULE handle);
+
 void add_module(std::shared_ptr<Module> module);
+// Takes a module out of the table; an unloaded library is not taken in
+// again as mapped by the linker, even when dlclose left it mapped.
 void remove_module(HMODULE handle);
 
 // The attached libraries whose entry point wants thread notifications.

@@ -117,7 +117,7 @@ HMODULE load_elf(const fs::path& path, DWORD flags) {
   }
   // The same object reached through another path, or mapped before by the
   // dynamic linker.
-  if (auto known = find_module(reinterpret_cast<HMODULE>(object->base));
+  if (auto known = table_module(reinterpret_cast<HMODULE>(object->base));
       known && known->kind == ModuleKind::Library) {
     dlclose(dl);
     return acquire(known, flags);
