@@ -1,5 +1,6 @@
 // The encoding direction of the text codec: the bytes of a text combined with
 // the fixed key, then Base64 (standard alphabet, "=" padding, no line breaks).
+#include <algorithm>
 #include <vector>
 
 #include "tool.h"
@@ -14,10 +15,13 @@ int TextCodecScramble(const BYTE* input, int length, BYTE* output, int* output_l
   if (!input || !output || !output_length) return -1;
   if (length <= 0 || output_size <= 0) return -2;
   *output_length = 0;
-  for (int i = 0; i < length; ++i) {
-    if (i >= output_size) return -3;
-    output[i] = input[i] ^ kTextCodecKey[i % kTextCodecKey.size()];
-    *output_length = i + 1;
+  // Group by group of four bytes (the last one may be shorter); a group that
+  // does not fit stops with the groups before it written.
+  for (int i = 0; i < length; i += 4) {
+    const int group = std::min(4, length - i);
+    if (i + group > output_size) return -3;
+    for (int k = 0; k < group; ++k) output[i + k] = input[i + k] ^ kTextCodecKey[k];
+    *output_length = i + group;
   }
   return 0;
 }
