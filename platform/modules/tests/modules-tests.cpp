@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -85,6 +89,21 @@ TEST(Loader, RunsDllMainOnFirstLoadAndLastFree) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(read_log("kmtestmod.log"), "attach free\ndetach free\nattach free\n");
   EXPECT_TRUE(FreeLibrary(again));
+}
+
+TEST(Loader, ProcessExitDetachesWhatIsStillLoaded) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool loaded = LoadLibraryW(u"kmtestmod.dll") != nullptr;
+    std::exit(loaded ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // At process exit the reserved argument is not null, as on Windows.
+  EXPECT_EQ(read_log("kmtestmod.log"), "attach free\ndetach exit\n");
 }
 
 TEST(Loader, EntryPointAnsweringFalseFailsTheLoad) {
