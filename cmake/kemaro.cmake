@@ -23,7 +23,8 @@ endfunction()
 # Compiles a resource script with rescomp and builds the result into the
 # library or program <target>, so that FindResource and LoadStringW on its
 # own module handle find its resources. Files the script names are looked
-# for beside the script, then in the INCLUDES directories.
+# for beside the script, then in the INCLUDES directories. A target may take
+# several scripts; their resources add up.
 function(kemaro_resources target script)
   cmake_parse_arguments(ARG "" "" "INCLUDES" ${ARGN})
   get_filename_component(script_path ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})

@@ -57,7 +57,7 @@ std::optional<ResourceId> resource_id(LPCSTR name) {
 std::shared_ptr<ResourceDirectory> ResourceDirectory::open(std::span<const BYTE> bytes, HMODULE owner,
                                                            std::shared_ptr<const void> keep_alive,
                                                            std::string* error) {
-  auto resources = read_container(bytes, error);
+  auto resources = read_containers(bytes, error);
   if (!resources) return nullptr;
   std::shared_ptr<ResourceDirectory> directory(new ResourceDirectory);
   directory->entries_ = std::move(*resources);

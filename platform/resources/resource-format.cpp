@@ -162,4 +162,18 @@ std::optional<std::vector<ContainerResource>> read_container(std::span<const BYT
   return resources;
 }
 
+std::optional<std::vector<ContainerResource>> read_containers(std::span<const BYTE> bytes, std::string* error) {
+  std::vector<ContainerResource> all;
+  size_t at = 0;
+  do {
+    auto one = read_container(bytes.subspan(at), error);
+    if (!one) return std::nullopt;
+    all.insert(all.end(), std::make_move_iterator(one->begin()), std::make_move_iterator(one->end()));
+    ContainerHeader header;
+    std::memcpy(&header, bytes.data() + at, sizeof header);
+    at += (header.total_size + 15) / 16 * 16;
+  } while (at < bytes.size() && looks_like_container(bytes.subspan(at)));
+  return all;
+}
+
 }  // namespace kemaro::platform

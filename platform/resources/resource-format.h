@@ -87,6 +87,12 @@ KEMARO_EXPORT std::vector<BYTE> build_container(std::span<const ResourceItem> it
 KEMARO_EXPORT std::optional<std::vector<ContainerResource>> read_container(std::span<const BYTE> bytes,
                                                                          std::string* error = nullptr);
 
+// Reads the containers that follow each other in `bytes`, each starting on
+// a 16-byte boundary (a library built from several objects that each carry
+// resources has them back to back in its section). Any damaged one fails all.
+KEMARO_EXPORT std::optional<std::vector<ContainerResource>> read_containers(std::span<const BYTE> bytes,
+                                                                          std::string* error = nullptr);
+
 // Whether `bytes` starts like a container (magic only; read_container decides).
 KEMARO_EXPORT bool looks_like_container(std::span<const BYTE> bytes);
 

@@ -363,6 +363,23 @@ TEST(ResourceModule, DamagedModulesAreRefused) {
   }
 }
 
+TEST(ResourceContainer, ContainersBackToBackAddUp) {
+  using kemaro::platform::ResourceItem;
+  const ResourceItem first[] = {{ResourceId{WORD{10}}, ResourceId{WORD{1}}, 0, {1, 2, 3}}};
+  const ResourceItem second[] = {{ResourceId{WORD{10}}, ResourceId{std::u16string(u"TWO")}, 0x409, {4}}};
+  auto section = kemaro::platform::build_container(first);
+  section.resize((section.size() + 15) / 16 * 16, 0);  // each object's part starts on 16 bytes
+  auto more = kemaro::platform::build_container(second);
+  section.insert(section.end(), more.begin(), more.end());
+  auto all = kemaro::platform::read_containers(section);
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_EQ((*all)[1].name, ResourceId{std::u16string(u"TWO")});
+  EXPECT_EQ((*all)[1].language, 0x409);
+  section.back() ^= 1;  // the second one damaged: nothing is trusted
+  EXPECT_FALSE(kemaro::platform::read_containers(section));
+}
+
 TEST(DialogTemplate, EveryTruncationIsRefused) {
   HMODULE program = GetModuleHandleW(nullptr);
   for (LPCWSTR name : {static_cast<LPCWSTR>(MAKEINTRESOURCEW(510)), static_cast<LPCWSTR>(u"SMALL")}) {
