@@ -1,0 +1,250 @@
+// Jobs: spooled to a file, delivered at EndDocPrinter to a file port, a
+// device node, or a raw TCP port; a failed delivery is reported and keeps the
+// job; AbortPrinter delivers nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "core/utf.h"
+#include "spooler-fixture.h"
+#include "win/spooler.h"
+
+using namespace spooler_test;
+using kemaro::platform::to_utf16;
+using kemaro::platform::to_utf8;
+using kemaro::platform::wide_view;
+
+namespace {
+
+// Bytes a printer job may hold: every byte value, a PJL-like header.
+std::string job_bytes(size_t size) {
+  std::string data = "\x1b%-12345X@PJL ENTER LANGUAGE=PCLXL\r\n";
+  for (size_t i = 0; data.size() < size; ++i) data += static_cast<char>(i * 31 % 256);
+  data.resize(size);
+  return data;
+}
+
+struct JobSeen {
+  DWORD id;
+  DWORD status;
+  DWORD pages;
+  std::string document;
+  std::string status_text;
+};
+
+std::vector<JobSeen> enum_jobs(HANDLE printer) {
+  DWORD needed = 0, count = 0;
+  EnumJobsW(printer, 0, 100, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed);
+  std::vector<JobSeen> jobs;
+  if (!needed) return jobs;
+  EXPECT_TRUE(EnumJobsW(printer, 0, 100, 1, buffer.data(), needed, &needed, &count));
+  auto* info = reinterpret_cast<JOB_INFO_1W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    EXPECT_EQ(info[i].Position, i + 1);
+    jobs.push_back({info[i].JobId, info[i].Status, info[i].TotalPages, to_utf8(wide_view(info[i].pDocument)),
+                    info[i].pStatus ? to_utf8(wide_view(info[i].pStatus)) : ""});
+  }
+  return jobs;
+}
+
+class JobsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { install_test_driver(); }
+};
+
+TEST_F(JobsTest, FilePortReceivesExactlyTheBytesWritten) {
+  add_local_port(windows_output_path("job.prn"));
+  add_printer(u"File Printer", windows_output_path("job.prn"));
+  HANDLE printer = open_printer(u"File Printer", PRINTER_ACCESS_USE);
+  std::string data = job_bytes(300000);
+  DWORD error = 0;
+  ASSERT_TRUE(print_job(printer, data, error, 7000)) << error;
+  EXPECT_EQ(read_file(output_file("job.prn")), data);
+  EXPECT_TRUE(spool_files().empty());
+  // The next job replaces the file, as a local port does.
+  ASSERT_TRUE(print_job(printer, "second", error));
+  EXPECT_EQ(read_file(output_file("job.prn")), "second");
+  ClosePrinter(printer);
+}
+
+TEST_F(JobsTest, TcpPortSendsTheJobRawToTheListener) {
+  TcpListener listener;
+  add_tcp_port(u"IP_127.0.0.1", u"127.0.0.1", listener.port());
+  add_printer(u"Net Printer", u"IP_127.0.0.1");
+  HANDLE printer = open_printer(u"Net Printer", PRINTER_ACCESS_USE);
+  std::string data = job_bytes(1500000);
+  DWORD error = 0;
+  ASSERT_TRUE(print_job(printer, data, error, 1000000)) << error;
+  std::string received = listener.received();
+  EXPECT_EQ(received.size(), data.size());
+  EXPECT_TRUE(received == data);
+  EXPECT_TRUE(spool_files().empty());
+  ClosePrinter(printer);
+}
+
+TEST_F(JobsTest, TcpPortByHostName) {
+  TcpListener listener;
+  add_tcp_port(u"Printer_localhost", u"localhost", listener.port());
+  add_printer(u"Named Host", u"Printer_localhost");
+  HANDLE printer = open_printer(u"Named Host", PRINTER_ACCESS_USE);
+  DWORD error = 0;
+  ASSERT_TRUE(print_job(printer, "by name", error)) << error;
+  EXPECT_EQ(listener.received(), "by name");
+  ClosePrinter(printer);
+}
+
+TEST_F(JobsTest, RefusedConnectionFailsEndDocAndKeepsTheJob) {
+  uint16_t port = closed_port();
+  add_tcp_port(u"IP_Dead", u"127.0.0.1", port);
+  add_printer(u"Dead Printer", u"IP_Dead");
+  HANDLE printer = open_printer(u"Dead Printer", PRINTER_ACCESS_USE);
+  DWORD error = 0;
+  EXPECT_FALSE(print_job(printer, "kept bytes", error));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_CONNECTION_REFUSED));
+  auto jobs = enum_jobs(printer);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].status, JOB_STATUS_ERROR);
+  EXPECT_EQ(jobs[0].pages, 1u);
+  EXPECT_EQ(jobs[0].document, "test document");
+  EXPECT_NE(jobs[0].status_text.find("127.0.0.1"), std::string::npos) << jobs[0].status_text;
+  // The spool file still holds the job...
+  bool kept = false;
+  for (const auto& file : spool_files()) kept = kept || read_file(file) == "kept bytes";
+  EXPECT_TRUE(kept);
+  // ...so a restart delivers it once the printer listens. The port moves to
+  // a listener; the job is the same.
+  TcpListener listener;
+  add_tcp_port(u"IP_Alive", u"127.0.0.1", listener.port());
+  {
+    AsAdministrator admin;
+    HANDLE admin_printer = open_printer(u"Dead Printer", PRINTER_ALL_ACCESS);
+    std::vector<BYTE> info(4096);
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterW(admin_printer, 2, info.data(), 4096, &needed));
+    std::u16string alive(u"IP_Alive");
+    reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName = alive.data();
+    ASSERT_TRUE(SetPrinterW(admin_printer, 2, info.data(), 0));
+    ClosePrinter(admin_printer);
+  }
+  EXPECT_TRUE(SetJobW(printer, jobs[0].id, 0, nullptr, JOB_CONTROL_RESTART)) << GetLastError();
+  EXPECT_EQ(listener.received(), "kept bytes");
+  EXPECT_TRUE(enum_jobs(printer).empty());
+  ClosePrinter(printer);
+}
+
+TEST_F(JobsTest, AbortPrinterDeliversNothing) {
+  TcpListener listener;
+  add_tcp_port(u"IP_127.0.0.1", u"127.0.0.1", listener.port());
+  add_printer(u"Net Printer", u"IP_127.0.0.1");
+  HANDLE printer = open_printer(u"Net Printer", PRINTER_ACCESS_USE);
+  std::u16string document(u"aborted");
+  DOC_INFO_1W info{document.data(), nullptr, nullptr};
+  ASSERT_NE(StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info)), 0u);
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(printer, const_cast<char*>("never sent"), 10, &written));
+  EXPECT_EQ(enum_jobs(printer).size(), 1u);  // spooling, visible to others
+  EXPECT_TRUE(AbortPrinter(printer));
+  EXPECT_TRUE(enum_jobs(printer).empty());
+  EXPECT_TRUE(spool_files().empty());
+  EXPECT_FALSE(EndDocPrinter(printer));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SPL_NO_STARTDOC));
+  // The listener takes one connection: the next job is the first it sees.
+  DWORD error = 0;
+  ASSERT_TRUE(print_job(printer, "after", error)) << error;
+  EXPECT_EQ(listener.received(), "after");
+  ClosePrinter(printer);
+}
+
+TEST_F(JobsTest, CallsOutOfOrderAreRefused) {
+  add_printer(u"Office", u"LPT1:");
+  HANDLE printer = open_printer(u"Office", PRINTER_ACCESS_USE);
+  DWORD written = 5;
+  EXPECT_FALSE(WritePrinter(printer, const_cast<char*>("x"), 1, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SPL_NO_STARTDOC));
+  EXPECT_EQ(written, 0u);
+  EXPECT_FALSE(StartPagePrinter(printer));
+  EXPECT_FALSE(EndPagePrinter(printer));
+  EXPECT_FALSE(AbortPrinter(printer));
+  std::u16string emf(u"NT EMF 1.008");
+  DOC_INFO_1W wrong_type{nullptr, nullptr, emf.data()};
+  EXPECT_EQ(StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&wrong_type)), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATATYPE));
+  DOC_INFO_1W doc{nullptr, nullptr, nullptr};
+  ASSERT_NE(StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  EXPECT_EQ(StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_STATE));
+  EXPECT_FALSE(WritePrinter(printer, nullptr, 4, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(AbortPrinter(printer));
+  ClosePrinter(printer);
+}
+
+TEST_F(JobsTest, DevicePortWritesToItsConfiguredNode) {
+  std::filesystem::path node = output_file("lpt1.bin");
+  std::filesystem::create_directories(node.parent_path());
+  std::ofstream(node).put('\0');  // a device node exists before anyone writes
+  std::filesystem::resize_file(node, 0);
+  setenv("KEMARO_DEVICE_LPT1", node.c_str(), 1);
+  add_printer(u"Parallel", u"LPT1:");
+  HANDLE printer = open_printer(u"Parallel", PRINTER_ACCESS_USE);
+  DWORD error = 0;
+  ASSERT_TRUE(print_job(printer, "to the parallel port", error)) << error;
+  EXPECT_EQ(read_file(node), "to the parallel port");
+  unsetenv("KEMARO_DEVICE_LPT1");
+  // Without a configured node the delivery fails and the job stays.
+  EXPECT_FALSE(print_job(printer, "nowhere", error));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(enum_jobs(printer).size(), 1u);
+  ClosePrinter(printer);
+}
+
+TEST_F(JobsTest, OutputFileOfTheDocumentReplacesThePort) {
+  add_tcp_port(u"IP_127.0.0.1", u"127.0.0.1", closed_port());
+  add_printer(u"Net Printer", u"IP_127.0.0.1");
+  HANDLE printer = open_printer(u"Net Printer", PRINTER_ACCESS_USE);
+  std::u16string path = windows_output_path("to-file.prn");
+  DWORD error = 0;
+  ASSERT_TRUE(print_job(printer, "printed to a file", error, 4096, path.c_str())) << error;
+  EXPECT_EQ(read_file(output_file("to-file.prn")), "printed to a file");
+  ClosePrinter(printer);
+}
+
+TEST_F(JobsTest, PausedPrinterKeepsJobsUntilResumed) {
+  add_local_port(windows_output_path("paused.prn"));
+  add_printer(u"Paused", windows_output_path("paused.prn"));
+  AsAdministrator admin;
+  HANDLE printer = open_printer(u"Paused", PRINTER_ALL_ACCESS);
+  ASSERT_TRUE(SetPrinterW(printer, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  DWORD error = 0;
+  ASSERT_TRUE(print_job(printer, "one ", error));
+  ASSERT_TRUE(print_job(printer, "two", error));
+  EXPECT_FALSE(std::filesystem::exists(output_file("paused.prn")));
+  EXPECT_EQ(enum_jobs(printer).size(), 2u);
+  std::vector<BYTE> info(4096);
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), 4096, &needed));
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->cJobs, 2u);
+  EXPECT_TRUE(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->Status & PRINTER_STATUS_PAUSED);
+  ASSERT_TRUE(SetPrinterW(printer, 0, nullptr, PRINTER_CONTROL_RESUME)) << GetLastError();
+  // Delivered in order; each job replaced the file, so the last one is left.
+  EXPECT_EQ(read_file(output_file("paused.prn")), "two");
+  EXPECT_TRUE(enum_jobs(printer).empty());
+  ClosePrinter(printer);
+}
+
+TEST_F(JobsTest, ClosingWithAnOpenDocumentDeliversIt) {
+  add_local_port(windows_output_path("closed.prn"));
+  add_printer(u"Closer", windows_output_path("closed.prn"));
+  HANDLE printer = open_printer(u"Closer", PRINTER_ACCESS_USE);
+  DOC_INFO_1W doc{nullptr, nullptr, nullptr};
+  ASSERT_NE(StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(printer, const_cast<char*>("unfinished"), 10, &written));
+  EXPECT_TRUE(ClosePrinter(printer));
+  EXPECT_EQ(read_file(output_file("closed.prn")), "unfinished");
+}
+
+}  // namespace
