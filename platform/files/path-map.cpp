@@ -161,13 +161,103 @@ std::optional<MappedPath> map_device(std::u16string name) {
   return MappedPath{*node, true, std::move(name)};
 }
 
+// A Windows path taken apart, before it meets the file system.
+struct ParsedPath {
+  enum class Kind { posix, device, drive } kind = Kind::drive;
+  std::u16string text;  // the POSIX path or the device name
+  char16_t drive = u'c';
+  std::vector<std::u16string> components;
+  bool trailing_separator = false;
+};
+
+std::optional<ParsedPath> parse_failure(DWORD error) {
+  SetLastError(error);
+  return std::nullopt;
+}
+
 // `\\.\NAME` and `\\?\NAME`: the device namespace.
-std::optional<MappedPath> map_device_namespace(std::u16string_view rest) {
-  if (rest.empty()) return fail(ERROR_PATH_NOT_FOUND);
-  if (auto dos = dos_device_name(rest); dos && split_components(rest).size() == 1) return map_device(*dos);
-  std::u16string name(rest);
-  if (name.back() == u':') name.pop_back();
-  return map_device(upper_case(name));
+std::optional<ParsedPath> parse_device_namespace(std::u16string_view rest) {
+  if (rest.empty()) return parse_failure(ERROR_PATH_NOT_FOUND);
+  ParsedPath parsed;
+  parsed.kind = ParsedPath::Kind::device;
+  if (auto dos = dos_device_name(rest); dos && split_components(rest).size() == 1) {
+    parsed.text = *dos;
+  } else {
+    parsed.text = upper_case(rest);
+    if (parsed.text.back() == u':') parsed.text.pop_back();
+  }
+  return parsed;
+}
+
+std::optional<ParsedPath> parse_windows_path(std::u16string_view path) {
+  if (path.empty()) return parse_failure(ERROR_PATH_NOT_FOUND);
+
+  // POSIX absolute paths are how Linux tools and tests hand real paths in.
+  if (path[0] == u'/') {
+    ParsedPath parsed;
+    parsed.kind = ParsedPath::Kind::posix;
+    parsed.text = path;
+    return parsed;
+  }
+
+  // \\?\ and \\.\ prefixes: a drive path behind them, or the device namespace.
+  std::u16string_view rest = path;
+  bool prefixed = false;
+  if (path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) && (path[2] == u'?' || path[2] == u'.') &&
+      is_separator(path[3])) {
+    rest = path.substr(4);
+    prefixed = true;
+    bool drive_follows = rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == u':' &&
+                         (rest.size() == 2 || is_separator(rest[2]));
+    if (!drive_follows) {
+      if (rest.size() >= 3 && equal_nocase(rest.substr(0, 3), u"UNC") && (rest.size() == 3 || is_separator(rest[3])))
+        return parse_failure(ERROR_BAD_NETPATH);
+      return parse_device_namespace(rest);
+    }
+  } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    return parse_failure(ERROR_BAD_NETPATH);
+  }
+
+  // Where the path starts; `..` may not climb above the drive's root.
+  ParsedPath parsed;
+  std::u16string_view tail = rest;
+  Location cwd = locate(current_directory());
+
+  if (rest.size() >= 2 && rest[1] == u':') {
+    if (!is_ascii_letter(rest[0])) return parse_failure(ERROR_INVALID_NAME);
+    parsed.drive = lower_letter(rest[0]);
+    tail = rest.substr(2);
+    // "c:name" is relative to the current directory when that lies on c:.
+    if (!(tail.size() && is_separator(tail[0])) && cwd.drive == parsed.drive) parsed.components = cwd.components;
+  } else if (is_separator(rest[0])) {
+    parsed.drive = cwd.drive == kLinuxDrive ? u'c' : cwd.drive;
+  } else {
+    parsed.drive = cwd.drive;
+    parsed.components = cwd.components;
+  }
+
+  auto parts = split_components(tail);
+  if (!prefixed && !parts.empty()) {
+    if (auto device = dos_device_name(parts.back())) {
+      ParsedPath dev;
+      dev.kind = ParsedPath::Kind::device;
+      dev.text = *device;
+      return dev;
+    }
+  }
+  for (auto raw : parts) {
+    auto name = trim_component(raw);
+    if (name.empty() || name == u".") continue;
+    if (name == u"..") {
+      if (parsed.components.empty()) return parse_failure(ERROR_ACCESS_DENIED);
+      parsed.components.pop_back();
+      continue;
+    }
+    if (!valid_name(name)) return parse_failure(ERROR_INVALID_NAME);
+    parsed.components.emplace_back(name);
+  }
+  parsed.trailing_separator = !tail.empty() && is_separator(tail.back()) && !parsed.components.empty();
+  return parsed;
 }
 
 }  // namespace
@@ -183,65 +273,39 @@ std::optional<fs::path> drive_root(char16_t letter) {
 }
 
 std::optional<MappedPath> resolve_windows_path(std::u16string_view path) {
-  if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
-
-  // POSIX absolute paths are how Linux tools and tests hand real paths in.
-  if (path[0] == u'/') return MappedPath{fs::path(to_utf8(path)), false, {}};
-
-  // \\?\ and \\.\ prefixes: a drive path behind them, or the device namespace.
-  std::u16string_view rest = path;
-  bool prefixed = false;
-  if (path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) && (path[2] == u'?' || path[2] == u'.') &&
-      is_separator(path[3])) {
-    rest = path.substr(4);
-    prefixed = true;
-    bool drive_follows = rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == u':' &&
-                         (rest.size() == 2 || is_separator(rest[2]));
-    if (!drive_follows) {
-      if (rest.size() >= 3 && equal_nocase(rest.substr(0, 3), u"UNC") && (rest.size() == 3 || is_separator(rest[3])))
-        return fail(ERROR_BAD_NETPATH);
-      return map_device_namespace(rest);
-    }
-  } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
-    return fail(ERROR_BAD_NETPATH);
+  auto parsed = parse_windows_path(path);
+  if (!parsed) return std::nullopt;
+  switch (parsed->kind) {
+    case ParsedPath::Kind::posix:
+      return MappedPath{fs::path(to_utf8(parsed->text)), false, {}};
+    case ParsedPath::Kind::device:
+      return map_device(std::move(parsed->text));
+    case ParsedPath::Kind::drive:
+      break;
   }
+  return MappedPath{join_matching_case(*drive_root(parsed->drive), parsed->components), false, {}};
+}
 
-  // The anchor that `..` may not climb above, and where the path starts.
-  fs::path anchor;
-  std::vector<std::u16string> components;
-  std::u16string_view tail = rest;
-  Location cwd = locate(current_directory());
-
-  if (rest.size() >= 2 && rest[1] == u':') {
-    if (!is_ascii_letter(rest[0])) return fail(ERROR_INVALID_NAME);
-    char16_t letter = lower_letter(rest[0]);
-    anchor = *drive_root(letter);
-    tail = rest.substr(2);
-    // "c:name" is relative to the current directory when that lies on c:.
-    if (!(tail.size() && is_separator(tail[0])) && cwd.drive == letter) components = cwd.components;
-  } else if (is_separator(rest[0])) {
-    anchor = *drive_root(cwd.drive == kLinuxDrive ? u'c' : cwd.drive);
-  } else {
-    anchor = *drive_root(cwd.drive);
-    components = cwd.components;
+std::optional<std::u16string> full_windows_path(std::u16string_view path) {
+  auto parsed = parse_windows_path(path);
+  if (!parsed) return std::nullopt;
+  switch (parsed->kind) {
+    case ParsedPath::Kind::posix:
+      return to_windows_path(fs::path(to_utf8(parsed->text)).lexically_normal());
+    case ParsedPath::Kind::device:
+      return u"\\\\.\\" + parsed->text;
+    case ParsedPath::Kind::drive:
+      break;
   }
-
-  auto parts = split_components(tail);
-  if (!prefixed && !parts.empty()) {
-    if (auto device = dos_device_name(parts.back())) return map_device(*device);
+  std::u16string out;
+  out += static_cast<char16_t>(parsed->drive - 32);
+  out += u":\\";
+  for (size_t i = 0; i < parsed->components.size(); ++i) {
+    if (i) out += u'\\';
+    out += parsed->components[i];
   }
-  for (auto raw : parts) {
-    auto name = trim_component(raw);
-    if (name.empty() || name == u".") continue;
-    if (name == u"..") {
-      if (components.empty()) return fail(ERROR_ACCESS_DENIED);
-      components.pop_back();
-      continue;
-    }
-    if (!valid_name(name)) return fail(ERROR_INVALID_NAME);
-    components.emplace_back(name);
-  }
-  return MappedPath{join_matching_case(anchor, components), false, {}};
+  if (parsed->trailing_separator) out += u'\\';
+  return out;
 }
 
 std::optional<fs::path> map_windows_path(std::u16string_view path) {

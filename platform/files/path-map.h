@@ -47,6 +47,12 @@ KEMARO_EXPORT std::optional<MappedPath> resolve_windows_path(std::u16string_view
 KEMARO_EXPORT std::optional<std::filesystem::path> map_windows_path(std::u16string_view path);
 KEMARO_EXPORT std::optional<std::filesystem::path> map_windows_path(std::string_view utf8_path);
 
+// The absolute Windows form of a Windows path, as GetFullPathName gives it:
+// `.` and `..` resolved, the current directory and drive filled in, the file
+// system not consulted. A device name gives "\\.\LPT1". Fails as
+// resolve_windows_path does.
+KEMARO_EXPORT std::optional<std::u16string> full_windows_path(std::u16string_view path);
+
 // The Windows form of a Linux path: "C:\DEBUG_LOG\WIN2000" for a path inside
 // drive_c of the data root, "Z:\usr\lib\x.so" for any other absolute path.
 // A relative path is taken from the current directory first. No trailing
