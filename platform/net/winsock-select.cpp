@@ -86,7 +86,10 @@ int WSAAPI select(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds
       int failure = state.pending_error ? state.pending_error.load() : bsd_pending_error(state.fd);
       state.pending_error = failure;
       entries[i].failed = failure != 0;
-      if (!entries[i].failed) state.connecting = false;
+      if (!entries[i].failed) {
+        state.connecting = false;
+        state.connected = true;
+      }
     }
   }
   keep_ready(readfds, watched, [](const Watched& w, const PollEntry& e) { return w.in_read && e.readable; }, entries);

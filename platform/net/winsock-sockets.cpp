@@ -71,7 +71,7 @@ int receive(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromle
   Endpoint source;
   auto buffer = std::span(reinterpret_cast<std::byte*>(buf), static_cast<size_t>(len));
   long received = bsd_receive(state->fd, buffer, flags, &source, truncated, error);
-  if (received < 0) return data_call_error(*state, error);
+  if (received < 0 || state->closed) return data_call_error(*state, error);
   if (from) write_address(source, from, fromlen);
   // Windows fills the buffer with the start of a longer datagram and fails.
   if (truncated && state->kind == Kind::datagram) return socket_error(WSAEMSGSIZE);
@@ -173,6 +173,7 @@ int WSAAPI connect(SOCKET s, const struct sockaddr* name, int namelen) {
   if (!state) return SOCKET_ERROR;
   Endpoint remote;
   if (!read_address(name, namelen, remote)) return SOCKET_ERROR;
+  if (state->connected) return socket_error(WSAEISCONN);
   if (int failure = state->pending_error.exchange(0); failure && state->connecting) {
     state->connecting = false;  // the attempt select saw fail
     return socket_error(failure);
@@ -180,8 +181,10 @@ int WSAAPI connect(SOCKET s, const struct sockaddr* name, int namelen) {
   int error = 0;
   if (bsd_connect(state->fd, remote, error) == 0) {
     state->connecting = false;
+    state->connected = state->kind == Kind::stream;
     return 0;
   }
+  if (error == WSAEISCONN) state->connected = true;
   if (error == WSAEWOULDBLOCK && state->kind == Kind::stream) state->connecting = true;
   // A connect repeated while the first is still under way: Windows Sockets
   // 1.1 answers WSAEINVAL, 2.2 WSAEALREADY.
@@ -211,6 +214,10 @@ SOCKET WSAAPI accept(SOCKET s, struct sockaddr* addr, int* addrlen) {
   int error = 0;
   Endpoint peer;
   int fd = bsd_accept(state->fd, &peer, error);
+  if (fd >= 0 && state->closed) {
+    bsd_close(fd);
+    fd = -1;
+  }
   if (fd < 0) {
     data_call_error(*state, error);
     return INVALID_SOCKET;
@@ -297,6 +304,8 @@ int WSAAPI setsockopt(SOCKET s, int level, int optname, const char* optval, int 
   else if (row->option != Option::receive_buffer && row->option != Option::send_buffer)
     host_value = value != 0;
   if (bsd_set_option(state->fd, row->option, host_value, error) < 0) return socket_error(error);
+  if (row->option == Option::receive_timeout_ms) state->receive_timeout_ms = host_value;
+  if (row->option == Option::send_timeout_ms) state->send_timeout_ms = host_value;
   return 0;
 }
 
@@ -327,7 +336,9 @@ int WSAAPI getsockopt(SOCKET s, int level, int optname, char* optval, int* optle
   } else {
     const SocketOptionRow* row = find_socket_option(level, optname);
     if (!row) return socket_error(WSAENOPROTOOPT);
-    if (row->option == Option::error && state->pending_error) {
+    if (row->option == Option::receive_timeout_ms || row->option == Option::send_timeout_ms) {
+      value = row->option == Option::receive_timeout_ms ? state->receive_timeout_ms : state->send_timeout_ms;
+    } else if (row->option == Option::error && state->pending_error) {
       value = state->pending_error.exchange(0);
     } else if (bsd_get_option(state->fd, row->option, value, error) < 0) {
       return socket_error(error);

@@ -26,6 +26,10 @@ struct SocketState {
   std::atomic<bool> nonblocking{false};
   std::atomic<bool> connecting{false};  // a non-blocking connect is under way
   std::atomic<int> pending_error{0};     // how it failed, once select saw it fail
+  std::atomic<bool> connected{false};    // a stream whose connect completed
+  // SO_RCVTIMEO and SO_SNDTIMEO as set: the host rounds them to its clock.
+  std::atomic<long> receive_timeout_ms{0};
+  std::atomic<long> send_timeout_ms{0};
   std::atomic<bool> closed{false};
 };
 

@@ -504,6 +504,42 @@ TEST_F(Winsock, HostEntryBelongsToItsThread) {
   EXPECT_STREQ(mine->h_name, "127.0.0.1");
 }
 
+// The host-address lookup as the job-owner library does it: Ws2_32 bound by
+// name, every function through GetProcAddress.
+TEST(WinsockModule, LookupThroughTheSystemModule) {
+  using Startup = int (*)(WORD, LPWSADATA);
+  using Cleanup = int (*)();
+  using HostName = int (*)(char*, int);
+  using ByName = hostent* (*)(const char*);
+  using ToText = char* (*)(in_addr);
+  HMODULE module = LoadLibraryW(u"Ws2_32.dll");
+  ASSERT_NE(module, nullptr);
+  auto startup = reinterpret_cast<Startup>(GetProcAddress(module, "WSAStartup"));
+  auto cleanup = reinterpret_cast<Cleanup>(GetProcAddress(module, "WSACleanup"));
+  auto host_name = reinterpret_cast<HostName>(GetProcAddress(module, "gethostname"));
+  auto by_name = reinterpret_cast<ByName>(GetProcAddress(module, "gethostbyname"));
+  auto to_text = reinterpret_cast<ToText>(GetProcAddress(module, "inet_ntoa"));
+  ASSERT_TRUE(startup && cleanup && host_name && by_name && to_text);
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(23)), GetProcAddress(module, "socket"));
+  WSADATA data;
+  ASSERT_EQ(startup(MAKEWORD(2, 2), &data), 0);
+  EXPECT_EQ(data.wVersion, MAKEWORD(2, 2));
+  char name[260];
+  ASSERT_EQ(host_name(name, sizeof name), 0);
+  hostent* entry = by_name(name);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(entry->h_addr_list[0], nullptr);
+  in_addr address;
+  std::memcpy(&address, entry->h_addr_list[0], 4);
+  EXPECT_EQ(inet_addr(to_text(address)), address.s_addr);
+  EXPECT_EQ(cleanup(), 0);
+  EXPECT_TRUE(FreeLibrary(module));
+  HMODULE old = LoadLibraryA("WSOCK32");
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(GetProcAddress(old, "closesocket"), reinterpret_cast<FARPROC>(GetProcAddress(module, "closesocket")));
+  FreeLibrary(old);
+}
+
 TEST(WinsockAddresses, InetAddrReadsEveryForm) {
   struct Case {
     const char* text;
