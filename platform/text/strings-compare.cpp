@@ -118,9 +118,11 @@ int fail_zero(DWORD error) {
   return 0;
 }
 
+// SORT_DIGITSASNUMBERS (numeric order of digit runs) is not done and so
+// refused with ERROR_INVALID_FLAGS, as a Windows release before it would.
 constexpr DWORD kCompareFlags = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS |
-                                SORT_DIGITSASNUMBERS | LINGUISTIC_IGNORECASE | LINGUISTIC_IGNOREDIACRITIC |
-                                SORT_STRINGSORT | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH | NORM_LINGUISTIC_CASING;
+                                LINGUISTIC_IGNORECASE | LINGUISTIC_IGNOREDIACRITIC | SORT_STRINGSORT |
+                                NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH | NORM_LINGUISTIC_CASING;
 
 std::u16string_view counted(LPCWSTR s, int count) {
   return count < 0 ? std::u16string_view(s) : std::u16string_view(s, static_cast<size_t>(count));
