@@ -6,6 +6,7 @@
 #include "modules/module-search.h"
 #include "modules/module-table.h"
 #include "modules/system-module-table.h"
+#include "win/base.h"
 #include "win/errors.h"
 #include "win/modules.h"
 #include "win/resources.h"
@@ -113,6 +114,15 @@ const SystemExport kKernel32Exports[] = {
     {"EnumResourceNamesW", system_proc(&EnumResourceNamesW)},
     {"GetLastError", system_proc(&GetLastError)},
     {"SetLastError", system_proc(&SetLastError)},
+    // A handful of the base area's, which that area may extend the same way.
+    {"CloseHandle", system_proc(&CloseHandle)},
+    {"GetCurrentProcessId", system_proc(&GetCurrentProcessId)},
+    {"GetCurrentThreadId", system_proc(&GetCurrentThreadId)},
+    {"GetTickCount", system_proc(&GetTickCount)},
+    {"Sleep", system_proc(&Sleep)},
+    {"GlobalAlloc", system_proc(&GlobalAlloc)},
+    {"GlobalFree", system_proc(&GlobalFree)},
+    {"OutputDebugStringW", system_proc(&OutputDebugStringW)},
 };
 const SystemModuleRegistration kKernel32({"kernel32.dll"}, kKernel32Exports, true);
 

@@ -8,6 +8,6 @@
 
 namespace kemaro::platform {
 
-void notify_thread(DWORD reason);
+KEMARO_EXPORT void notify_thread(DWORD reason);
 
 }  // namespace kemaro::platform

@@ -16,6 +16,7 @@
 #include "core/utf.h"
 #include "kemaro/testing.h"
 #include "modules/system-modules.h"
+#include "modules/thread-notify.h"
 
 namespace fs = std::filesystem;
 using kemaro::testing::bin_dir;
@@ -43,7 +44,7 @@ Function* proc_as(HMODULE module, const char* name) {
   return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-TEST(Loader, FindsTheDeliverableByItsWindowsName) {
+TEST(ModuleLoader, FindsTheDeliverableByItsWindowsName) {
   const std::u16string names[] = {
       u"kmtestmod.dll",
       u"KMTESTMOD.DLL",
@@ -63,7 +64,7 @@ TEST(Loader, FindsTheDeliverableByItsWindowsName) {
   EXPECT_EQ(GetModuleHandleW(u"kmtestmod"), nullptr);
 }
 
-TEST(Loader, RunsDllMainOnFirstLoadAndLastFree) {
+TEST(ModuleLoader, RunsDllMainOnFirstLoadAndLastFree) {
   HMODULE first = LoadLibraryW(u"kmtestmod.dll");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(read_log("kmtestmod.log"), "attach free\n");
@@ -91,7 +92,7 @@ TEST(Loader, RunsDllMainOnFirstLoadAndLastFree) {
   EXPECT_TRUE(FreeLibrary(again));
 }
 
-TEST(Loader, ProcessExitDetachesWhatIsStillLoaded) {
+TEST(ModuleLoader, ProcessExitDetachesWhatIsStillLoaded) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -106,7 +107,24 @@ TEST(Loader, ProcessExitDetachesWhatIsStillLoaded) {
   EXPECT_EQ(read_log("kmtestmod.log"), "attach free\ndetach exit\n");
 }
 
-TEST(Loader, EntryPointAnsweringFalseFailsTheLoad) {
+DWORD WINAPI unload_and_exit(LPVOID) {
+  HMODULE module = LoadLibraryW(u"kmtestmod.dll");
+  FreeLibraryAndExitThread(module, module ? 5 : 6);
+  return 7;  // never reached
+}
+
+TEST(ModuleLoader, FreeLibraryAndExitThreadUnloadsThenEndsTheThread) {
+  HANDLE thread = CreateThread(nullptr, 0, unload_and_exit, nullptr, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 5u);
+  EXPECT_TRUE(CloseHandle(thread));
+  EXPECT_EQ(read_log("kmtestmod.log"), "attach free\ndetach free\n");
+}
+
+TEST(ModuleLoader, EntryPointAnsweringFalseFailsTheLoad) {
   SetLastError(0);
   EXPECT_EQ(LoadLibraryW(u"KMREFUSE.DLL"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
@@ -115,14 +133,14 @@ TEST(Loader, EntryPointAnsweringFalseFailsTheLoad) {
   EXPECT_EQ(GetModuleHandleW(u"kmrefuse.dll"), nullptr);
 }
 
-TEST(Loader, DontResolveReferencesRunsNoEntryPoint) {
+TEST(ModuleLoader, DontResolveReferencesRunsNoEntryPoint) {
   HMODULE module = LoadLibraryExW(u"kmtestmod.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
   ASSERT_NE(module, nullptr);
   EXPECT_TRUE(FreeLibrary(module));
   EXPECT_EQ(read_log("kmtestmod.log"), "");
 }
 
-TEST(Loader, ReportsWindowsErrors) {
+TEST(ModuleLoader, ReportsWindowsErrors) {
   fs::path text_file = test_root() / "notes.dll";
   std::ofstream(text_file) << "not a library";
   struct Case {
@@ -147,7 +165,7 @@ TEST(Loader, ReportsWindowsErrors) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }
 
-TEST(ProcAddress, FindsOnlyTheLibrarysOwnExports) {
+TEST(ModuleExports, FindsOnlyTheLibrarysOwnExports) {
   HMODULE module = LoadLibraryW(u"kmtestmod.dll");
   ASSERT_NE(module, nullptr);
   // LoadLibraryW is reachable from the library (it links libplatform) but
@@ -161,7 +179,7 @@ TEST(ProcAddress, FindsOnlyTheLibrarysOwnExports) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
-TEST(Loader, DataFileGivesResourcesButRunsNothing) {
+TEST(ModuleLoader, DataFileGivesResourcesButRunsNothing) {
   HMODULE module = LoadLibraryExW(u"kmtestmod.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(module) & 1, 1u);  // Windows' mark of a data file
@@ -174,7 +192,7 @@ TEST(Loader, DataFileGivesResourcesButRunsNothing) {
   EXPECT_EQ(read_log("kmtestmod.log"), "");
 }
 
-TEST(Resources, EachModuleReadsItsOwn) {
+TEST(ModuleResources, EachModuleReadsItsOwn) {
   HMODULE module = LoadLibraryW(u"kmtestmod.dll");
   ASSERT_NE(module, nullptr);
   auto* own_string = proc_as<int(WCHAR*, int)>(module, "KmTestOwnString");
@@ -223,7 +241,7 @@ TEST(ModuleFileName, AnswersWindowsPathsWithWindowsTruncation) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
-TEST(Loader, SearchesTheSystemDirectory) {
+TEST(ModuleLoader, SearchesTheSystemDirectory) {
   fs::path system32 = test_root() / "drive_c" / "WINDOWS" / "system32";
   fs::create_directories(system32);
   fs::copy_file(bin_dir() / "kmtestmod.so", system32 / "KmCopy.so");
@@ -236,6 +254,20 @@ TEST(Loader, SearchesTheSystemDirectory) {
     EXPECT_EQ(std::u16string(file), u"C:\\WINDOWS\\system32\\KmCopy.so");
     EXPECT_TRUE(FreeLibrary(module));
   }
+}
+
+TEST(ModuleLoader, ThreadNotificationsUntilDisabled) {
+  HMODULE module = LoadLibraryW(u"kmtestmod.dll");
+  ASSERT_NE(module, nullptr);
+  kemaro::platform::notify_thread(DLL_THREAD_ATTACH);
+  kemaro::platform::notify_thread(DLL_THREAD_DETACH);
+  EXPECT_TRUE(DisableThreadLibraryCalls(module));
+  kemaro::platform::notify_thread(DLL_THREAD_ATTACH);
+  EXPECT_EQ(read_log("kmtestmod.log"), "attach free\nthread-attach free\nthread-detach free\n");
+  EXPECT_TRUE(FreeLibrary(module));
+  SetLastError(0);
+  EXPECT_FALSE(DisableThreadLibraryCalls(module));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }
 
 int system_answer() { return 99; }

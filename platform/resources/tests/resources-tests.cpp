@@ -73,7 +73,7 @@ class CompiledFixture : public ::testing::TestWithParam<Holder> {
   bool owned_ = false;
 };
 
-INSTANTIATE_TEST_SUITE_P(Holders, CompiledFixture, ::testing::Values(Holder::Program, Holder::ModuleFile),
+INSTANTIATE_TEST_SUITE_P(ResourceScript, CompiledFixture, ::testing::Values(Holder::Program, Holder::ModuleFile),
                          [](const auto& info) { return info.param == Holder::Program ? "Program" : "ModuleFile"; });
 
 TEST_P(CompiledFixture, LoadStringGivesWindowsResults) {
@@ -417,7 +417,7 @@ void write_png(const fs::path& file, int width, int height, const std::vector<BY
   ASSERT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, rgba.data(), 0, nullptr));
 }
 
-TEST(Rescomp, CompilesPngAndBmpPictures) {
+TEST(RescompTool, CompilesPngAndBmpPictures) {
   // A 2 x 1 PNG with a transparent pixel, and a 2 x 1 24-bit BMP.
   write_png(test_root() / "dot.png", 2, 1, {10, 20, 30, 255, 40, 50, 60, 0});
   const BYTE bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,              // file header
@@ -449,7 +449,7 @@ TEST(Rescomp, CompilesPngAndBmpPictures) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
-TEST(Rescomp, ReportsScriptFaultsWithTheirPlace) {
+TEST(RescompTool, ReportsScriptFaultsWithTheirPlace) {
   struct Case {
     const char* script;
     const char* message;
