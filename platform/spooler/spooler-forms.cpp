@@ -13,8 +13,8 @@ using namespace kemaro::platform::spooler;
 
 namespace {
 
-// The longest form name the spooler takes, without the terminator.
-constexpr size_t kMaxFormName = 63;
+// The longest form name, as dmFormName holds it with its terminator.
+constexpr size_t kMaxFormName = 31;
 
 std::shared_ptr<SpoolerHandle> form_handle(HANDLE handle, bool change) {
   auto object = find_handle(handle);

@@ -8,6 +8,7 @@
 #include "core/utf.h"
 #include "kemaro/platform.h"
 #include "spooler-fixture.h"
+#include "win/modules.h"
 #include "win/spooler.h"
 
 using namespace spooler_test;
@@ -307,6 +308,14 @@ TEST_F(PrinterTest, DefaultPrinterIsTheUsersChoice) {
   ASSERT_TRUE(GetPrinterW(printer, 4, info.data(), 4096, &needed));
   EXPECT_TRUE(reinterpret_cast<PRINTER_INFO_4W*>(info.data())->Attributes & PRINTER_ATTRIBUTE_DEFAULT);
   ClosePrinter(printer);
+}
+
+TEST(SpoolerModule, IsLoadedByItsWindowsName) {
+  HMODULE winspool = LoadLibraryW(u"WINSPOOL.DRV");
+  ASSERT_NE(winspool, nullptr) << GetLastError();
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(winspool, "OpenPrinterW")), reinterpret_cast<void*>(&OpenPrinterW));
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(winspool, "WritePrinter")), reinterpret_cast<void*>(&WritePrinter));
+  EXPECT_TRUE(FreeLibrary(winspool));
 }
 
 }  // namespace
