@@ -59,11 +59,17 @@ TEST(KemarodmModule, LoadsByItsWindowsName) {
   }
 }
 
+// An entry point as its own function type (FARPROC is a generic pointer).
+template <class Function>
+Function Bind(HMODULE module, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 TEST(KemarodmModule, BoundEntryPointsReadAndWrite) {
   HMODULE module = LoadLibraryW(u"kemarodm.dll");
   ASSERT_NE(module, nullptr);
-  auto get = reinterpret_cast<PFN_dma_GetValue>(GetProcAddress(module, "dma_GetValue"));
-  auto set = reinterpret_cast<PFN_dma_SetValue>(GetProcAddress(module, "dma_SetValue"));
+  auto get = Bind<PFN_dma_GetValue>(module, "dma_GetValue");
+  auto set = Bind<PFN_dma_SetValue>(module, "dma_SetValue");
   ASSERT_NE(get, nullptr);
   ASSERT_NE(set, nullptr);
 
@@ -81,7 +87,7 @@ TEST(KemarodmModule, BoundEntryPointsReadAndWrite) {
   EXPECT_EQ(devmode->dmYResolution, 1200);
   EXPECT_EQ(get(289, devmode, nullptr, &type, &length, &value, &place), kStatusFailed);
 
-  auto tool_get = reinterpret_cast<LONG (*)(const DMA_CONTEXT*, WORD, PDWORD)>(GetProcAddress(module, "DMA_GetValue"));
+  auto tool_get = Bind<LONG (*)(const DMA_CONTEXT*, WORD, PDWORD)>(module, "DMA_GetValue");
   ASSERT_NE(tool_get, nullptr);
   DMA_CONTEXT context{};
   context.pDevmode = devmode;
