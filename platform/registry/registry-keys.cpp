@@ -1,13 +1,12 @@
 #include "registry/registry-keys.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <mutex>
 #include <unordered_map>
-#include <vector>
 
 #include "core/utf.h"
+#include "kemaro/base-config.h"
 #include "kemaro/platform.h"
 #include "registry/registry-names.h"
 #include "registry/registry-system.h"
@@ -135,16 +134,13 @@ bool child_is_protected(KeyId parent, bool parent_protected, std::u16string_view
 }
 
 std::u16string current_user_name() {
-  uid_t uid = geteuid();
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name &&
-      *found->pw_name) {
-    return to_utf16(found->pw_name);
+  // The account GetUserName answers, so that both name the same user.
+  std::u16string name = user_name();
+  if (!name.empty() && name.size() <= REG_MAX_KEY_NAME_LENGTH && name.find(u'\\') == std::u16string::npos &&
+      is_valid_name(name)) {
+    return name;
   }
-  return to_utf16("uid" + std::to_string(uid));
+  return to_utf16("uid" + std::to_string(geteuid()));
 }
 
 }  // namespace kemaro::platform::registry

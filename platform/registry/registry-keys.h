@@ -49,8 +49,10 @@ ACCESS_MASK grant_access(ACCESS_MASK requested, bool protected_tree, LONG& error
 // Whether the subkey `name` of `parent` lies in a protected tree.
 bool child_is_protected(KeyId parent, bool parent_protected, std::u16string_view name);
 
-// The name the current user's tree has under HKEY_USERS: the login name of
-// the effective user (from the password database), else "uid<number>".
+// The name the current user's tree has under HKEY_USERS: the account name
+// GetUserName answers (kemaro/base-config.h: the effective user's login
+// name unless overridden), else "uid<number>" when that name cannot be a
+// key name.
 std::u16string current_user_name();
 
 }  // namespace kemaro::platform::registry

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "registry-test-support.h"
+#include "kemaro/base-config.h"
 #include "registry/registry-system.h"
 
 using namespace registry_test;
@@ -139,4 +140,24 @@ TEST_F(RegistryTest, CurrentUserIsTheUsersTreeUnderUsers) {
                             other.out(), nullptr),
             ERROR_ACCESS_DENIED);
   EXPECT_EQ(set(HKEY_USERS, u"V", REG_DWORD, {1, 0, 0, 0}), ERROR_ACCESS_DENIED);
+}
+
+// HKEY_CURRENT_USER is the tree of the account GetUserName answers.
+TEST_F(RegistryTest, CurrentUserFollowsTheAccountName) {
+  kemaro::platform::set_user_name(u"Tester");
+  make_key(HKEY_CURRENT_USER, u"Software\\Kemaro\\Mine");
+  Key via_users;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_USERS, u"TESTER\\Software\\Kemaro\\Mine", 0, KEY_ALL_ACCESS, via_users.out()),
+            ERROR_SUCCESS);
+
+  kemaro::platform::set_user_name(u"Somebody Else");
+  Key absent;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Kemaro\\Mine", 0, KEY_READ, absent.out()),
+            ERROR_FILE_NOT_FOUND);
+  // Tester's tree is now another user's: readable, not writable.
+  Key theirs;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_USERS, u"Tester\\Software\\Kemaro\\Mine", 0, KEY_READ, theirs.out()), ERROR_SUCCESS);
+  EXPECT_EQ(set(theirs, u"V", REG_DWORD, {1, 0, 0, 0}), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_USERS, u"Tester\\Software", 0, KEY_WRITE, theirs.out()), ERROR_ACCESS_DENIED);
+  kemaro::platform::reset_user_name();
 }
