@@ -39,9 +39,13 @@ BOOL transfer(HANDLE handle, Direction direction, BYTE* data, DWORD size, LPDWOR
 
   if (file->overlapped() && !positioned) {
     FileObject* raw = file.get();  // the queue belongs to the object and is joined before it goes
-    file->pending().start(overlapped, [raw, writing, data, size](int cancel_fd) {
+    DWORD error = file->pending().start(overlapped, [raw, writing, data, size](int cancel_fd) {
       return writing ? raw->write({data, size}, std::nullopt, cancel_fd) : raw->read({data, size}, std::nullopt, cancel_fd);
     });
+    if (error) {
+      complete_overlapped(overlapped, overlapped->hEvent, IoResult{error, 0});
+      return fail_with(error);
+    }
     return fail_with(ERROR_IO_PENDING);
   }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "core/handles.h"
@@ -32,12 +33,14 @@ class FindObject : public KernelObject {
  public:
   explicit FindObject(std::vector<WIN32_FIND_DATAW> entries) : entries_(std::move(entries)) {}
   bool next(WIN32_FIND_DATAW* out) {
+    std::lock_guard guard(lock_);
     if (position_ >= entries_.size()) return false;
     *out = entries_[position_++];
     return true;
   }
 
  private:
+  std::mutex lock_;
   std::vector<WIN32_FIND_DATAW> entries_;
   size_t position_ = 0;
 };

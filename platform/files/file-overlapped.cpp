@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <system_error>
 
 #include "files/file-object.h"
 #include "win/base.h"
@@ -71,29 +72,43 @@ void OverlappedQueue::reap_locked(std::list<Operation>& finished) {
   }
 }
 
-void OverlappedQueue::start(OVERLAPPED* overlapped, std::function<IoResult(int cancel_fd)> work) {
+DWORD OverlappedQueue::start(OVERLAPPED* overlapped, std::function<IoResult(int cancel_fd)> work) {
   std::list<Operation> finished;
-  std::unique_lock guard(lock_);
-  reap_locked(finished);
-  auto& operation = operations_.emplace_back();
-  operation.overlapped = overlapped;
-  operation.cancel_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  HANDLE event = overlapped->hEvent;
-  auto* entry = &operation;
-  operation.worker = std::thread([this, entry, overlapped, event, work = std::move(work)] {
-    IoResult result = work(entry->cancel_fd);
-    // The caller may free `overlapped` once it sees the status: mark the
-    // operation done under the lock first so that waiters do not miss it.
-    std::lock_guard done_guard(lock_);
-    complete_overlapped(overlapped, event, result);
-    entry->done = true;
-    changed_.notify_all();
-  });
-  guard.unlock();
+  DWORD error = ERROR_SUCCESS;
+  {
+    std::lock_guard guard(lock_);
+    reap_locked(finished);
+    int cancel_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (cancel_fd < 0) {
+      error = ERROR_NOT_ENOUGH_MEMORY;
+    } else {
+      auto& operation = operations_.emplace_back();
+      operation.overlapped = overlapped;
+      operation.cancel_fd = cancel_fd;
+      HANDLE event = overlapped->hEvent;
+      auto* entry = &operation;
+      try {
+        operation.worker = std::thread([this, entry, overlapped, event, work = std::move(work)] {
+          IoResult result = work(entry->cancel_fd);
+          // The caller may free `overlapped` once it sees the status: mark
+          // the operation done under the lock so that waiters do not miss it.
+          std::lock_guard done_guard(lock_);
+          complete_overlapped(overlapped, event, result);
+          entry->done = true;
+          changed_.notify_all();
+        });
+      } catch (const std::system_error&) {
+        close(cancel_fd);
+        operations_.pop_back();
+        error = ERROR_NOT_ENOUGH_MEMORY;
+      }
+    }
+  }
   for (auto& old : finished) {
     if (old.worker.joinable()) old.worker.join();
     if (old.cancel_fd >= 0) close(old.cancel_fd);
   }
+  return error;
 }
 
 void OverlappedQueue::wait(const OVERLAPPED* overlapped) {

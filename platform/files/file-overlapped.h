@@ -36,8 +36,9 @@ class OverlappedQueue {
 
   // Runs `work` on a worker thread; it is given a descriptor that becomes
   // readable when the operation is cancelled. Its result completes
-  // `overlapped`.
-  void start(OVERLAPPED* overlapped, std::function<IoResult(int cancel_fd)> work);
+  // `overlapped`. ERROR_NOT_ENOUGH_MEMORY (and nothing started) when the
+  // system has no thread or descriptor left.
+  DWORD start(OVERLAPPED* overlapped, std::function<IoResult(int cancel_fd)> work);
 
   // Blocks until no operation on `overlapped` is in flight.
   void wait(const OVERLAPPED* overlapped);

@@ -221,19 +221,24 @@ std::optional<ParsedPath> parse_windows_path(std::u16string_view path) {
   // Where the path starts; `..` may not climb above the drive's root.
   ParsedPath parsed;
   std::u16string_view tail = rest;
-  Location cwd = locate(current_directory());
+  auto cwd = [] { return locate(current_directory()); };
 
   if (rest.size() >= 2 && rest[1] == u':') {
     if (!is_ascii_letter(rest[0])) return parse_failure(ERROR_INVALID_NAME);
     parsed.drive = lower_letter(rest[0]);
     tail = rest.substr(2);
     // "c:name" is relative to the current directory when that lies on c:.
-    if (!(tail.size() && is_separator(tail[0])) && cwd.drive == parsed.drive) parsed.components = cwd.components;
+    if (!(tail.size() && is_separator(tail[0]))) {
+      Location here = cwd();
+      if (here.drive == parsed.drive) parsed.components = std::move(here.components);
+    }
   } else if (is_separator(rest[0])) {
-    parsed.drive = cwd.drive == kLinuxDrive ? u'c' : cwd.drive;
+    char16_t drive = cwd().drive;
+    parsed.drive = drive == kLinuxDrive ? u'c' : drive;
   } else {
-    parsed.drive = cwd.drive;
-    parsed.components = cwd.components;
+    Location here = cwd();
+    parsed.drive = here.drive;
+    parsed.components = std::move(here.components);
   }
 
   auto parts = split_components(tail);
