@@ -154,6 +154,10 @@ DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumV
   DWORD status = open_data_key(hPrinter, wide_view(pKeyName), false, key);
   if (status != ERROR_SUCCESS) return status;
   auto values = all_values(key.get());
+  if (values.empty()) {
+    *pcbEnumValues = 0;
+    return ERROR_SUCCESS;
+  }
   auto fill = [&](Packer& packer) {
     for (size_t i = 0; i < values.size(); ++i) {
       auto* entry = packer.record<PRINTER_ENUM_VALUESW>(i);

@@ -278,6 +278,8 @@ INT WINAPI DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR pPort, WORD fwCapability, 
     if (names.capability != fwCapability) continue;
     INT count = device_capabilities(*device, fwCapability, nullptr, devmode);
     if (count <= 0 || !pOutput) return count;
+    // A driver's list of names is short; a count beyond any list is garbage.
+    if (count > 0xFFFF) return failed(ERROR_INVALID_DATA);
     std::vector<WCHAR> wide(static_cast<size_t>(count) * names.width, u'\0');
     count = device_capabilities(*device, fwCapability, wide.data(), devmode);
     if (count <= 0) return count;
