@@ -98,6 +98,11 @@ bool Waitable::is_signaled() const {
   return signaled_;
 }
 
+size_t Waitable::waiting() const {
+  std::lock_guard guard(state_lock());
+  return waits_.size();
+}
+
 bool Waitable::ready_locked(DWORD) const { return signaled_; }
 
 bool Waitable::acquire_locked(DWORD) {

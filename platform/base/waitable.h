@@ -53,6 +53,9 @@ class KEMARO_EXPORT Waitable : public KernelObject {
   void pulse();
   bool is_signaled() const;
 
+  // How many waits are registered on the object now (a snapshot).
+  size_t waiting() const;
+
   // The lock guarding the state of every waitable object.
   static std::mutex& state_lock();
 

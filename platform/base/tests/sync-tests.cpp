@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/waitable.h"
 #include "win/base.h"
 
 namespace {
@@ -13,6 +14,23 @@ using Clock = std::chrono::steady_clock;
 
 long long elapsed_ms(Clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+// Polls `condition` for up to two seconds.
+template <typename Condition>
+bool eventually(Condition condition) {
+  auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Waits until `count` threads wait on the object behind `handle`.
+void await_waiters(HANDLE handle, size_t count) {
+  auto object = kemaro::platform::lookup_waitable(handle);
+  ASSERT_TRUE(eventually([&] { return object->waiting() == count; }));
 }
 
 // Runs `body` on `count` threads at once and waits for them.
@@ -60,10 +78,12 @@ TEST(Events, SetReleasesOneAutoResetWaiterAndEveryManualOne) {
         if (WaitForSingleObject(event, 5000) == WAIT_OBJECT_0) ++released;
       });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    await_waiters(event, 3);
     SetEvent(event);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(released.load(), manual ? 3 : 1) << "manual " << manual;
+    int expected = manual ? 3 : 1;
+    EXPECT_TRUE(eventually([&] { return released == expected; })) << "manual " << manual;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(released.load(), expected) << "manual " << manual;
     if (!manual) {
       EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "the waiter took the signal";
       SetEvent(event);
@@ -84,7 +104,7 @@ TEST(Events, PulseReleasesTheCurrentWaitersAndLeavesTheEventReset) {
       if (WaitForSingleObject(event, 5000) == WAIT_OBJECT_0) ++released;
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  await_waiters(event, 2);
   PulseEvent(event);
   for (auto& waiter : waiters) waiter.join();
   EXPECT_EQ(released.load(), 2);

@@ -37,6 +37,15 @@ DWORD WINAPI spin(LPVOID parameter) {
   return 0;
 }
 
+// Whether the thread's counter moves within two seconds.
+bool spins_again(Gate& gate) {
+  long before = gate.spins;
+  for (int i = 0; i < 1000 && gate.spins == before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return gate.spins != before;
+}
+
 long spins_during(Gate& gate, int milliseconds) {
   long before = gate.spins;
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -82,7 +91,7 @@ TEST(Threads, SuspendedThreadRunsOnlyAfterResume) {
   EXPECT_EQ(ResumeThread(thread), 2u);
   EXPECT_EQ(spins_during(gate, 50), 0) << "still suspended once";
   EXPECT_EQ(ResumeThread(thread), 1u);
-  EXPECT_GT(spins_during(gate, 50), 0);
+  EXPECT_TRUE(spins_again(gate));
   EXPECT_EQ(ResumeThread(thread), 0u) << "a running thread";
 
   // A running thread stops where it is and goes on when resumed.
@@ -93,7 +102,7 @@ TEST(Threads, SuspendedThreadRunsOnlyAfterResume) {
   EXPECT_EQ(ResumeThread(thread), 2u);
   EXPECT_EQ(spins_during(gate, 30), 0);
   EXPECT_EQ(ResumeThread(thread), 1u);
-  EXPECT_GT(spins_during(gate, 50), 0);
+  EXPECT_TRUE(spins_again(gate));
 
   gate.stop = true;
   EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);

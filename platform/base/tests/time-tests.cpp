@@ -18,19 +18,20 @@ FILETIME file_time(ULONGLONG ticks) { return {static_cast<DWORD>(ticks), static_
 using TickCount = BaseTest;
 
 TEST_F(TickCount, IsTheLow32BitsAndWraps) {
-  ULONGLONG since_boot = GetTickCount64();
-  // Put the 32-bit count 100 ms before its wrap.
-  kemaro::platform::set_tick_count_offset(static_cast<LONGLONG>(0x100000000ull - 100 - since_boot));
+  // Put the 32-bit count 300 ms before its wrap, then wait past it.
+  constexpr ULONGLONG kWrap = 0x100000000ull;
+  kemaro::platform::set_tick_count_offset(static_cast<LONGLONG>(kWrap - 300 - (GetTickCount64())));
+  auto start = std::chrono::steady_clock::now();
   DWORD before = GetTickCount();
-  EXPECT_GE(before, 0xFFFFFF00u);
+  EXPECT_GT(before, 0xFFFF0000u);
   EXPECT_EQ(before, static_cast<DWORD>(GetTickCount64()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  while (GetTickCount64() < kWrap + 50) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   DWORD after = GetTickCount();
-  EXPECT_LT(after, 1000u) << "wrapped to 0";
+  auto elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_LT(after, before) << "wrapped to 0";
   DWORD elapsed = after - before;  // unsigned difference, as callers compute it
-  EXPECT_GE(elapsed, 190u);
-  EXPECT_LT(elapsed, 2000u);
-  EXPECT_GE(GetTickCount64(), 0x100000000ull) << "the 64-bit count does not wrap";
+  EXPECT_NEAR(static_cast<double>(elapsed), static_cast<double>(elapsed_ms.count()), 50.0);
+  EXPECT_GE(GetTickCount64(), kWrap) << "the 64-bit count does not wrap";
 }
 
 TEST(PerformanceCounter, TicksAtTenMegahertz) {
