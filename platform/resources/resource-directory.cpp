@@ -40,7 +40,13 @@ std::optional<ResourceId> id_from_text(std::u16string text) {
 
 }  // namespace
 
-bool same_id(const ResourceId& a, const ResourceId& b) { return a == b; }
+// Names match without regard to case, whatever case the compiler stored.
+bool same_id(const ResourceId& a, const ResourceId& b) {
+  const auto* text_a = std::get_if<std::u16string>(&a);
+  const auto* text_b = std::get_if<std::u16string>(&b);
+  if (text_a && text_b) return equal_nocase(*text_a, *text_b);
+  return a == b;
+}
 
 std::optional<ResourceId> resource_id(LPCWSTR name) {
   if (!name) return std::nullopt;

@@ -56,7 +56,8 @@ BOOL enum_names(HMODULE module, Text type, Proc proc, LONG_PTR param) {
   std::vector<ResourceId> names;
   for (const auto& entry : directory->entries()) {
     if (!same_id(entry.type, *type_id)) continue;
-    if (std::find(names.begin(), names.end(), entry.name) == names.end()) names.push_back(entry.name);
+    bool seen = std::any_of(names.begin(), names.end(), [&](const ResourceId& name) { return same_id(name, entry.name); });
+    if (!seen) names.push_back(entry.name);
   }
   if (names.empty()) {
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);

@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "core/utf.h"
-#include "files/name-case.h"
 #include "resource-builders.h"
 #include "script-lexer.h"
 #include "script-names.h"
@@ -140,7 +139,11 @@ class Compiler {
         return ResourceId{static_cast<uint16_t>(std::stoul(digits))};
       }
       if (text.size() > 0x7FFF) error(token, std::string(what) + " too long");
-      return ResourceId{kemaro::platform::upper_case(text)};
+      // Windows keeps names in upper case; the loader compares them without
+      // regard to case in any script.
+      for (auto& c : text)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+      return ResourceId{std::move(text)};
     }
     error(token, std::string("expected a ") + what);
   }
