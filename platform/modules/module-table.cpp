@@ -25,6 +25,7 @@ struct Table {
   // C++ library with unique symbols cannot be unloaded), but for Windows
   // it is gone: it is not taken in again as a module the linker mapped.
   std::set<HMODULE> released;
+  std::shared_ptr<Module> program;  // found once, kept for GetModuleHandle(NULL)
   unsigned long attach_counter = 0;
 };
 
@@ -76,11 +77,12 @@ std::shared_ptr<Module> find_module(HMODULE handle) {
   std::lock_guard guard(loader_lock());
   auto& modules = table().modules;
   if (!handle) {
+    if (table().program) return table().program;
     for (const auto& object : elf_objects()) {
       if (!object.program) continue;
       auto it = modules.find(reinterpret_cast<HMODULE>(object.base));
-      if (it != modules.end()) return it->second;
-      if (auto module = adopt(object)) return module;
+      table().program = it != modules.end() ? it->second : adopt(object);
+      if (table().program) return table().program;
     }
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
