@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "base/thread-object.h"
+#include "modules/thread-notify.h"
 #include "win/base.h"
+#include "win/modules.h"
 
 namespace kemaro::platform {
 namespace {
@@ -42,6 +44,8 @@ void* thread_main(void* argument) {
   // no longer mapped (FreeLibraryAndExitThread of the thread's own module).
   jmp_buf exit_jump;
   DWORD code;
+  // Loaded libraries hear of the new thread before its start routine runs.
+  notify_thread(DLL_THREAD_ATTACH);
   if (setjmp(exit_jump) == 0) {
     thread->exit_jump = &exit_jump;
     code = start->routine(start->parameter);
@@ -49,6 +53,7 @@ void* thread_main(void* argument) {
     code = thread->requested_exit_code.value_or(0);
   }
   thread->exit_jump = nullptr;
+  notify_thread(DLL_THREAD_DETACH);
   thread->finish(code);
   return nullptr;
 }

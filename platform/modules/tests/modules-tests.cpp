@@ -259,10 +259,16 @@ TEST(ModuleLoader, SearchesTheSystemDirectory) {
 TEST(ModuleLoader, ThreadNotificationsUntilDisabled) {
   HMODULE module = LoadLibraryW(u"kmtestmod.dll");
   ASSERT_NE(module, nullptr);
-  kemaro::platform::notify_thread(DLL_THREAD_ATTACH);
-  kemaro::platform::notify_thread(DLL_THREAD_DETACH);
+  // A thread of CreateThread is announced to the library at its start and end.
+  auto run_thread = [] {
+    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+  };
+  run_thread();
   EXPECT_TRUE(DisableThreadLibraryCalls(module));
-  kemaro::platform::notify_thread(DLL_THREAD_ATTACH);
+  run_thread();
   EXPECT_EQ(read_log("kmtestmod.log"), "attach free\nthread-attach free\nthread-detach free\n");
   EXPECT_TRUE(FreeLibrary(module));
   SetLastError(0);
