@@ -20,11 +20,23 @@ SHORT Compare(T a, T b) {
   return a == b ? 0 : (a > b ? 1 : -1);
 }
 
+// Texts are read unit by unit without assuming alignment: a text field may
+// start at an odd offset of its buffer (setting 329).
+WCHAR UnitAt(const WCHAR* text, size_t i) { return Load<WCHAR>(reinterpret_cast<const BYTE*>(text) + 2 * i); }
+
+size_t TextUnits(const WCHAR* text) {
+  size_t n = 0;
+  while (UnitAt(text, n) != 0) ++n;
+  return n;
+}
+
 SHORT CompareTexts(const WCHAR* a, const WCHAR* b) {
   if (!a || !b) return 2;
-  for (;; ++a, ++b) {
-    if (*a != *b) return *a > *b ? 1 : -1;
-    if (*a == 0) return 0;
+  for (size_t i = 0;; ++i) {
+    const WCHAR unitA = UnitAt(a, i);
+    const WCHAR unitB = UnitAt(b, i);
+    if (unitA != unitB) return unitA > unitB ? 1 : -1;
+    if (unitA == 0) return 0;
   }
 }
 
@@ -47,7 +59,7 @@ DWORD SettingValueSize(LPCVOID slot, WORD type, LONG knownSize) {
     case SETTING_TYPE_TEXT: {
       if (knownSize != -1) return static_cast<DWORD>(knownSize);
       const WCHAR* text = slot ? TextOfSlot(slot) : nullptr;
-      return text ? static_cast<DWORD>(2 * wcslen(text) + 2) : 0;
+      return text ? static_cast<DWORD>(2 * TextUnits(text) + 2) : 0;
     }
     default:
       return 0;

@@ -6,7 +6,10 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "driver-copy.h"
 #include "kemaro/devdata.h"
@@ -39,8 +42,9 @@ Read Get(const TestDriverApi& api, WORD id, Buffers& buffers) {
   return r;
 }
 
-WORD SetWord(const TestDriverApi& api, WORD id, WORD value, Buffers& buffers) {
-  return api.deviceDataSetValue(id, buffers.dm(), buffers.printer(), 3, 2, &value);
+// Writes a signed 16-bit setting (dmCopies, 12).
+WORD SetWord(const TestDriverApi& api, WORD id, SHORT value, Buffers& buffers) {
+  return api.deviceDataSetValue(id, buffers.dm(), buffers.printer(), 2, 2, &value);
 }
 
 bool DeviceDataLoaded() { return GetModuleHandleW(u"kemarodm.dll") != nullptr; }
@@ -205,6 +209,43 @@ TEST_F(DeviceDataBinding, OffsetsBecomePointersIntoTheCallersBuffers) {
   Read copies = Get(api, 12, buffers);
   EXPECT_EQ(copies.value, 7u);
   api.releaseDeviceDataModule();
+  api.freeResourceModule();
+}
+
+// Threads of one process share the counts: loads and releases from several
+// threads balance out, and readers never run into an unloaded module.
+TEST_F(DeviceDataBinding, ThreadsShareTheCounts) {
+  DriverCopy driver(Dir(), DeviceData::Real);
+  ASSERT_TRUE(driver.loaded());
+  const TestDriverApi& api = driver.api();
+  driver.InitPaths();
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> unexpected{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 2; ++t)
+    readers.emplace_back([&] {
+      Buffers buffers;
+      while (!stop) {
+        WORD status = Get(api, 12, buffers).status;
+        if (status != 0 && status != 16) ++unexpected;
+      }
+    });
+  std::vector<std::thread> users;
+  for (int t = 0; t < 4; ++t)
+    users.emplace_back([&] {
+      for (int i = 0; i < 25; ++i) {
+        if (!api.loadDeviceDataModule(api.instance)) ++unexpected;
+        api.releaseDeviceDataModule();
+      }
+    });
+  for (auto& user : users) user.join();
+  stop = true;
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(unexpected, 0);
+  EXPECT_FALSE(DeviceDataLoaded()) << "every load was released";
+  Buffers buffers;
+  EXPECT_EQ(Get(api, 12, buffers).status, 16);
   api.freeResourceModule();
 }
 

@@ -25,6 +25,32 @@ TEST(ModulePaths, DriverDirectoryIsTheLibrarysOwnWithItsBackslash) {
   driver.api().freeResourceModule();
 }
 
+// The fallback path stands in when the library's own file name cannot be
+// found, and whenever the directory was known before.
+TEST(ModulePaths, FallbackPath) {
+  DriverCopy driver(kemaro::testing::test_root() / "drv", DeviceData::None);
+  ASSERT_TRUE(driver.loaded());
+  const TestDriverApi& api = driver.api();
+  auto forged = reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(0x10));
+
+  const std::u16string too_long = u"C:\\" + std::u16string(260, u'x') + u"\\kmdrv.dll";
+  api.initModulePaths(forged, too_long.c_str());
+  EXPECT_EQ(DriverDirectory(api), u"") << "a path that does not fit is not taken";
+  api.freeResourceModule();
+
+  api.initModulePaths(forged, u"C:\\drivers\\kmdrv.dll");
+  EXPECT_EQ(DriverDirectory(api), u"C:\\drivers\\");
+  EXPECT_EQ(api.getModuleInstance(), forged);
+  api.freeResourceModule();
+
+  api.initModulePaths(api.instance, nullptr);
+  EXPECT_EQ(DriverDirectory(api), u"C:\\drivers\\") << "the directory is known: no new file name is asked for";
+  api.freeResourceModule();
+  api.initModulePaths(api.instance, u"C:\\other\\kmdrv.dll");
+  EXPECT_EQ(DriverDirectory(api), u"C:\\other\\");
+  api.freeResourceModule();
+}
+
 TEST(ModulePaths, DriverDirectoryNeedsA520ByteBuffer) {
   DriverCopy driver(kemaro::testing::test_root() / "drv", DeviceData::None);
   ASSERT_TRUE(driver.loaded());

@@ -15,7 +15,6 @@ using namespace drvcore_testing;
 
 namespace {
 
-SETTING_VALUE Slot(ULONGLONG value) { return value; }
 SETTING_VALUE TextSlot(const WCHAR* text) { return reinterpret_cast<ULONG_PTR>(text); }
 
 TEST(TypedValues, Sizes) {
@@ -136,7 +135,9 @@ TEST(ColorChoices, FixedColoursByCodeOrIndex) {
   for (const Case& c : cases) {
     COLORREF color = 0xDEAD;
     EXPECT_EQ(GetColorChoiceRgb(c.code, &color, c.index), c.found) << c.code << "/" << c.index;
-    if (c.found) EXPECT_EQ(color, c.color) << c.code << "/" << c.index;
+    if (c.found) {
+      EXPECT_EQ(color, c.color) << c.code << "/" << c.index;
+    }
   }
 }
 

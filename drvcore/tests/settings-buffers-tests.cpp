@@ -173,10 +173,14 @@ TEST(CompareSettingsBuffers, Cases) {
          b.SetLong(307, SETTING_TYPE_FONTLONG, 700);
        },
        FALSE},
-      {"5186 set, A's 270 is 1", [](Buffers& a, Buffers& b) {
+      // With 5186 or 5187 set, 270, 271 and 345 pass when A holds 1, 1025
+      // and 1, whatever B holds.
+      {"5186 set, A holds the fixed values", [](Buffers& a, Buffers& b) {
          a.Set(5186, SETTING_TYPE_BYTE, 1);
          a.Set(270, SETTING_TYPE_WORD, 1);
-         b.Set(270, SETTING_TYPE_WORD, 0);
+         a.Set(271, SETTING_TYPE_WORD, 1025);
+         a.Set(345, SETTING_TYPE_WORD, 1);
+         b.Set(271, SETTING_TYPE_WORD, 3);
        },
        TRUE},
       {"5186 set, A's 270 is 0", [](Buffers& a, Buffers& b) {
@@ -190,8 +194,17 @@ TEST(CompareSettingsBuffers, Cases) {
          a.Set(270, SETTING_TYPE_WORD, 1);
          a.Set(271, SETTING_TYPE_WORD, 1025);
          a.Set(345, SETTING_TYPE_WORD, 1);
+         b.Set(345, SETTING_TYPE_WORD, 0);
        },
        TRUE},
+      {"5187 set, A's 271 is not 1025", [](Buffers& a, Buffers& b) {
+         a.Set(5187, SETTING_TYPE_BYTE, 1);
+         a.Set(270, SETTING_TYPE_WORD, 1);
+         a.Set(271, SETTING_TYPE_WORD, 8);
+         a.Set(345, SETTING_TYPE_WORD, 1);
+         b.Set(271, SETTING_TYPE_WORD, 8);
+       },
+       FALSE},
       {"5186 clear, 270 differs", [](Buffers& a, Buffers&) { a.Set(270, SETTING_TYPE_WORD, 1); }, FALSE},
   };
   for (const CompareCase& c : cases) {

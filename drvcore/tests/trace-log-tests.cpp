@@ -14,6 +14,7 @@
 
 #include "driver-copy.h"
 #include "kemaro/base-config.h"
+#include "kemaro/platform.h"
 
 using namespace drvcore_testing;
 
@@ -97,11 +98,15 @@ TEST_F(TraceLog, SwitchValues) {
     kemaro::platform::reset_debug_sink();
     EXPECT_EQ(fs::exists(log_root), c.output == Output::File) << "the directory is made only for a file";
     EXPECT_EQ(debugger.empty(), c.output != Output::Debugger);
-    if (c.output == Output::Debugger) EXPECT_TRUE(std::regex_match(debugger, std::regex(c.expected))) << debugger;
+    if (c.output == Output::Debugger) {
+      EXPECT_TRUE(std::regex_match(debugger, std::regex(c.expected))) << debugger;
+    }
     if (c.output == Output::File) {
       const std::string log = ReadFile(RenderingLog());
       EXPECT_TRUE(std::regex_match(log, std::regex(c.expected))) << log;
-      if (c.expected != bare) EXPECT_NE(log.find(ProcessId()), std::string::npos) << "names this process";
+      if (c.expected != bare) {
+        EXPECT_NE(log.find(ProcessId()), std::string::npos) << "names this process";
+      }
     }
   }
 }
@@ -212,7 +217,9 @@ TEST_F(TraceLog, FileNamesByLibraryAndAccount) {
     const int kind = api.getTraceUserKind();
     EXPECT_EQ(kind, c.system ? 1 : 2);
     const bool holds = kind == 1 && c.driver == TRACE_DRIVER_USER_INTERFACE;
-    if (holds) EXPECT_EQ(api.openSystemTraceFile(), 1);
+    if (holds) {
+      EXPECT_EQ(api.openSystemTraceFile(), 1);
+    }
     api.traceEnter(u"DllInitialize_ATTACH");
     api.traceMessage(u"DllInitialize_ATTACH");
     const fs::path log = LogDirectory() / c.file;
@@ -222,7 +229,9 @@ TEST_F(TraceLog, FileNamesByLibraryAndAccount) {
     for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec))
       held = held || fs::read_symlink(fd.path(), ec) == log;
     EXPECT_EQ(held, holds) << "held open only by the system account's open";
-    if (holds) EXPECT_EQ(api.closeTraceFile(), 1);
+    if (holds) {
+      EXPECT_EQ(api.closeTraceFile(), 1);
+    }
     EXPECT_EQ(api.closeTraceFile(), 1) << "nothing open: nothing to do";
     const std::string text = ReadFile(log);
     EXPECT_TRUE(std::regex_match(
