@@ -3,7 +3,7 @@
 # resource module. The tests copy them into a directory of their own, so that
 # each test gets a fresh library and its own driver directory.
 kemaro_deliverable(drvcore-testdriver SOURCES test-driver.cpp LIBS drvcore)
-kemaro_resources(drvcore-testdriver driver-strings.krc)
+kemaro_resources(drvcore-testdriver ../driver-strings.krc)
 kemaro_deliverable(drvcore-fake-kemarodm SOURCES fake-kemarodm.cpp LIBS devdata_table)
 kemaro_resource_module(drvcore_test_kemaroir FILE drvcore-test-kemaroir.xrs SCRIPT test-kemaroir.krc)
 
@@ -17,7 +17,7 @@ endforeach()
 # load kemarodm from the bin directory.
 foreach(test drvcore_setting_values_tests drvcore_settings_buffers_tests)
   if(TARGET ${test})
-    kemaro_resources(${test} driver-strings.krc)
+    kemaro_resources(${test} ../driver-strings.krc)
     add_dependencies(${test} kemarodm)
   endif()
 endforeach()
