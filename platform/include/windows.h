@@ -32,3 +32,9 @@
 #if __has_include("win/winsock.h")
 #include "win/winsock.h"
 #endif
+#if __has_include("win/ui.h")
+#include "win/ui.h"
+#endif
+#if __has_include("win/gdi.h")
+#include "win/gdi.h"
+#endif
