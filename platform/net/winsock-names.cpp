@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net/net-hosts.h"
 #include "net/winsock-state.h"
 #include "windows.h"
 
@@ -144,8 +145,11 @@ struct hostent* WSAAPI gethostbyname(const char* name) {
     socket_error(WSANO_DATA);
     return nullptr;
   }
+  // The data root's hosts file and the reserved names come before the
+  // system resolver (net-hosts.cpp).
   HostEntry entry;
-  if (bsd_lookup_name(wanted, entry, error) < 0) {
+  LocalLookup local = lookup_local_name(wanted, entry, error);
+  if (local == LocalLookup::refused || (local == LocalLookup::not_local && bsd_lookup_name(wanted, entry, error) < 0)) {
     socket_error(error);
     return nullptr;
   }
