@@ -45,6 +45,32 @@
 #define DDD_TABLES_OFFSET 224
 #define DDD_TABLE_COUNT 40  // tables 0..39
 
+// Numbered tables with a meaning of their own.
+#define DDD_TABLE_LENGTH 0             // uint32 L: bytes of tables 1..39
+#define DDD_TABLE_PICTURE_KEY 1        // key of the model's kind 12 picture
+#define DDD_TABLE_PJL_BUDGET 2         // uint32 of the PJL header builder
+#define DDD_TABLE_MAX_COPIES 4
+#define DDD_TABLE_COLOR_KIND 5         // 1 monochrome, 2 colour
+#define DDD_TABLE_FIELD_SET 7
+#define DDD_TABLE_OPTION_BITS 12       // bit n: setting 4097 + n
+#define DDD_TABLE_COLOR_PROFILE 13
+#define DDD_TABLE_PRINT_RATE 16        // pages per minute
+#define DDD_TABLE_FILES 17             // 17..22: companion files of kinds 0..5
+#define DDD_TABLE_JOB_CONTROL 23
+#define DDD_TABLE_PJL_VALUE1 24
+#define DDD_TABLE_PJL_VALUE2 25
+#define DDD_TABLE_CAPABILITIES 26      // capability word 0
+#define DDD_TABLE_DOCUMENT 29
+#define DDD_TABLE_MACHINE_KEY 30       // the driver's HKEY_LOCAL_MACHINE key
+#define DDD_TABLE_PRODUCT 31
+#define DDD_TABLE_NOTE 32
+#define DDD_TABLE_USER_KEY 33          // HKEY_CURRENT_USER base of the per-user stores
+#define DDD_TABLE_RESOURCE_MODULES 35  // element 0 = module 1
+#define DDD_TABLE_MORE_FILES 36        // companion files of kinds 6..13
+#define DDD_TABLE_OID_FILTER 37
+#define DDD_TABLE_TITLE 38
+#define DDD_TABLE_CAPABILITIES2 39     // element 0: capability word 1 (0x1600 on)
+
 // The directory: a uint32 and a uint16 the reader skips, then one 7-byte entry
 // per record kind in the order of DddDirectoryKinds().
 #define DDD_DIRECTORY_SKIP 6

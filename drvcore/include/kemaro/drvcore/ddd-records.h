@@ -315,6 +315,11 @@ struct DddOptionInfo : DddRecord {
 
 // --- Record access -----------------------------------------------------------
 
+// The header of the file in `stream` (model database or partner file): its
+// three texts, the version triple and the file version. A version text that
+// does not parse is status 1.
+WORD DddReadHeader(DddStream* stream, DddHeaderRecord** header);
+
 // Reads the record body at the stream's position. `full` matters for kinds
 // 11, 12, 13 and 14 only. Kinds outside 3..23: status 1.
 WORD DddReadRecordAt(BOOL full, DddStream* stream, DddStream* model, DddStream* partner, WORD kind,

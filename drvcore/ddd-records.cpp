@@ -1,0 +1,352 @@
+// Reading records: by position, by number or key through the kind indexes,
+// and the typed readers that map a setting id to its feature and options.
+#include "ddd-internal.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// How a setting id maps to a record kind and key.
+enum class KeySource { Id, Fixed, Caller };
+
+struct SettingClassRow {
+  WORD first;
+  WORD last;
+  WORD kind;
+  KeySource source;
+  WORD fixedKey;
+};
+
+// Rows are tested in order; the first that holds the id wins. Ids outside
+// every row are features of kind 4 keyed by the id.
+constexpr SettingClassRow kSettingClasses[] = {
+    {1, 1, DDD_KIND_HEADER, KeySource::Id, 0},
+    {259, 259, DDD_KIND_HEADER, KeySource::Id, 0},
+    {274, 277, DDD_KIND_FEATURE, KeySource::Fixed, 274},
+    {278, 281, DDD_KIND_FEATURE, KeySource::Fixed, 278},
+    {282, 285, DDD_KIND_FEATURE, KeySource::Fixed, 282},
+    {4097, 4360, DDD_KIND_FEATURE_OPTION, KeySource::Id, 0},
+    {DDD_SETTING_PAPER, DDD_SETTING_PAPER, DDD_KIND_PAPER, KeySource::Caller, 0},
+    {DDD_SETTING_SOURCE_LIST, DDD_SETTING_SOURCE_LIST, DDD_KIND_LIST_SOURCE, KeySource::Caller, 0},
+    {DDD_SETTING_LIST, DDD_SETTING_LIST, DDD_KIND_LIST, KeySource::Caller, 0},
+    {DDD_SETTING_NAMED_BYTE, DDD_SETTING_NAMED_BYTE, DDD_KIND_NAMED_BYTE, KeySource::Caller, 0},
+};
+
+bool IsFeatureKind(WORD kind) {
+  return kind == DDD_KIND_FEATURE_OPTION || kind == DDD_KIND_FEATURE;
+}
+
+WORD OptionKindOf(WORD featureKind) {
+  return featureKind == DDD_KIND_FEATURE_OPTION ? DDD_KIND_OPTION_OPTION : DDD_KIND_OPTION;
+}
+
+// The low `width` bytes of a typed value as a number (little-endian; a
+// shorter stored value is zero-extended).
+DWORD ValueNumber(const DddTypedValue& value, WORD width) {
+  const BYTE* bytes = static_cast<const BYTE*>(value.value);
+  WORD available = value.length < width ? value.length : width;
+  DWORD number = 0;
+  for (WORD i = 0; i < available; ++i) {
+    number |= static_cast<DWORD>(bytes[i]) << (8 * i);
+  }
+  return number;
+}
+
+bool OptionValueEquals(const DddTypedValue& option, const void* wanted) {
+  if (!option.value || !wanted) {
+    return false;
+  }
+  switch (option.type) {
+    case DDD_TYPE_BOOL:
+    case DDD_TYPE_LONG:
+    case DDD_TYPE_ULONG:
+    case DDD_TYPE_DWORD: {
+      DWORD w = 0;
+      std::memcpy(&w, wanted, sizeof w);
+      return ValueNumber(option, 4) == w;
+    }
+    case DDD_TYPE_SHORT:
+    case DDD_TYPE_USHORT: {
+      WORD w = 0;
+      std::memcpy(&w, wanted, sizeof w);
+      return ValueNumber(option, 2) == w;
+    }
+    case DDD_TYPE_BYTE:
+      return ValueNumber(option, 1) == *static_cast<const BYTE*>(wanted);
+    case DDD_TYPE_FLOAT: {
+      if (option.length < 4) {
+        return false;
+      }
+      float a = 0, b = 0;
+      std::memcpy(&a, option.value, sizeof a);
+      std::memcpy(&b, wanted, sizeof b);
+      return a == b;
+    }
+    case DDD_TYPE_TEXT: {
+      // Whole texts: a prefix does not match.
+      LPCWSTR a = static_cast<LPCWSTR>(option.value);
+      LPCWSTR b = static_cast<LPCWSTR>(wanted);
+      while (*a && *a == *b) {
+        ++a;
+        ++b;
+      }
+      return *a == *b;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+namespace ddd {
+
+WORD ReadSizePair(DddStream* model, DddStream* partner, WORD key, DddPair* first, DddPair* second) {
+  DddRecord* record = nullptr;
+  DDD_CHECK(DddFindRecord(TRUE, model, partner, DDD_KIND_SIZE_PAIR, key, 0, &record));
+  auto* pair = static_cast<DddSizePairRecord*>(record);
+  *first = pair->first;
+  *second = pair->second;
+  DddFreeRecord(record, DDD_KIND_SIZE_PAIR);
+  return DDD_OK;
+}
+
+}  // namespace ddd
+
+WORD DddReadRecordAt(BOOL full, DddStream* stream, DddStream* model, DddStream* partner, WORD kind,
+                     DddRecord** record) {
+  if (!record) {
+    return DDD_ERROR;
+  }
+  *record = nullptr;
+  const ddd::KindEntry* entry = kind >= 3 && kind <= 23 ? ddd::FindKind(kind) : nullptr;
+  if (!entry || !entry->read || !ddd::IsOpen(stream)) {
+    return DDD_ERROR;
+  }
+  DddRecord* r = entry->alloc();
+  if (!r) {
+    return DDD_NO_MEMORY;
+  }
+  r->kind = kind;
+  r->fileSelector = stream->role;
+  WORD status = entry->read(full, stream, r);
+  if (status == DDD_OK && (kind == DDD_KIND_LIST_SOURCE || kind == DDD_KIND_LIST)) {
+    auto* list = static_cast<DddListRecord*>(r);
+    status = ddd::ReadSizePair(model, partner, list->sizeRef, &list->first, &list->second);
+  }
+  if (status == DDD_OK && kind == DDD_KIND_PAPER) {
+    auto* paper = static_cast<DddPaperRecord*>(r);
+    status = ddd::ReadSizePair(model, partner, paper->refA, &paper->a1, &paper->a2);
+    if (status == DDD_OK) {
+      status = ddd::ReadSizePair(model, partner, paper->refB, &paper->b1, &paper->b2);
+    }
+    if (status == DDD_OK) {
+      status = ddd::ReadSizePair(model, partner, paper->refC, &paper->c1, &paper->c2);
+    }
+    if (status == DDD_OK && paper->refD != 0) {
+      status = ddd::ReadSizePair(model, partner, paper->refD, &paper->d1, &paper->d2);
+    }
+  }
+  if (status != DDD_OK) {
+    DddFreeRecord(r, -1);
+    return status;
+  }
+  *record = r;
+  return DDD_OK;
+}
+
+WORD DddReadRecord(BOOL full, DddStream* model, DddStream* partner, WORD kind, WORD n, DddRecord** record) {
+  if (!record) {
+    return DDD_ERROR;
+  }
+  *record = nullptr;
+  if (n == 0) {
+    return DDD_ERROR;
+  }
+  WORD selector = 0;
+  DddStream* stream = nullptr;
+  DDD_CHECK(DddLocateRecord(FALSE, model, partner, kind, n, &selector, &stream));
+  DDD_CHECK(DddReadRecordAt(full, stream, model, partner, kind, record));
+  (*record)->fileSelector = selector;
+  return DDD_OK;
+}
+
+WORD DddFindRecord(BOOL full, DddStream* model, DddStream* partner, WORD kind, WORD key, WORD c,
+                   DddRecord** record) {
+  if (!record) {
+    return DDD_ERROR;
+  }
+  *record = nullptr;
+  WORD selector = 0;
+  DddStream* stream = nullptr;
+  WORD readKind = kind;
+  if (c == 0) {
+    DDD_CHECK(DddLocateRecord(TRUE, model, partner, kind, key, &selector, &stream));
+  } else {
+    if (!IsFeatureKind(kind)) {
+      return DDD_ERROR;
+    }
+    DDD_CHECK(DddLocateOption(model, partner, kind, key, c, &selector, &stream));
+    readKind = OptionKindOf(kind);
+  }
+  DDD_CHECK(DddReadRecordAt(full, stream, model, partner, readKind, record));
+  (*record)->fileSelector = selector;
+  return DDD_OK;
+}
+
+void DddSettingClass(WORD settingId, WORD callerKey, WORD* kind, WORD* key) {
+  for (const SettingClassRow& row : kSettingClasses) {
+    if (settingId >= row.first && settingId <= row.last) {
+      *kind = row.kind;
+      *key = row.source == KeySource::Id ? settingId : row.source == KeySource::Fixed ? row.fixedKey : callerKey;
+      return;
+    }
+  }
+  *kind = DDD_KIND_FEATURE;
+  *key = settingId;
+}
+
+WORD DddFeatureOptionAt(BOOL full, DddStream* model, DddStream* partner, const DddRecord* feature,
+                        BOOL useDefault, WORD c, WORD* kind, DddRecord** option) {
+  if (!option) {
+    return DDD_ERROR;
+  }
+  *option = nullptr;
+  if (!feature || !IsFeatureKind(feature->kind)) {
+    return DDD_ERROR;
+  }
+  auto* f = static_cast<const DddFeatureRecord*>(feature);
+  WORD n = useDefault ? f->defaultOption : c;
+  if (n == 0) {
+    return DDD_ERROR;
+  }
+  if (n > f->optionKeys.count) {
+    return DDD_NOT_FOUND;
+  }
+  WORD optionKind = OptionKindOf(f->kind);
+  DDD_CHECK(DddReadRecord(full, model, partner, optionKind, f->optionKeys.items[n - 1], option));
+  if (kind) {
+    *kind = optionKind;
+  }
+  return DDD_OK;
+}
+
+WORD DddFindOptionByValue(BOOL full, DddStream* model, DddStream* partner, const DddRecord* feature,
+                          const void* value, WORD* kind, DddRecord** option) {
+  if (!option) {
+    return DDD_ERROR;
+  }
+  *option = nullptr;
+  if (!feature || !IsFeatureKind(feature->kind) || !value) {
+    return DDD_ERROR;
+  }
+  auto* f = static_cast<const DddFeatureRecord*>(feature);
+  WORD optionKind = OptionKindOf(f->kind);
+  for (WORD n = 0; n < f->optionKeys.count; ++n) {
+    DddRecord* candidate = nullptr;
+    DDD_CHECK(DddReadRecord(full, model, partner, optionKind, f->optionKeys.items[n], &candidate));
+    if (OptionValueEquals(static_cast<DddOptionRecord*>(candidate)->value, value)) {
+      *option = candidate;
+      if (kind) {
+        *kind = optionKind;
+      }
+      return DDD_OK;
+    }
+    DddFreeRecord(candidate, optionKind);
+  }
+  return DDD_NOT_FOUND;
+}
+
+WORD DddFindFeature(BOOL full, DddStream* model, DddStream* partner, WORD settingId, const void* value,
+                    WORD* kind, void** result) {
+  if (!result) {
+    return DDD_ERROR;
+  }
+  *result = nullptr;
+  WORD callerKey = 0;
+  WORD classKind = 0, key = 0;
+  DddSettingClass(settingId, 0, &classKind, &key);
+  if (!IsFeatureKind(classKind) && classKind != DDD_KIND_HEADER && value) {
+    std::memcpy(&callerKey, value, sizeof callerKey);
+    DddSettingClass(settingId, callerKey, &classKind, &key);
+  }
+  if (classKind == DDD_KIND_HEADER) {
+    DddHeaderRecord* header = nullptr;
+    DDD_CHECK(DddReadHeader(model, &header));
+    LPWSTR name = ddd::CopyText(header->modelName, nullptr);
+    DddFreeRecord(header, DDD_KIND_HEADER);
+    if (!name) {
+      return DDD_NO_MEMORY;
+    }
+    *result = name;
+    if (kind) {
+      *kind = DDD_KIND_HEADER;
+    }
+    return DDD_OK;
+  }
+  DddRecord* record = nullptr;
+  DDD_CHECK(DddFindRecord(full, model, partner, classKind, key, 0, &record));
+  if (IsFeatureKind(classKind) && value) {
+    DddRecord* option = nullptr;
+    WORD optionKind = 0;
+    WORD status = DddFindOptionByValue(full, model, partner, record, value, &optionKind, &option);
+    DddFreeRecord(record, classKind);
+    DDD_CHECK(status);
+    record = option;
+    classKind = optionKind;
+  }
+  *result = record;
+  if (kind) {
+    *kind = classKind;
+  }
+  return DDD_OK;
+}
+
+WORD DddGetOption(BOOL full, DddStream* model, DddStream* partner, WORD settingId, WORD c, WORD* kind,
+                  DddRecord** record) {
+  if (!record) {
+    return DDD_ERROR;
+  }
+  *record = nullptr;
+  if (c == 0) {
+    return DDD_ERROR;
+  }
+  WORD classKind = 0, key = 0;
+  DddSettingClass(settingId, 0, &classKind, &key);
+  if (IsFeatureKind(classKind)) {
+    DDD_CHECK(DddFindRecord(full, model, partner, classKind, key, c, record));
+    if (kind) {
+      *kind = OptionKindOf(classKind);
+    }
+    return DDD_OK;
+  }
+  if (classKind == DDD_KIND_LIST_SOURCE || classKind == DDD_KIND_LIST || classKind == DDD_KIND_PAPER) {
+    DDD_CHECK(DddReadRecord(full, model, partner, classKind, c, record));
+    if (kind) {
+      *kind = classKind;
+    }
+    return DDD_OK;
+  }
+  return DDD_NOT_FOUND;
+}
+
+WORD DddOptionLinkedRecord(BOOL full, DddStream* model, DddStream* partner, const DddRecord* option,
+                           DddRecord** record, WORD* kind) {
+  if (!record) {
+    return DDD_ERROR;
+  }
+  *record = nullptr;
+  if (!option || (option->kind != DDD_KIND_OPTION_OPTION && option->kind != DDD_KIND_OPTION)) {
+    return DDD_ERROR;
+  }
+  auto* o = static_cast<const DddOptionRecord*>(option);
+  if (o->linkedKind == 0) {
+    return DDD_NOT_FOUND;
+  }
+  DDD_CHECK(DddFindRecord(full, model, partner, o->linkedKind, o->linkedKey, 0, record));
+  if (kind) {
+    *kind = o->linkedKind;
+  }
+  return DDD_OK;
+}
