@@ -67,6 +67,8 @@ const OwnerCase kOwnerCases[] = {
     {1, "\xB1", 0, 0, kNoAddress, 0, 1252, 1, kErrorNone, "@JOAU=@\xB1"},
     {5, "x\x1b%-12345X", 0, 0, kNoAddress, 0, 1252, 1, kErrorNone, "@JOAU=UnknownUser"},
     {2, "line\n", 0, 0, kNoAddress, 0, 1252, 1, kErrorNone, "@JOAU=$<GlSiDg-)!F(K@"},
+    // A double quote is printable ASCII: it stays, for the job header to deal with.
+    {1, "say \"hi\"", 0, 0, kNoAddress, 0, 1252, 1, kErrorNone, "@JOAU=@say \"hi\""},
     // The address suffix of types 4 and 255: a caller's text as given.
     {4, "bob", 9, 3, "~7F000001", 0, 1252, 1, kErrorNone, "@JOAU=#9@W,_)2b#JT0JG18"},
     {255, "bob", 9, 3, "~7F000001", 0, 1252, 1, kErrorNone, "@JOAU=#9@W,_)2b#JT0JG18"},
