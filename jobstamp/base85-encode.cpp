@@ -2,6 +2,9 @@
 // without delimiters: each group of 4 bytes, read big-endian, gives 5
 // base-85 digits from the most significant one, each plus 33; a last group
 // of n bytes is padded with zeros and gives its first n + 1 digits.
+#include <algorithm>
+#include <cstdint>
+
 #include "jobstamp-internal.h"
 
 namespace kemaro::jobstamp {
