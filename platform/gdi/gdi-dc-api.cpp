@@ -1,0 +1,107 @@
+// CreateDCW for the display, memory DCs, and the state a DC keeps.
+#include <string_view>
+
+#include "gdi/gdi-dc.h"
+#include "gdi/gdi-device-caps.h"
+
+using namespace kemaro::platform::gdi;
+
+namespace {
+
+// Driver names are compared without regard to case, as Windows does.
+bool is_display(LPCWSTR name) {
+  if (!name) return false;
+  constexpr std::u16string_view kDisplay = u"DISPLAY";
+  size_t i = 0;
+  for (; name[i] && i < kDisplay.size(); ++i) {
+    WCHAR c = name[i];
+    if (c >= u'a' && c <= u'z') c = static_cast<WCHAR>(c - u'a' + u'A');
+    if (c != kDisplay[i]) return false;
+  }
+  return i == kDisplay.size() && !name[i];
+}
+
+template <typename F>
+auto with_dc(HDC hdc, auto failure, F&& f) {
+  GdiLock lock(gdi_mutex());
+  auto dc = lookup_as<DeviceContext>(hdc);
+  if (!dc) return static_cast<decltype(f(*dc))>(failure);
+  return f(*dc);
+}
+
+}  // namespace
+
+HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
+  // "DISPLAY" as the driver, or as the device with no driver, is the display.
+  if (!is_display(pwszDriver) && !(pwszDriver == nullptr && is_display(pwszDevice))) {
+    SetLastError(pwszDriver || pwszDevice ? ERROR_INVALID_PRINTER_NAME : ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  GdiLock lock(gdi_mutex());
+  if (!screen_bitmap()) return nullptr;
+  return static_cast<HDC>(insert_object(make_dc(Kind::dc)));
+}
+
+HDC WINAPI CreateCompatibleDC(HDC hdc) {
+  GdiLock lock(gdi_mutex());
+  // NULL means the screen; any other DC must be one of ours.
+  if (hdc && !lookup_as<DeviceContext>(hdc)) return nullptr;
+  return static_cast<HDC>(insert_object(make_dc(Kind::memory_dc)));
+}
+
+BOOL WINAPI DeleteDC(HDC hdc) {
+  GdiLock lock(gdi_mutex());
+  auto dc = lookup_as<DeviceContext>(hdc);
+  if (!dc) return FALSE;
+  // What was selected is free again; the caller still owns it.
+  reselect(dc->bitmap, std::shared_ptr<Bitmap>());
+  reselect(dc->brush, std::shared_ptr<Brush>());
+  reselect(dc->palette, std::shared_ptr<Palette>());
+  remove_object(hdc);
+  return TRUE;
+}
+
+int WINAPI GetDeviceCaps(HDC hdc, int index) {
+  // Memory DCs answer for the display they are compatible with.
+  return with_dc(hdc, 0, [&](DeviceContext&) { return display_caps(index); });
+}
+
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
+  return with_dc(hdc, CLR_INVALID, [&](DeviceContext& dc) {
+    const COLORREF old = dc.text_colour;
+    dc.text_colour = color & 0x00FFFFFF;
+    return old;
+  });
+}
+
+COLORREF WINAPI GetTextColor(HDC hdc) {
+  return with_dc(hdc, CLR_INVALID, [&](DeviceContext& dc) { return dc.text_colour; });
+}
+
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
+  return with_dc(hdc, CLR_INVALID, [&](DeviceContext& dc) {
+    const COLORREF old = dc.bk_colour;
+    dc.bk_colour = color & 0x00FFFFFF;
+    return old;
+  });
+}
+
+COLORREF WINAPI GetBkColor(HDC hdc) {
+  return with_dc(hdc, CLR_INVALID, [&](DeviceContext& dc) { return dc.bk_colour; });
+}
+
+int WINAPI SetStretchBltMode(HDC hdc, int mode) {
+  return with_dc(hdc, 0, [&](DeviceContext& dc) {
+    if (mode < BLACKONWHITE || mode > HALFTONE) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    const int old = dc.stretch_mode;
+    dc.stretch_mode = mode;
+    return old;
+  });
+}
+
+int WINAPI GetStretchBltMode(HDC hdc) {
+  return with_dc(hdc, 0, [&](DeviceContext& dc) { return dc.stretch_mode; });
+}
