@@ -139,6 +139,15 @@ TEST(TextCodec, TextRoundTrip) {
   }
 }
 
+// The stored form is shared by both driver libraries, kemarodm and the
+// settings already stored: these outputs must never change.
+TEST(TextCodec, KnownOutputs) {
+  EXPECT_EQ(Process(TEXT_CODEC_ENCODE, u"secret"), u"KVn1kz9I");
+  EXPECT_EQ(Process(TEXT_CODEC_ENCODE, u"pin-4711"), u"KlX4zG4Lp9A=");
+  EXPECT_EQ(Process(TEXT_CODEC_ENCODE, u"A"), u"Gw==");
+  EXPECT_EQ(Process(TEXT_CODEC_DECODE, u"KVn1kz9I"), u"secret");
+}
+
 TEST(TextCodec, DoubleByteAnsiCodePage) {
   kemaro::platform::set_ansi_code_page(932);
   const std::u16string encoded = Process(TEXT_CODEC_ENCODE, u"パスワード");
