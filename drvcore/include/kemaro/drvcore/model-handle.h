@@ -21,6 +21,10 @@ struct ModelHandle {
   DddStream* model;          // the model database stream
   DddStream* partner;        // the partner stream (empty for a model without one)
   PresetRuleList* presets;   // the preset file's rules, or null
+  // Set for a handle of ModelHandleFromStreams: its streams are copies that
+  // share the files of the rendering library's own streams, so ModelClose
+  // leaves those files alone.
+  BOOL borrowed;
 };
 
 // Query error codes.
