@@ -44,6 +44,10 @@ class Compiler {
     partnerVersion_ = partner;
   }
   uint32_t versionOf(FileRole file) const { return file == FileRole::Model ? modelVersion_ : partnerVersion_; }
+  // With an overridden file version, fields of later versions are dropped
+  // instead of refused.
+  void setDropGatedFields(bool drop) { dropGated_ = drop; }
+  bool dropGatedFields() const { return dropGated_; }
 
   // "file: partner" or "file: model" (default) of a record description.
   FileRole fileOf(const Node& spec) const;
@@ -89,6 +93,7 @@ class Compiler {
   bool hasPartner_;
   uint32_t modelVersion_ = 0;
   uint32_t partnerVersion_ = 0;
+  bool dropGated_ = false;
   std::map<std::string, uint16_t> constraintLabels_;
   std::map<std::string, uint16_t> constraint8Labels_;
   std::map<std::string, uint16_t> tableLabels_;

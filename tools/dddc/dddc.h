@@ -94,8 +94,10 @@ struct CompiledModel {
   std::vector<CompiledRecord> records;  // in index order within each kind
 };
 
-// Compiles the description file into the model. Throws DescriptionError.
-CompiledModel CompileDescription(const std::string& path);
+// Compiles the description file into the model; `fileVersion`, when given,
+// replaces the description's file versions (fields that version does not
+// have are left out). Throws DescriptionError.
+CompiledModel CompileDescription(const std::string& path, std::optional<uint32_t> fileVersion = std::nullopt);
 
 // Lays out and writes the two files into `directory`; the paths written.
 std::vector<std::string> WriteModel(const CompiledModel& model, const std::string& directory);

@@ -88,7 +88,7 @@ bool EndsWithDdd(const std::string& name) {
 
 }  // namespace
 
-CompiledModel CompileDescription(const std::string& path) {
+CompiledModel CompileDescription(const std::string& path, std::optional<uint32_t> fileVersion) {
   YAML::Node document;
   try {
     document = YAML::LoadFile(path);
@@ -128,6 +128,14 @@ CompiledModel CompileDescription(const std::string& path) {
     if (model.model.partnerName.size() >= kNameField) {
       partnerSpec.get("file").fail("the partner file's name holds at most 63 bytes");
     }
+  }
+  if (fileVersion) {
+    model.model.fileVersion = *fileVersion;
+    partnerVersion = *fileVersion;
+    if (model.partner) {
+      model.partner->fileVersion = *fileVersion;
+    }
+    compiler.setDropGatedFields(true);
   }
   compiler.setVersions(model.model.fileVersion, partnerVersion);
   CompileRecords(compiler, root);

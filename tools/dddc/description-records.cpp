@@ -36,7 +36,7 @@ uint16_t FeatureKindOf(long long setting) {
 void SecondName(Compiler& c, Body& body, const Node& spec, FileRole file) {
   if (c.versionOf(file) >= kVersionSecondName) {
     c.name(body.w, spec.get("name2"));
-  } else if (spec.has("name2")) {
+  } else if (spec.has("name2") && !c.dropGatedFields()) {
     spec.get("name2").fail("a second name needs file version 0x400 or later");
   }
 }
@@ -46,7 +46,7 @@ bool Gated(Compiler& c, const Node& spec, const char* key, FileRole file, uint32
   if (c.versionOf(file) >= version) {
     return true;
   }
-  if (spec.has(key)) {
+  if (spec.has(key) && !c.dropGatedFields()) {
     spec.get(key).fail(std::string("\"") + key + "\" needs a later file version");
   }
   return false;
@@ -197,7 +197,7 @@ void CompilePapers(Compiler& c, const Node& list) {
     if (Gated(c, spec, "range-mode", file, kVersionSupportByte)) {
       body.w.u8(static_cast<unsigned>(spec.integerOr("range-mode", 0, 0, 255)));
       body.w.u16(c.sizeReference(spec.get("range")));
-    } else if (spec.has("range")) {
+    } else if (spec.has("range") && !c.dropGatedFields()) {
       spec.get("range").fail("\"range\" needs file version 0x200 or later");
     }
     if (Gated(c, spec, "value-g", file, kVersionTrailingValue)) {
