@@ -27,11 +27,14 @@ inline std::u16string WindowsPath(const std::filesystem::path& path) {
   return text;
 }
 
-// A test model of bin/pjl-models, open for the test.
+// A model database with its partner file, open for the test.
 class PjlModel {
  public:
-  explicit PjlModel(const char* file) {
-    const std::u16string path = WindowsPath(std::filesystem::path(PJL_MODEL_DIR) / file);
+  // A test model of bin/pjl-models.
+  explicit PjlModel(const char* file) : PjlModel(std::filesystem::path(PJL_MODEL_DIR) / file) {}
+  // Any model database, by its Linux path.
+  explicit PjlModel(const std::filesystem::path& file) {
+    const std::u16string path = WindowsPath(file);
     opened_ = DddOpenFiles(path.c_str(), &model_, &partner_) == DDD_OK;
   }
   ~PjlModel() {

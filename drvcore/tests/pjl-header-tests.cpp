@@ -7,6 +7,7 @@
 
 #include <kemaro/jobstamp.h>
 
+#include "kemaro/testing.h"
 #include "pjl-fixture.h"
 
 using namespace pjl_testing;
@@ -24,6 +25,20 @@ std::string HostAddressAttribute() {
   WORD length = 28;
   WORD error = 0;
   const bool done = function && function(buffer, &length, &error);
+  FreeLibrary(library);
+  return done ? std::string(buffer) : std::string();
+}
+
+// What jobstamp32 answers for the logged-on user with these kinds.
+std::string OwnerAttribute(DWORD ownerType, WORD userKind, WORD clientKind) {
+  HMODULE library = LoadLibraryW(u"jobstamp32.dll");
+  if (!library) return {};
+  auto function = reinterpret_cast<PFN_DHGetTJCLStringOfJobOwnerStringFromUserHostName>(
+      reinterpret_cast<void*>(GetProcAddress(library, "DHGetTJCLStringOfJobOwnerStringFromUserHostName")));
+  char buffer[48] = {};
+  WORD length = 47;
+  WORD error = 0;
+  const bool done = function && function(ownerType, userKind, clientKind, buffer, &length, &error);
   FreeLibrary(library);
   return done ? std::string(buffer) : std::string();
 }
@@ -188,6 +203,82 @@ TEST_F(PjlHeader, LongUtf8DocumentNameIsCut) {
   std::string cut;
   for (int i = 0; i < PJL_DOCUMENT_NAME_BYTES / 3; ++i) cut += "\xe6\x97\xa5";
   EXPECT_NE(built.bytes.find("DNAME=" + cut + "\n"), std::string::npos);
+}
+
+// The sample models: the colour model writes quoted attributes in UTF-8,
+// the monochrome model bare attributes in ANSI.
+class PjlSampleHeader : public PjlHeader {
+ protected:
+  // One copy of A4, simplex, portrait, 600 dpi, upper bin, no stapling.
+  void FillSample(PjlJob& job) {
+    Fill(job);
+    job.Set(8, SETTING_TYPE_SHORT, 9);
+    job.Set(16, SETTING_TYPE_SHORT, 1);
+    job.Set(7, SETTING_TYPE_SHORT, 1);
+    job.SetLong(14, SETTING_TYPE_DWORD, 600 << 16 | 600);
+    job.Set(266, SETTING_TYPE_WORD, 1);
+  }
+};
+
+TEST_F(PjlSampleHeader, ColourModelQuotedUtf8) {
+  PjlModel model(kemaro::testing::bin_dir() / "VK4800QX.DDD");
+  ASSERT_TRUE(model.opened());
+  PjlJob job;
+  FillSample(job);
+  job.SetDocument(u"Angebot à la carte");
+  const BuiltHeader built = job.Build(model);
+  ASSERT_GT(built.result, 0);
+  EXPECT_TRUE(built.guardIntact);
+  EXPECT_EQ(MaskDateTime(built.bytes),
+            "\x1b%-12345X"
+            "@PJL JOB MODE=PRINTER\n"
+            "@PJL SET STRINGCODESET=UTF8\n"
+            "@PJL COMMENT DATE=<date>\n"
+            "@PJL COMMENT TIME=<time>\n"
+            "@PJL COMMENT DNAME=Angebot \xc3\xa0 la carte\n"
+            "@PJL SET USERNAME=alice\n"
+            "@PJL SET COPIES=1\n"
+            "@PJL SET DUPLEX=OFF\n"
+            "@PJL SET ORIENTATION=PORTRAIT\n"
+            "@PJL SET RESOLUTION=600\n"
+            "@PJL SET RENDERMODE=COLOR\n"
+            "@PJL SET PAPER=A4\n"
+            "@PJL SET MEDIATYPE=PLAIN\n"
+            "@PJL SET OUTBIN=UPPER\n"
+            "@PJL SET JOBATTR=\"@NLPP=1\"\n" +
+                Line(Quoted(HostAddressAttribute())) +
+                "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
+                "@PJL SET JOBATTR=\"@CNAM=PRINTHOST\"\n"
+                "@PJL ENTER LANGUAGE=PCLXL\n");
+}
+
+TEST_F(PjlSampleHeader, MonochromeModelPlainAnsi) {
+  PjlModel model(kemaro::testing::bin_dir() / "VK4200DN.DDD");
+  ASSERT_TRUE(model.opened());
+  EXPECT_FALSE(PjlModelUsesUtf8(model.model()));
+  PjlJob job;
+  FillSample(job);
+  job.SetDocument(u"Plan");
+  const BuiltHeader built = job.Build(model);
+  ASSERT_GT(built.result, 0);
+  // Owner type 3 for ID source 0, user kind 1 (one page per sheet), client
+  // kind 11 (paper source 0).
+  const std::string owner = OwnerAttribute(3, 1, 11);
+  ASSERT_FALSE(owner.empty());
+  EXPECT_EQ(MaskDateTime(built.bytes),
+            "\x1b%-12345X"
+            "@PJL COMMENT DATE=<date>\n"
+            "@PJL COMMENT TIME=<time>\n"
+            "@PJL COMMENT DNAME=Plan\n"
+            "@PJL SET JOBNAME=Plan\n"
+            "@PJL SET COPIES=1\n"
+            "@PJL SET DUPLEX=OFF\n"
+            "@PJL SET RESOLUTION=600\n"
+            "@PJL SET PAPER=A4\n" +
+                owner +
+                "\n"
+                "@CNAM=PRINTHOST\n"
+                "@PJL ENTER LANGUAGE=PCLXL\n");
 }
 
 TEST_F(PjlHeader, Bound) {

@@ -21,12 +21,12 @@ endforeach()
 
 # Tests that build headers carry the driver strings, load kemarodm and
 # jobstamp32 from the bin directory (the driver directory of a test program)
-# and open the test models.
+# and open the test models and the sample models.
 foreach(test drvcore_pjl_header_tests drvcore_pjl_template_tests drvcore_pjl_value_tests)
   if(TARGET ${test})
     kemaro_resources(${test} ../driver-strings.krc)
     target_link_libraries(${test} PRIVATE jobstamp_interface)
-    add_dependencies(${test} kemarodm jobstamp32 ${pjl_model_targets})
+    add_dependencies(${test} kemarodm jobstamp32 sample_models ${pjl_model_targets})
     target_compile_definitions(${test} PRIVATE PJL_MODEL_DIR="${pjl_model_dir}")
   endif()
 endforeach()
