@@ -22,7 +22,7 @@ endforeach()
 # Tests that build headers carry the driver strings, load kemarodm and
 # jobstamp32 from the bin directory (the driver directory of a test program)
 # and open the test models and the sample models.
-foreach(test drvcore_pjl_header_tests drvcore_pjl_template_tests drvcore_pjl_value_tests)
+foreach(test drvcore_pjl_header_tests drvcore_pjl_template_tests drvcore_pjl_value_tests drvcore_pjl_fax_tests)
   if(TARGET ${test})
     kemaro_resources(${test} ../driver-strings.krc)
     target_link_libraries(${test} PRIVATE jobstamp_interface)
