@@ -50,14 +50,15 @@ bool reserved_invalid(std::string_view name) {
   return name.size() == tld.size() || name[name.size() - tld.size() - 1] == '.';
 }
 
-void run_hook(const std::string& name) {
+// False when the hook makes the name unknown.
+bool run_hook(const std::string& name) {
   HostLookupHook hook;
   {
     std::lock_guard guard(hook_lock);
     hook = hook_slot();
   }
   // Outside the lock: the hook may block for as long as a test wants.
-  if (hook) hook(name);
+  return !hook || hook(name);
 }
 
 // Every line naming `name`: the canonical name and aliases of the first,
@@ -95,8 +96,7 @@ bool read_hosts_file(const std::string& name, HostEntry& entry) {
 }  // namespace
 
 LocalLookup lookup_local_name(const std::string& name, HostEntry& entry, int& error) {
-  run_hook(name);
-  if (reserved_invalid(name)) {
+  if (!run_hook(name) || reserved_invalid(name)) {
     error = WSAHOST_NOT_FOUND;
     return LocalLookup::refused;
   }

@@ -18,8 +18,10 @@ namespace kemaro::platform {
 // Runs at the start of every look-up of a host name (not of a dotted
 // address text), on the thread that looks it up, before the hosts file and
 // the system resolver are asked. A test uses it to see which names were
-// looked up, or to hold a look-up as a slow name server would.
-using HostLookupHook = std::function<void(std::string_view name)>;
+// looked up, to hold a look-up as a slow name server would, or to keep the
+// system resolver out of its way: a hook that answers false makes the name
+// unknown at once (WSAHOST_NOT_FOUND).
+using HostLookupHook = std::function<bool(std::string_view name)>;
 KEMARO_EXPORT void set_host_lookup_hook(HostLookupHook hook);
 KEMARO_EXPORT void reset_host_lookup_hook();
 

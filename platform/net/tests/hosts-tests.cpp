@@ -69,13 +69,19 @@ TEST_F(HostsFile, InvalidNamesAreNeverFound) {
   EXPECT_NE(gethostbyname("invalid.test"), nullptr);
 }
 
-TEST_F(HostsFile, HookSeesHostNamesButNotAddressTexts) {
+TEST_F(HostsFile, HookSeesHostNamesAndCanRefuseThem) {
   std::vector<std::string> seen;
-  kemaro::platform::set_host_lookup_hook([&](std::string_view name) { seen.emplace_back(name); });
+  kemaro::platform::set_host_lookup_hook([&](std::string_view name) {
+    seen.emplace_back(name);
+    return name != "unknown.test";
+  });
   EXPECT_NE(gethostbyname("laser"), nullptr);
   EXPECT_NE(gethostbyname("10.1.2.3"), nullptr);
   EXPECT_EQ(gethostbyname("gone.invalid"), nullptr);
-  EXPECT_EQ(seen, (std::vector<std::string>{"laser", "gone.invalid"}));
+  std::ofstream(kemaro::testing::test_root() / "hosts", std::ios::app) << "192.0.2.13 unknown.test\n";
+  EXPECT_EQ(gethostbyname("unknown.test"), nullptr) << "the hook's answer comes first";
+  EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+  EXPECT_EQ(seen, (std::vector<std::string>{"laser", "gone.invalid", "unknown.test"}));
 }
 
 }  // namespace
