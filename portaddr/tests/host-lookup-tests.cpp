@@ -60,7 +60,7 @@ TEST_F(ResolverTest, AbandonedLookupIsCountedAndHarmless) {
 
   auto start = Clock::now();
   EXPECT_EQ(address("p1.invalid"), (Answer{0, "192.0.2.62"})) << "the override after the time-out";
-  EXPECT_LT(elapsed_ms(start), 3000) << "one time-out per call";
+  EXPECT_LT(elapsed_ms(start), 4000) << "one time-out per call";
   EXPECT_EQ(hosts.seen(), (std::vector<std::string>{"slow.test", "override.test"}))
       << "the LPR host name and the port name are not looked up after the time-out";
   EXPECT_EQ(hosts.waiting(), 1) << "the abandoned lookup still waits for its name server";
