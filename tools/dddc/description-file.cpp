@@ -68,8 +68,8 @@ CompiledHeader CompileHeader(const Compiler& c, const Node& spec, uint32_t defau
   header.text = HeaderText(c, spec.get("text"), kTextField);
   CheckVersionText(spec.require("version"));
   header.versionText = HeaderText(c, spec.get("version"), kVersionField);
-  // The file version is stored big-endian; each byte is read as signed, so
-  // the versions in use keep every byte below 0x80.
+  // The file version is stored big-endian with each byte read as signed
+  // (file-layout.cpp); versions up to 0x7F7F7F7F can be written so.
   header.fileVersion = static_cast<uint32_t>(spec.integerOr("file-version", defaultVersion, 0, 0x7F7F7F7F));
   header.modelName = HeaderText(c, spec.get("model"), kNameField);
   return header;

@@ -23,10 +23,18 @@ Bytes Header(const CompiledHeader& h) {
   Bytes header(kHeaderSize, 0);
   Field(header, 0, h.text);
   Field(header, 64, h.versionText);
-  header[92] = static_cast<uint8_t>(h.fileVersion >> 24);  // big-endian
-  header[93] = static_cast<uint8_t>(h.fileVersion >> 16);
-  header[94] = static_cast<uint8_t>(h.fileVersion >> 8);
-  header[95] = static_cast<uint8_t>(h.fileVersion);
+  // Big-endian, and the reader takes each byte as a signed value: the
+  // bytes are the signed base-256 digits of the version, so that it reads
+  // back the version given (0x1FF is stored as 00 00 02 FF).
+  long long rest = h.fileVersion;
+  for (int i = 95; i >= 92; --i) {
+    long long digit = ((rest % 256) + 256) % 256;
+    if (digit >= 128) {
+      digit -= 256;
+    }
+    header[i] = static_cast<uint8_t>(digit);
+    rest = (rest - digit) / 256;
+  }
   Field(header, 96, h.modelName);
   Field(header, 160, h.partnerName);
   return header;
