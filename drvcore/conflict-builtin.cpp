@@ -4,6 +4,7 @@
 
 #include "conflict-internal.h"
 #include "kemaro/drvcore/os-version.h"
+#include "kemaro/drvcore/stamp-store.h"
 
 namespace conflict {
 namespace {
@@ -70,6 +71,48 @@ WORD RuleOfStampSwitch(CheckRun& run) {
   return CONFLICT_OK;
 }
 
+// 0x9001: a new stamp needs room among the user stamps.
+WORD RuleOfStampCount(CheckRun& run) {
+  AddDependent(run, 296);
+  AddDependent(run, kStampName);
+  WORD count = 0;
+  if (StampExists(run.printer, nullptr, run.model) == STAMP_OK &&
+      CountUserStamps(run.printer, &count, run.model) != STAMP_OK)
+    return CONFLICT_FAILED;
+  if (!run.change.value) {
+    DWORD layout = 0;
+    if (!ReadNumber(run.context, kStampLayout, &layout)) return CONFLICT_FAILED;
+    if (layout == 1) {
+      AddId(run, 296);
+      Verdict(run, 1);
+      return CONFLICT_OK;
+    }
+  }
+  if (count < MAX_USER_STAMPS) return CONFLICT_OK;
+  AddId(run, kStampName);
+  Verdict(run, 8);
+  return CONFLICT_OK;
+}
+
+// 0x9003: editing the chosen stamp needs a user stamp chosen.
+WORD RuleOfStampChoice(CheckRun& run) {
+  AddDependent(run, 296);
+  AddDependent(run, kStampName);
+  if (run.change.value) return CONFLICT_OK;
+  DWORD layout = 0;
+  if (!ReadNumber(run.context, kStampLayout, &layout)) return CONFLICT_FAILED;
+  WORD type = 0;
+  SETTING_VALUE slot = 0;
+  if (ReadSetting(run.context, kStampName, &type, &slot) != 0 || type != SETTING_TYPE_TEXT) return CONFLICT_FAILED;
+  auto name = reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(slot));
+  bool usable = layout != 1 && name && *name && FindStamp(run.printer, name, run.model) == STAMP_OK;
+  if (usable) return CONFLICT_OK;
+  AddId(run, 296);
+  AddId(run, kStampName);
+  Verdict(run, 1);
+  return CONFLICT_OK;
+}
+
 // 298, 301, 303 and 5121: their partners are read, and the database decides.
 WORD RuleOfStampPartner(CheckRun& run, WORD partner) {
   WORD type = 0;
@@ -96,6 +139,10 @@ WORD CheckBuiltInRules(CheckRun& run) {
     case 1286:
     case 0x9002:
       return RuleOfStampSwitch(run);
+    case 0x9001:
+      return RuleOfStampCount(run);
+    case 0x9003:
+      return RuleOfStampChoice(run);
     case 298:
       return RuleOfStampPartner(run, 297);
     case 301:
