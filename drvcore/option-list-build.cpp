@@ -123,14 +123,19 @@ BOOL ItemListFillModelItems(ModelHandle* handle, OptionItemList* list, HINSTANCE
     }
     OptionItem& item = list->items[i];
     if (i == 0) list->valueType = type;
-    bool ok = true;
     item.text = CopyText(name ? name : u"");
-    ok = item.text != nullptr;
+    bool ok = item.text != nullptr;
+    // Only a text list owns text values (ItemListFree releases them); a text
+    // option in a list of numbers, such as the third item of a text length
+    // range, is left without a value.
+    const bool ownsTexts = list->valueType == SETTING_TYPE_TEXT && list->listKind != OPTION_LIST_TEXT;
     if (ok && value && type == SETTING_TYPE_TEXT) {
-      LPWSTR copy = CopyText(static_cast<LPCWSTR>(value));
-      item.value = reinterpret_cast<ULONG_PTR>(copy);
-      ok = copy != nullptr;
-    } else if (ok && value) {
+      if (ownsTexts) {
+        LPWSTR copy = CopyText(static_cast<LPCWSTR>(value));
+        item.value = reinterpret_cast<ULONG_PTR>(copy);
+        ok = copy != nullptr;
+      }
+    } else if (ok && value && !ownsTexts) {
       // The number in its own width, at most the 8 bytes of the slot.
       const WORD length = info->value.length < sizeof(item.value) ? info->value.length : sizeof(item.value);
       std::memcpy(&item.value, value, length);

@@ -15,3 +15,14 @@ foreach(test drvcore_preset_config_tests drvcore_option_items_tests drvcore_opti
     endif()
   endif()
 endforeach()
+
+# A test model of its own, compiled with dddc like the sample models.
+include(${PROJECT_SOURCE_DIR}/tools/dddc/dddc.cmake)
+set(model_fixture_dir ${CMAKE_CURRENT_BINARY_DIR}/model-fixtures)
+kemaro_model_database(model_fixture_odd DESCRIPTION model-odd.yaml DIR ${model_fixture_dir}/odd OUTPUTS ODD.DDD)
+foreach(test drvcore_model_handle_tests drvcore_model_queries_tests drvcore_option_lists_tests)
+  if(TARGET ${test})
+    add_dependencies(${test} model_fixture_odd)
+    target_compile_definitions(${test} PRIVATE MODEL_FIXTURE_DIR="${model_fixture_dir}")
+  endif()
+endforeach()
