@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <kemaro/jobstamp.h>
+
 #include "core-fixture.h"
 #include "kemaro/drvcore/ddd-file.h"
 #include "kemaro/drvcore/pjl-header.h"
@@ -129,6 +131,51 @@ inline std::vector<std::string> TemplateLines(const std::string& header) {
   }
   return lines;
 }
+
+// What jobstamp32 itself answers ("" on failure): the header must carry
+// exactly that.
+class JobstampAnswer {
+ public:
+  static std::string HostAddress() {
+    JobstampAnswer library;
+    auto function = library.Bind<PFN_DHGetTJCLStringOfHostAddress>("DHGetTJCLStringOfHostAddress");
+    char buffer[48] = {};
+    WORD length = 47;
+    WORD error = 0;
+    return function && function(buffer, &length, &error) ? std::string(buffer) : std::string();
+  }
+  static std::string OwnerFromUser(DWORD ownerType, WORD userKind, WORD clientKind) {
+    JobstampAnswer library;
+    auto function = library.Bind<PFN_DHGetTJCLStringOfJobOwnerStringFromUserHostName>(
+        "DHGetTJCLStringOfJobOwnerStringFromUserHostName");
+    char buffer[48] = {};
+    WORD length = 47;
+    WORD error = 0;
+    return function && function(ownerType, userKind, clientKind, buffer, &length, &error) ? std::string(buffer)
+                                                                                          : std::string();
+  }
+  static std::string OwnerFromText(DWORD ownerType, const char* text, WORD userKind, WORD clientKind) {
+    JobstampAnswer library;
+    auto function = library.Bind<PFN_DHGetTJCLStringOfJobOwnerFromInputA>("DHGetTJCLStringOfJobOwnerFromInputA");
+    char buffer[48] = {};
+    WORD length = 47;
+    WORD error = 0;
+    return function && function(ownerType, text, userKind, clientKind, buffer, &length, &error)
+               ? std::string(buffer)
+               : std::string();
+  }
+
+ private:
+  JobstampAnswer() : module_(LoadLibraryW(u"jobstamp32.dll")) {}
+  ~JobstampAnswer() {
+    if (module_) FreeLibrary(module_);
+  }
+  template <typename Function>
+  Function Bind(const char* name) {
+    return module_ ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module_, name))) : nullptr;
+  }
+  HMODULE module_;
+};
 
 // The names the job sees: user "alice" on computer "PRINTHOST", ANSI code
 // page 1252.

@@ -5,43 +5,12 @@
 
 #include <windows.h>
 
-#include <kemaro/jobstamp.h>
-
 #include "kemaro/testing.h"
 #include "pjl-fixture.h"
 
 using namespace pjl_testing;
 
 namespace {
-
-// What jobstamp32 itself answers for this computer's address ("" when it
-// has none): the header must carry exactly that.
-std::string HostAddressAttribute() {
-  HMODULE library = LoadLibraryW(u"jobstamp32.dll");
-  if (!library) return {};
-  auto function = reinterpret_cast<PFN_DHGetTJCLStringOfHostAddress>(
-      reinterpret_cast<void*>(GetProcAddress(library, "DHGetTJCLStringOfHostAddress")));
-  char buffer[29] = {};
-  WORD length = 28;
-  WORD error = 0;
-  const bool done = function && function(buffer, &length, &error);
-  FreeLibrary(library);
-  return done ? std::string(buffer) : std::string();
-}
-
-// What jobstamp32 answers for the logged-on user with these kinds.
-std::string OwnerAttribute(DWORD ownerType, WORD userKind, WORD clientKind) {
-  HMODULE library = LoadLibraryW(u"jobstamp32.dll");
-  if (!library) return {};
-  auto function = reinterpret_cast<PFN_DHGetTJCLStringOfJobOwnerStringFromUserHostName>(
-      reinterpret_cast<void*>(GetProcAddress(library, "DHGetTJCLStringOfJobOwnerStringFromUserHostName")));
-  char buffer[48] = {};
-  WORD length = 47;
-  WORD error = 0;
-  const bool done = function && function(ownerType, userKind, clientKind, buffer, &length, &error);
-  FreeLibrary(library);
-  return done ? std::string(buffer) : std::string();
-}
 
 std::string Line(const std::string& text) { return text.empty() ? text : text + "\n"; }
 std::string Quoted(const std::string& attribute) {
@@ -83,7 +52,7 @@ TEST_F(PjlHeader, PlainAttributesInAnsi) {
             "@PJL SET HOLD=OFF\n"
             "@PJL SET DOCNAME=Report\n"
             "@NLPP=1\n" +
-                Line(HostAddressAttribute()) +
+                Line(JobstampAnswer::HostAddress()) +
                 "@JOAU=alice\n"
                 "@CNAM=PRINTHOST\n"
                 "@PJL SET INSERTS=3:5\n"
@@ -117,7 +86,7 @@ TEST_F(PjlHeader, QuotedAttributesInUtf8) {
             "@PJL SET PAPER=A4\n"
             "@PJL SET TITLE=\"Quarterly 'Q3'  end\"\n"
             "@PJL SET JOBATTR=\"@NLPP=1\"\n" +
-                Line(Quoted(HostAddressAttribute())) +
+                Line(Quoted(JobstampAnswer::HostAddress())) +
                 "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
                 "@PJL SET JOBATTR=\"@CNAM=PRINTHOST\"\n"
                 "@PJL ENTER LANGUAGE=PCLXL\n");
@@ -246,7 +215,7 @@ TEST_F(PjlSampleHeader, ColourModelQuotedUtf8) {
             "@PJL SET MEDIATYPE=PLAIN\n"
             "@PJL SET OUTBIN=UPPER\n"
             "@PJL SET JOBATTR=\"@NLPP=1\"\n" +
-                Line(Quoted(HostAddressAttribute())) +
+                Line(Quoted(JobstampAnswer::HostAddress())) +
                 "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
                 "@PJL SET JOBATTR=\"@CNAM=PRINTHOST\"\n"
                 "@PJL ENTER LANGUAGE=PCLXL\n");
@@ -263,7 +232,7 @@ TEST_F(PjlSampleHeader, MonochromeModelPlainAnsi) {
   ASSERT_GT(built.result, 0);
   // Owner type 3 for ID source 0, user kind 1 (one page per sheet), client
   // kind 11 (paper source 0).
-  const std::string owner = OwnerAttribute(3, 1, 11);
+  const std::string owner = JobstampAnswer::OwnerFromUser(3, 1, 11);
   ASSERT_FALSE(owner.empty());
   EXPECT_EQ(MaskDateTime(built.bytes),
             "\x1b%-12345X"
@@ -391,6 +360,22 @@ TEST_F(PjlHeader, DriverMadeCopies) {
     ASSERT_GT(built.result, 0);
     EXPECT_NE(built.bytes.find(c.line), std::string::npos) << c.copies << " " << c.control;
   }
+}
+
+// A paper code without a PJL name: the quoted form leaves the line out, the
+// plain form fails the header.
+TEST_F(PjlHeader, PaperWithoutName) {
+  PjlModel quoted("PJLQUOTE.DDD");
+  PjlModel plain("PJLPLAIN.DDD");
+  ASSERT_TRUE(quoted.opened() && plain.opened());
+  PjlJob job;
+  Fill(job);
+  job.Set(410, SETTING_TYPE_WORD, 7);
+  const BuiltHeader built = job.Build(quoted);
+  ASSERT_GT(built.result, 0);
+  EXPECT_EQ(built.bytes.find("PAPER"), std::string::npos);
+  EXPECT_NE(built.bytes.find("@PJL SET JOBATTR=\"@DOCN=Report\"\n@PJL SET TITLE=\"\"\n"), std::string::npos);
+  EXPECT_EQ(job.Build(plain).result, PJL_ERROR_JOB_DATA);
 }
 
 TEST_F(PjlHeader, FailingModels) {

@@ -125,10 +125,11 @@ TEST_F(PjlValues, TextsAndLists) {
     Base(job);
     c.fill(job);
     const std::vector<std::string> lines = Lines(job);
-    if (c.line)
+    if (c.line) {
       EXPECT_TRUE(Contains(lines, c.line));
-    else
+    } else {
       EXPECT_FALSE(HasKeyword(lines, c.keyword));
+    }
   }
 }
 
@@ -191,10 +192,11 @@ TEST_F(PjlValues, PaperNames) {
     job.SetText(5929, c.slotName);
     int result = 0;
     const std::vector<std::string> lines = Lines(job, &result);
-    if (c.line)
+    if (c.line) {
       EXPECT_TRUE(Contains(lines, c.line));
-    else
+    } else {
       EXPECT_EQ(result, PJL_ERROR_JOB_DATA);
+    }
   }
   ClosePrinter(server);
 }

@@ -8,7 +8,7 @@ set(pjl_model_dir ${KEMARO_BIN_DIR}/pjl-models)
 set(pjl_models
   plain:PJLPLAIN.DDD quoted:PJLQUOTE.DDD conditions:PJLCOND.DDD values:PJLVALUE.DDD
   errors-jobmode:PJLNOMOD.DDD errors-attribute:PJLNOEQ.DDD errors-text:PJLNOTXT.DDD
-  errors-text2:PJLNOTX2.DDD nolib:PJLNOLIB.DDD badlib:PJLBADLB.DDD)
+  errors-text2:PJLNOTX2.DDD nolib:PJLNOLIB.DDD badlib:PJLBADLB.DDD owner:PJLOWNER.DDD)
 set(pjl_model_targets)
 foreach(entry ${pjl_models})
   string(REPLACE ":" ";" parts ${entry})
@@ -22,7 +22,8 @@ endforeach()
 # Tests that build headers carry the driver strings, load kemarodm and
 # jobstamp32 from the bin directory (the driver directory of a test program)
 # and open the test models and the sample models.
-foreach(test drvcore_pjl_header_tests drvcore_pjl_template_tests drvcore_pjl_value_tests drvcore_pjl_fax_tests)
+foreach(test drvcore_pjl_header_tests drvcore_pjl_template_tests drvcore_pjl_value_tests drvcore_pjl_fax_tests
+             drvcore_pjl_owner_tests)
   if(TARGET ${test})
     kemaro_resources(${test} ../driver-strings.krc)
     target_link_libraries(${test} PRIVATE jobstamp_interface)
