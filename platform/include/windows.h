@@ -38,3 +38,6 @@
 #if __has_include("win/gdi.h")
 #include "win/gdi.h"
 #endif
+#if __has_include("win/gdi-fonts.h")
+#include "win/gdi-fonts.h"
+#endif
