@@ -91,8 +91,10 @@ BOOL ModelOptionInfo(const DddOptionInfo* info, const void** value, LPCWSTR* nam
                      const DddDataBlock** picture);
 
 // 1 when the model has a record for the setting and value (for a feature:
-// an option with an equal value). `value` points at a value of the option's
-// type (for type 6 the text itself).
+// an option with an equal value). `value` points at the value as the
+// options are compared, by their own type: an 8-byte value slot holding a
+// number in its low bytes is right for every number type; for type 6 it is
+// the text itself. The same holds for the other queries taking a value.
 BOOL ModelHasOptionValue(ModelHandle* handle, WORD settingId, const void* value);
 
 // Table 4 (0 when absent).
