@@ -85,11 +85,28 @@ TEST_F(PjlHeader, QuotedAttributesInUtf8) {
             "@PJL SET JOBATTR=\"@DOCN=Q3 'Plan'\"\n"
             "@PJL SET PAPER=A4\n"
             "@PJL SET TITLE=\"Quarterly 'Q3'  end\"\n"
+            "@PJL SET JOBATTR=\"@SRC=B\"\n"
             "@PJL SET JOBATTR=\"@NLPP=1\"\n" +
                 Line(Quoted(JobstampAnswer::HostAddress())) +
                 "@PJL SET JOBATTR=\"@JOAU=alice\"\n"
                 "@PJL SET JOBATTR=\"@CNAM=PRINTHOST\"\n"
                 "@PJL ENTER LANGUAGE=PCLXL\n");
+}
+
+// Quoted job attribute templates of one attribute name: the first that
+// applies is written.
+TEST_F(PjlHeader, JobAttributesOfOneName) {
+  PjlModel model("PJLQUOTE.DDD");
+  ASSERT_TRUE(model.opened());
+  for (const auto& [source, line] : {std::pair{1, "@PJL SET JOBATTR=\"@SRC=A\"\n@PJL SET JOBATTR=\"@NLPP"},
+                                     std::pair{0, "@PJL SET JOBATTR=\"@SRC=B\"\n@PJL SET JOBATTR=\"@NLPP"}}) {
+    PjlJob job;
+    Fill(job);
+    job.Set(265, SETTING_TYPE_WORD, source);
+    const BuiltHeader built = job.Build(model);
+    ASSERT_GT(built.result, 0);
+    EXPECT_NE(built.bytes.find(line), std::string::npos) << source;
+  }
 }
 
 // The text mode is the header's own: a header of an ANSI model after one of
