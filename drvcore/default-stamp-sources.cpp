@@ -10,7 +10,9 @@
 LPWSTR ReadStampNames(HANDLE printer, ModelHandle* model) {
   WORD count = 0;
   DWORD size = 0;
-  WORD status = ListStampNames(printer, nullptr, &count, &size, model);
+  // The size query asks for no count (the built-in list answers its size
+  // only then).
+  WORD status = ListStampNames(printer, nullptr, nullptr, &size, model);
   if ((status != STAMP_OK && status != STAMP_NO_ROOM) || size < 2 * sizeof(WCHAR)) return nullptr;
   auto* names = static_cast<LPWSTR>(GlobalAlloc(GPTR, size + sizeof(WCHAR)));
   if (!names) return nullptr;
