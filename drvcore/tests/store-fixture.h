@@ -47,12 +47,24 @@ class AsUser {
   AsUser& operator=(const AsUser&) = delete;
 };
 
-// A printer on FILE: whose driver's data file is `dataFile`; without one a
-// placeholder file "STORE.DDD" in the test root.
+// A model database of the bin directory (a sample model such as "VK4800QX")
+// with the files installed beside it: its partner file, its preset file and
+// the resource module.
+struct ModelFiles {
+  std::filesystem::path dataFile;
+  std::vector<std::filesystem::path> dependents;
+};
+inline ModelFiles SampleModel(const std::string& stem) {
+  const std::filesystem::path bin = kemaro::testing::bin_dir();
+  return {bin / (stem + ".DDD"), {bin / (stem + ".DPF"), bin / (stem + ".cfg"), bin / "kemaroir.xrs"}};
+}
+
+// A printer on FILE: whose driver's data file is the given model database;
+// without one a placeholder file "STORE.DDD" in the test root (no model).
 class TestPrinter {
  public:
-  explicit TestPrinter(std::u16string name = u"Store Printer", std::filesystem::path dataFile = {})
-      : name_(std::move(name)) {
+  explicit TestPrinter(std::u16string name = u"Store Printer", ModelFiles model = {}) : name_(std::move(name)) {
+    std::filesystem::path dataFile = model.dataFile;
     AsAdministrator admin;
     if (dataFile.empty()) {
       dataFile = kemaro::testing::test_root() / "STORE.DDD";
@@ -67,6 +79,10 @@ class TestPrinter {
     driver.pDriverPath = const_cast<LPWSTR>(driverFile.c_str());
     driver.pConfigFile = const_cast<LPWSTR>(driverFile.c_str());
     driver.pDataFile = const_cast<LPWSTR>(dataText.c_str());
+    std::u16string dependents;
+    for (const auto& file : model.dependents) dependents += LinuxPathText(file) + u'\0';
+    dependents += u'\0';
+    if (!model.dependents.empty()) driver.pDependentFiles = dependents.data();
     EXPECT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver))) << GetLastError();
 
     std::u16string port(u"FILE:"), processor(u"winprint");

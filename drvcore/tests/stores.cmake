@@ -6,3 +6,18 @@ foreach(test drvcore_store_chunks_tests drvcore_store_printer_id_tests)
     add_dependencies(${test} kemarodm)
   endif()
 endforeach()
+
+# The store tests that call the core directly carry the driver strings, bind
+# kemarodm from the bin directory and install the sample models (with
+# kemaroir.xrs) as printer drivers.
+foreach(test drvcore_store_records_tests drvcore_store_user_tests drvcore_store_favorites_tests
+             drvcore_store_stamps_tests drvcore_store_margins_tests drvcore_store_fonts_tests
+             drvcore_store_fax_tests drvcore_store_job_owner_tests)
+  if(TARGET ${test})
+    kemaro_resources(${test} ../driver-strings.krc)
+    add_dependencies(${test} kemarodm kemaroir_xrs)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/models/samples/CMakeLists.txt)
+      add_dependencies(${test} sample_models)
+    endif()
+  endif()
+endforeach()
