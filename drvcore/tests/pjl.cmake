@@ -1,6 +1,3 @@
-# The header builder binds jobstamp32 by name; the core needs its header only.
-target_link_libraries(drvcore PRIVATE jobstamp_interface)
-
 # Test models of the PJL job header, compiled from their descriptions in
 # pjl-models/ into bin/pjl-models/.
 include(${CMAKE_SOURCE_DIR}/tools/dddc/dddc.cmake)
