@@ -59,6 +59,14 @@ inline ModelFiles SampleModel(const std::string& stem) {
   return {bin / (stem + ".DDD"), {bin / (stem + ".DPF"), bin / (stem + ".cfg"), bin / "kemaroir.xrs"}};
 }
 
+#ifdef STORE_FIXTURE_DIR
+// The store tests' own model (store-plain.yaml): no partner file, no device
+// fonts, no machine-wide key, no predefined favorite.
+inline ModelFiles PlainModel() {
+  return {std::filesystem::path(STORE_FIXTURE_DIR) / "PLAIN.DDD", {kemaro::testing::bin_dir() / "kemaroir.xrs"}};
+}
+#endif
+
 // A printer on FILE: whose driver's data file is the given model database;
 // without one a placeholder file "STORE.DDD" in the test root (no model).
 class TestPrinter {

@@ -21,3 +21,14 @@ foreach(test drvcore_store_records_tests drvcore_store_user_tests drvcore_store_
     endif()
   endif()
 endforeach()
+
+# A model of the store tests' own, compiled with dddc like the sample models.
+include(${PROJECT_SOURCE_DIR}/tools/dddc/dddc.cmake)
+set(store_fixture_dir ${CMAKE_CURRENT_BINARY_DIR}/store-fixtures)
+kemaro_model_database(store_model_plain DESCRIPTION store-plain.yaml DIR ${store_fixture_dir} OUTPUTS PLAIN.DDD)
+foreach(test drvcore_store_favorites_tests drvcore_store_fonts_tests drvcore_store_stamps_tests)
+  if(TARGET ${test})
+    add_dependencies(${test} store_model_plain)
+    target_compile_definitions(${test} PRIVATE STORE_FIXTURE_DIR="${store_fixture_dir}")
+  endif()
+endforeach()
