@@ -3,6 +3,7 @@
 #include "compiler.h"
 #include "pixel-art.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace dddc {
@@ -27,6 +28,10 @@ constexpr uint16_t kDataBlockKind = 18;
 // are found by number.
 bool IsKeyedKind(uint16_t kind) {
   return kind != 7 && kind != 8 && kind != 20 && kind != 13 && kind != 14;
+}
+
+bool IsNumberText(const std::string& text) {
+  return !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-');
 }
 
 long long NumberOfType(const Node& spec, int type) {
@@ -259,6 +264,9 @@ uint16_t Compiler::constraintNumber(const Node& spec, uint16_t kind) const {
     if (found != labels.end()) {
       return found->second;
     }
+    if (!IsNumberText(spec.text())) {
+      spec.fail("no constraint of kind " + std::to_string(kind) + " is labelled \"" + spec.text() + "\"");
+    }
   }
   long long number = spec.integer(1, 0xFFFF);
   if (number > count) {
@@ -272,6 +280,9 @@ uint16_t Compiler::valueTableNumber(const Node& spec) const {
     auto found = tableLabels_.find(spec.text());
     if (found != tableLabels_.end()) {
       return found->second;
+    }
+    if (!IsNumberText(spec.text())) {
+      spec.fail("no value table is labelled \"" + spec.text() + "\"");
     }
   }
   long long number = spec.integer(1, 0xFFFF);
