@@ -84,12 +84,13 @@ bool ModelPaperEntry(const Forms& forms, HANDLE printer, ModelHandle* model, con
   WORD kind = 0, error = 0;
   DddRecord* record = ModelGetLinkedRecord(model, 8, value, &kind, &error);
   if (!record) return false;
-  const DddPair* size = DddPaperSize(record);
+  const DddPair* smallest = DddPaperSize(record);
+  const DddPair size = smallest ? *smallest : DddPair{};
   WORD code = record->key;
   ModelReleaseRecord(record);
-  if (!size) return false;
-  entry->width = static_cast<DWORD>(size->x);
-  entry->length = static_cast<DWORD>(size->y);
+  if (!smallest) return false;
+  entry->width = static_cast<DWORD>(size.x);
+  entry->length = static_cast<DWORD>(size.y);
   CopyName(entry->name, CAPABILITY_PAPER_NAME_CHARS, name);
   if (code >= 1 && code <= forms.count && IsBuiltinForm(printer, code)) {
     entry->paperCode = code;
