@@ -121,9 +121,9 @@ size_t OpenAndReadEverything(const fs::path& model) {
   return ReadEverything(&open.model, &open.partner) + 1;
 }
 
-class DamageTest : public DddTest {};
+class DddDamageTest : public DddTest {};
 
-TEST_F(DamageTest, IntactModelsReadCompletely) {
+TEST_F(DddDamageTest, IntactModelsReadCompletely) {
   for (const fs::path& path : {kKinds, kSample, Sample("VK4200DN.DDD")}) {
     OpenModel open(path);
     ASSERT_EQ(open.status, DDD_OK) << path;
@@ -158,7 +158,7 @@ std::set<size_t> StructureOffsets(const Bytes& image) {
   return inside;
 }
 
-TEST_F(DamageTest, ModelTruncatedAtEachStructure) {
+TEST_F(DddDamageTest, ModelTruncatedAtEachStructure) {
   for (const fs::path& source : {kKinds}) {
     ModelCopy copy(source, "KINDS.DPF");
     const Bytes image = ReadAll(copy.model);
@@ -172,7 +172,7 @@ TEST_F(DamageTest, ModelTruncatedAtEachStructure) {
   }
 }
 
-TEST_F(DamageTest, SampleTruncatedAtEvenSteps) {
+TEST_F(DddDamageTest, SampleTruncatedAtEvenSteps) {
   ModelCopy copy(kSample, "VK4800QX.DPF");
   const Bytes image = ReadAll(copy.model);
   for (size_t cut = 0; cut < image.size(); cut += image.size() / 40 + 1) {
@@ -181,7 +181,7 @@ TEST_F(DamageTest, SampleTruncatedAtEvenSteps) {
   }
 }
 
-TEST_F(DamageTest, PartnerTruncatedAnywhere) {
+TEST_F(DddDamageTest, PartnerTruncatedAnywhere) {
   ModelCopy copy(kKinds, "KINDS.DPF");
   const Bytes image = ReadAll(copy.partner);
   for (size_t cut = 0; cut < image.size(); cut += cut < 300 ? 3 : 11) {
@@ -271,7 +271,7 @@ const Patch kPatches[] = {
      }},
 };
 
-TEST_F(DamageTest, PatchedCountsOffsetsAndLengthsFailCleanly) {
+TEST_F(DddDamageTest, PatchedCountsOffsetsAndLengthsFailCleanly) {
   for (const Patch& patch : kPatches) {
     ModelCopy copy(kKinds, "KINDS.DPF");
     Bytes image = ReadAll(copy.model);
@@ -283,7 +283,7 @@ TEST_F(DamageTest, PatchedCountsOffsetsAndLengthsFailCleanly) {
   }
 }
 
-TEST_F(DamageTest, OptionKeyCountBeyondItsArrayIsRefused) {
+TEST_F(DddDamageTest, OptionKeyCountBeyondItsArrayIsRefused) {
   ModelCopy copy(kKinds, "KINDS.DPF");
   Bytes image = ReadAll(copy.model);
   Put16(image, FeatureKeys(image) + 4, 0xFFFF);
@@ -301,7 +301,7 @@ TEST_F(DamageTest, OptionKeyCountBeyondItsArrayIsRefused) {
   DddFreeBuffer(name);
 }
 
-TEST_F(DamageTest, LengthsInTheFontAndPictureRecordsAreChecked) {
+TEST_F(DddDamageTest, LengthsInTheFontAndPictureRecordsAreChecked) {
   // Font data length (uint32) and bitmap file length of the partner's
   // records: beyond the file, or a bitmap shorter than its file header.
   struct Case {
@@ -353,7 +353,7 @@ TEST_F(DamageTest, LengthsInTheFontAndPictureRecordsAreChecked) {
   }
 }
 
-TEST_F(DamageTest, FontDataBlockOf64KiBAndMoreIsReadWhole) {
+TEST_F(DddDamageTest, FontDataBlockOf64KiBAndMoreIsReadWhole) {
   // The font data block's length is 32-bit: a block of 70,010 bytes is kept
   // whole, in a block of that size (not of its low 16 bits).
   ModelCopy copy(kKinds, "KINDS.DPF");
@@ -397,7 +397,7 @@ TEST_F(DamageTest, FontDataBlockOf64KiBAndMoreIsReadWhole) {
   EXPECT_EQ(DddFindRecord(TRUE, &open.model, &open.partner, DDD_KIND_PICTURE, 5, 0, picture.out()), DDD_OK);
 }
 
-TEST_F(DamageTest, RandomlyChangedBytes) {
+TEST_F(DddDamageTest, RandomlyChangedBytes) {
   for (const fs::path& source : {kKinds, kSample}) {
     std::string partnerName = source == kKinds ? "KINDS.DPF" : "VK4800QX.DPF";
     ModelCopy copy(source, partnerName);

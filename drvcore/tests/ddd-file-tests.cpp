@@ -11,7 +11,7 @@ namespace {
 const fs::path kKinds = Fixture("kinds", "KINDS.DDD");
 const fs::path kNoPartner = Fixture("nopartner", "NOPARTNER.ddd");
 
-using FileTest = DddTest;
+using DddFileTest = DddTest;
 
 // --- Opening ----------------------------------------------------------------
 
@@ -20,7 +20,7 @@ struct ExtensionCase {
   WORD status;
 };
 
-TEST_F(FileTest, OpensOnlyFilesWithTheModelDatabaseExtension) {
+TEST_F(DddFileTest, OpensOnlyFilesWithTheModelDatabaseExtension) {
   const ExtensionCase cases[] = {
       {"KINDS.DDD", DDD_OK}, {"kinds.ddd", DDD_OK}, {"Kinds.DdD", DDD_OK},
       {"KINDS.DDX", DDD_ERROR}, {"KINDS", DDD_ERROR}, {"KINDS.DDD.bak", DDD_ERROR},
@@ -37,7 +37,7 @@ TEST_F(FileTest, OpensOnlyFilesWithTheModelDatabaseExtension) {
   }
 }
 
-TEST_F(FileTest, OpensTheModelDatabaseAndItsPartner) {
+TEST_F(DddFileTest, OpensTheModelDatabaseAndItsPartner) {
   OpenModel open(kKinds);
   ASSERT_EQ(open.status, DDD_OK);
   EXPECT_EQ(open.model.role, DDD_ROLE_MODEL);
@@ -51,7 +51,7 @@ TEST_F(FileTest, OpensTheModelDatabaseAndItsPartner) {
   EXPECT_EQ(DddCurrentFileVersion(), 0x1600u);
 }
 
-TEST_F(FileTest, ModelWithoutPartnerOpensAndClosesWithResultOne) {
+TEST_F(DddFileTest, ModelWithoutPartnerOpensAndClosesWithResultOne) {
   DddStream model{}, partner{};
   ASSERT_EQ(DddOpenFiles(WidePath(kNoPartner).c_str(), &model, &partner), DDD_OK);
   EXPECT_EQ(partner.openMarker, nullptr);
@@ -62,7 +62,7 @@ TEST_F(FileTest, ModelWithoutPartnerOpensAndClosesWithResultOne) {
   EXPECT_EQ(DddCloseFile(&model), 1);
 }
 
-TEST_F(FileTest, RecordSelectingAMissingPartnerCannotBeRead) {
+TEST_F(DddFileTest, RecordSelectingAMissingPartnerCannotBeRead) {
   ModelCopy copy(kNoPartner);
   Bytes image = ReadAll(copy.model);
   image.at(IndexEntryOffset(image, DDD_KIND_PAPER, 1)) = 1;  // the partner file
@@ -74,7 +74,7 @@ TEST_F(FileTest, RecordSelectingAMissingPartnerCannotBeRead) {
   EXPECT_EQ(paper.record, nullptr);
 }
 
-TEST_F(FileTest, MissingPartnerFailsAndLeavesNothingOpen) {
+TEST_F(DddFileTest, MissingPartnerFailsAndLeavesNothingOpen) {
   ModelCopy copy(kKinds);  // the partner is not copied
   OpenModel open(copy.model);
   EXPECT_EQ(open.status, DDD_ERROR);
@@ -82,7 +82,7 @@ TEST_F(FileTest, MissingPartnerFailsAndLeavesNothingOpen) {
   EXPECT_EQ(open.partner.openMarker, nullptr);
 }
 
-TEST_F(FileTest, PartnerNameMustNameAFileOfTheModelsDirectory) {
+TEST_F(DddFileTest, PartnerNameMustNameAFileOfTheModelsDirectory) {
   const char* names[] = {"..\\KINDS.DPF", "sub/KINDS.DPF", "c:KINDS.DPF", "\\KINDS.DPF", "..", "."};
   for (const char* name : names) {
     ModelCopy copy(kKinds, "KINDS.DPF");
@@ -100,7 +100,7 @@ TEST_F(FileTest, PartnerNameMustNameAFileOfTheModelsDirectory) {
   }
 }
 
-TEST_F(FileTest, PartnerPathLongerThanItsBufferIsRefused) {
+TEST_F(DddFileTest, PartnerPathLongerThanItsBufferIsRefused) {
   // The partner path is the model's directory and the partner name; it must
   // fit 264 UTF-16 units.
   fs::path deep = kemaro::testing::test_root();
@@ -123,7 +123,7 @@ TEST_F(FileTest, PartnerPathLongerThanItsBufferIsRefused) {
 
 // --- Header ---------------------------------------------------------------------
 
-TEST_F(FileTest, HeaderGivesTextsVersionTripleAndFileVersion) {
+TEST_F(DddFileTest, HeaderGivesTextsVersionTripleAndFileVersion) {
   OpenModel open(kKinds);
   ASSERT_EQ(open.status, DDD_OK);
   DddHeaderRecord* header = nullptr;
@@ -147,7 +147,7 @@ struct VersionTextCase {
   WORD c;
 };
 
-TEST_F(FileTest, VersionTextIsParsedOrMakesTheHeaderUnreadable) {
+TEST_F(DddFileTest, VersionTextIsParsedOrMakesTheHeaderUnreadable) {
   const VersionTextCase cases[] = {
       {"PFX:1.2.300", true, 1, 2, 300},
       {"a:b:1.2.3", false},  // the numbers follow the first colon
@@ -184,7 +184,7 @@ TEST_F(FileTest, VersionTextIsParsedOrMakesTheHeaderUnreadable) {
   }
 }
 
-TEST_F(FileTest, FileVersionBytesAreBigEndianAndSigned) {
+TEST_F(DddFileTest, FileVersionBytesAreBigEndianAndSigned) {
   struct Case {
     uint8_t bytes[4];
     DWORD version;
@@ -207,7 +207,7 @@ TEST_F(FileTest, FileVersionBytesAreBigEndianAndSigned) {
   }
 }
 
-TEST_F(FileTest, EveryOpenSetsTheProcessWideFileVersion) {
+TEST_F(DddFileTest, EveryOpenSetsTheProcessWideFileVersion) {
   {
     OpenModel kinds(kKinds);
     ASSERT_EQ(kinds.status, DDD_OK);
@@ -220,7 +220,7 @@ TEST_F(FileTest, EveryOpenSetsTheProcessWideFileVersion) {
 
 // --- Tables ---------------------------------------------------------------------
 
-TEST_F(FileTest, TableElementsArraysAndCounts) {
+TEST_F(DddFileTest, TableElementsArraysAndCounts) {
   OpenModel open(kKinds);
   ASSERT_EQ(open.status, DDD_OK);
   DddStream* m = &open.model;
@@ -255,7 +255,7 @@ TEST_F(FileTest, TableElementsArraysAndCounts) {
   for (const CountCase& c : counts) EXPECT_EQ(DddTableCount(m, c.table), c.count) << c.table;
 }
 
-TEST_F(FileTest, TableThirtyNineExistsFromFileVersion1600) {
+TEST_F(DddFileTest, TableThirtyNineExistsFromFileVersion1600) {
   OpenModel open(kNoPartner);  // 0x1500, with table 39 written all the same
   ASSERT_EQ(open.status, DDD_OK);
   EXPECT_EQ(DddTableCount(&open.model, 39), 0);
@@ -264,7 +264,7 @@ TEST_F(FileTest, TableThirtyNineExistsFromFileVersion1600) {
   EXPECT_EQ(DddReadItemValue(&open.model, 26, 4, 0), 0x10u);
 }
 
-TEST_F(FileTest, TableStringsByIndex) {
+TEST_F(DddFileTest, TableStringsByIndex) {
   OpenModel open(kKinds);
   ASSERT_EQ(open.status, DDD_OK);
   const char* expected[] = {"first", "second", "third", "AB"};
@@ -286,7 +286,7 @@ TEST_F(FileTest, TableStringsByIndex) {
 
 // --- Directory and kind indexes ----------------------------------------------------
 
-TEST_F(FileTest, KindIndexesCountAndLocateRecords) {
+TEST_F(DddFileTest, KindIndexesCountAndLocateRecords) {
   OpenModel open(kKinds);
   ASSERT_EQ(open.status, DDD_OK);
   struct CountCase {
@@ -330,7 +330,7 @@ struct StringCase {
   std::string text;
 };
 
-TEST_F(FileTest, StoredStringsAreComplementedTextsOrResourceReferences) {
+TEST_F(DddFileTest, StoredStringsAreComplementedTextsOrResourceReferences) {
   OpenModel open(kKinds);
   ASSERT_EQ(open.status, DDD_OK);
   std::string longest(511, ' ');
@@ -357,7 +357,7 @@ TEST_F(FileTest, StoredStringsAreComplementedTextsOrResourceReferences) {
   EXPECT_NE(open.model.pool->resourceModule1, nullptr);
 }
 
-TEST_F(FileTest, PartnerStringsReferToThePartnersOwnModules) {
+TEST_F(DddFileTest, PartnerStringsReferToThePartnersOwnModules) {
   OpenModel open(kKinds);
   ASSERT_EQ(open.status, DDD_OK);
   Held<DddPaperRecord> paper;
@@ -365,7 +365,7 @@ TEST_F(FileTest, PartnerStringsReferToThePartnersOwnModules) {
   EXPECT_EQ(Narrow(paper->name), "Partner text of module two");
 }
 
-TEST_F(FileTest, MissingModuleOneSwitchesReferencesOffForThePool) {
+TEST_F(DddFileTest, MissingModuleOneSwitchesReferencesOffForThePool) {
   ModelCopy copy(kKinds, "KINDS.DPF");
   Bytes image = ReadAll(copy.model);
   // Table 35 element 0 names module 1: make it a name that does not exist
@@ -390,7 +390,7 @@ TEST_F(FileTest, MissingModuleOneSwitchesReferencesOffForThePool) {
   EXPECT_NE(second.narrow(), "Text of module two");
 }
 
-TEST_F(FileTest, StringSlotsAreReusedAndLimitedToFour) {
+TEST_F(DddFileTest, StringSlotsAreReusedAndLimitedToFour) {
   OpenModel open(kKinds);
   ASSERT_EQ(open.status, DDD_OK);
   BYTE* slots[4] = {};
@@ -412,7 +412,7 @@ TEST_F(FileTest, StringSlotsAreReusedAndLimitedToFour) {
 
 // --- Primitives ----------------------------------------------------------------------
 
-TEST_F(FileTest, PrimitivesStayInsideTheImage) {
+TEST_F(DddFileTest, PrimitivesStayInsideTheImage) {
   OpenModel open(kNoPartner);
   ASSERT_EQ(open.status, DDD_OK);
   DddStream* m = &open.model;

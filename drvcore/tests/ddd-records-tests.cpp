@@ -14,7 +14,7 @@ namespace {
 
 const fs::path kKinds = Fixture("kinds", "KINDS.DDD");
 
-class RecordsTest : public DddTest {
+class DddRecordsTest : public DddTest {
  protected:
   void SetUp() override {
     DddTest::SetUp();
@@ -54,7 +54,7 @@ bool Points(const DddStream* s, const void* p) { return p >= s->image && p < s->
 
 // --- Every record kind --------------------------------------------------------
 
-TEST_F(RecordsTest, FeatureAndItsOptions) {
+TEST_F(DddRecordsTest, FeatureAndItsOptions) {
   Held<DddFeatureRecord> f;
   Find(DDD_KIND_FEATURE, 8, f);
   EXPECT_EQ(f->key, 8);
@@ -107,7 +107,7 @@ TEST_F(RecordsTest, FeatureAndItsOptions) {
   EXPECT_EQ(DddFindRecord(TRUE, m(), p(), DDD_KIND_PAPER, 1, 1, o.out()), DDD_ERROR);
 }
 
-TEST_F(RecordsTest, ListsCopyTheirSizePairs) {
+TEST_F(DddRecordsTest, ListsCopyTheirSizePairs) {
   Held<DddListRecord> source;
   Find(DDD_KIND_LIST_SOURCE, 1, source);
   EXPECT_EQ(Narrow(source->name), "Tray 1");
@@ -145,7 +145,7 @@ TEST_F(RecordsTest, ListsCopyTheirSizePairs) {
   EXPECT_EQ(DddListDeviceCode(bin.record, &value), DDD_ERROR);  // paper sources only
 }
 
-TEST_F(RecordsTest, ConstraintsWithConditionsAndActions) {
+TEST_F(DddRecordsTest, ConstraintsWithConditionsAndActions) {
   Held<DddConstraintRecord> c;
   Read(DDD_KIND_CONSTRAINT, 1, c);
   EXPECT_EQ(c->key, 1);
@@ -175,7 +175,7 @@ TEST_F(RecordsTest, ConstraintsWithConditionsAndActions) {
   EXPECT_EQ(DddReadRecord(TRUE, m(), p(), DDD_KIND_CONSTRAINT, 3, second.out()), DDD_NOT_FOUND);
 }
 
-TEST_F(RecordsTest, PaperWithItsSizesMarginsAndRange) {
+TEST_F(DddRecordsTest, PaperWithItsSizesMarginsAndRange) {
   Held<DddPaperRecord> paper;
   Find(DDD_KIND_PAPER, 1, paper);
   EXPECT_EQ(Narrow(paper->name), "Letter");
@@ -210,7 +210,7 @@ TEST_F(RecordsTest, PaperWithItsSizesMarginsAndRange) {
   EXPECT_EQ(DddPaperSize(custom.record) == nullptr, false);
 }
 
-TEST_F(RecordsTest, PaperWithAMissingSizeReferenceCannotBeRead) {
+TEST_F(DddRecordsTest, PaperWithAMissingSizeReferenceCannotBeRead) {
   ModelCopy copy(kKinds, "KINDS.DPF");
   Bytes image = ReadAll(copy.model);
   size_t body = BodyOffset(image, DDD_KIND_PAPER, 1);
@@ -226,7 +226,7 @@ TEST_F(RecordsTest, PaperWithAMissingSizeReferenceCannotBeRead) {
   EXPECT_EQ(paper.record, nullptr);
 }
 
-TEST_F(RecordsTest, DeviceFontEntry) {
+TEST_F(DddRecordsTest, DeviceFontEntry) {
   Held<DddFontRecord> font;
   Read(DDD_KIND_FONT, 1, font);
   EXPECT_EQ(font->stream, p());
@@ -270,7 +270,7 @@ TEST_F(RecordsTest, DeviceFontEntry) {
   EXPECT_EQ(shortRead->attributes.count, 3);
 }
 
-TEST_F(RecordsTest, PicturesAndTheirPackedDibs) {
+TEST_F(DddRecordsTest, PicturesAndTheirPackedDibs) {
   Held<DddPictureRecord> picture;
   Find(DDD_KIND_PICTURE, 5, picture);
   EXPECT_EQ(picture->format, 2);
@@ -309,7 +309,7 @@ TEST_F(RecordsTest, PicturesAndTheirPackedDibs) {
   EXPECT_EQ(linked, nullptr);
 }
 
-TEST_F(RecordsTest, FeatureAndOptionPicturesAreCopiedDataBlocks) {
+TEST_F(DddRecordsTest, FeatureAndOptionPicturesAreCopiedDataBlocks) {
   Held<> feature;
   Find(DDD_KIND_FEATURE, 8, feature);
   DddDataBlock* block = nullptr;
@@ -327,7 +327,7 @@ TEST_F(RecordsTest, FeatureAndOptionPicturesAreCopiedDataBlocks) {
   EXPECT_EQ(block, nullptr);
 }
 
-TEST_F(RecordsTest, TemplatesConditionalDataNamedBytes) {
+TEST_F(DddRecordsTest, TemplatesConditionalDataNamedBytes) {
   Held<DddTemplateRecord> t;
   Read(DDD_KIND_TEMPLATE, 1, t);
   EXPECT_EQ(t->settingId, 12);
@@ -360,7 +360,7 @@ TEST_F(RecordsTest, TemplatesConditionalDataNamedBytes) {
   EXPECT_EQ(DddReadByteField(data.record, &value), DDD_ERROR);
 }
 
-TEST_F(RecordsTest, ValueListsStringValuesAndTriples) {
+TEST_F(DddRecordsTest, ValueListsStringValuesAndTriples) {
   Held<DddValueListRecord> list;
   Find(DDD_KIND_VALUE_LIST, 1, list);
   WORD count = 0, id = 0, length = 0, type = 0;
@@ -404,7 +404,7 @@ TEST_F(RecordsTest, ValueListsStringValuesAndTriples) {
   EXPECT_FALSE(triples->conditions.items[1].condition.hasValue);
 }
 
-TEST_F(RecordsTest, ValueTablesExpandTypedValues) {
+TEST_F(DddRecordsTest, ValueTablesExpandTypedValues) {
   Held<DddValueTableRecord> table;
   Read(DDD_KIND_VALUE_TABLE, 2, table);
   EXPECT_EQ(table->elementType, DDD_TYPE_USHORT);
@@ -448,7 +448,7 @@ TEST_F(RecordsTest, ValueTablesExpandTypedValues) {
   EXPECT_EQ(other.value, &plain);
 }
 
-TEST_F(RecordsTest, KindsOutsideTheReaderAreRefused) {
+TEST_F(DddRecordsTest, KindsOutsideTheReaderAreRefused) {
   for (WORD kind : {0, 1, 2, 24, 517, 522, 523}) {
     Held<> record;
     EXPECT_EQ(DddReadRecordAt(TRUE, m(), m(), p(), kind, record.out()), DDD_ERROR) << kind;
@@ -457,7 +457,7 @@ TEST_F(RecordsTest, KindsOutsideTheReaderAreRefused) {
   EXPECT_EQ(DddReadRecord(TRUE, m(), p(), DDD_KIND_PAPER, 0, nullptr), DDD_ERROR);
 }
 
-TEST_F(RecordsTest, FreeRecordByItsOwnKind) {
+TEST_F(DddRecordsTest, FreeRecordByItsOwnKind) {
   Held<> paper;
   Find(DDD_KIND_PAPER, 1, paper);
   EXPECT_FALSE(DddFreeRecord(paper.record, DDD_KIND_FEATURE));  // another kind's routine does nothing
@@ -469,7 +469,7 @@ TEST_F(RecordsTest, FreeRecordByItsOwnKind) {
 
 // --- Setting ids, features and options ------------------------------------------
 
-TEST(SettingClassTest, SettingIdsMapToKindsAndKeys) {
+TEST(DddSettingClassTest, SettingIdsMapToKindsAndKeys) {
   struct Case {
     WORD id;
     WORD callerKey;
@@ -492,7 +492,7 @@ TEST(SettingClassTest, SettingIdsMapToKindsAndKeys) {
   }
 }
 
-TEST_F(RecordsTest, FindFeatureBySettingId) {
+TEST_F(DddRecordsTest, FindFeatureBySettingId) {
   struct Case {
     WORD id;
     WORD kind;
@@ -551,7 +551,7 @@ struct Cell {
   }
 };
 
-TEST_F(RecordsTest, FindOptionByValueComparesByTheOptionsType) {
+TEST_F(DddRecordsTest, FindOptionByValueComparesByTheOptionsType) {
   Held<> texts, numbers, empty;
   Find(DDD_KIND_FEATURE, 300, texts);
   Find(DDD_KIND_FEATURE, 301, numbers);
@@ -593,7 +593,7 @@ TEST_F(RecordsTest, FindOptionByValueComparesByTheOptionsType) {
   }
 }
 
-TEST_F(RecordsTest, OptionsByNumberAndTheirLinkedRecords) {
+TEST_F(DddRecordsTest, OptionsByNumberAndTheirLinkedRecords) {
   Held<> option, paper, feature;
   WORD kind = 0;
   EXPECT_EQ(DddGetOption(TRUE, m(), p(), 8, 0, &kind, option.out()), DDD_ERROR);
@@ -623,7 +623,7 @@ TEST_F(RecordsTest, OptionsByNumberAndTheirLinkedRecords) {
   EXPECT_EQ(Narrow(DddRecordName(third.record)), "Big");
 }
 
-TEST_F(RecordsTest, OptionInfoNamesAndValueCopies) {
+TEST_F(DddRecordsTest, OptionInfoNamesAndValueCopies) {
   DddOptionInfo* info = nullptr;
   ASSERT_EQ(DddGetOptionInfo(m(), p(), 8, 1, &info), DDD_OK);
   EXPECT_EQ(info->kind, DDD_KIND_OPTION_INFO);
@@ -678,7 +678,7 @@ TEST_F(RecordsTest, OptionInfoNamesAndValueCopies) {
 
 // --- Defaults --------------------------------------------------------------------------
 
-TEST_F(RecordsTest, DefaultValuesReadStraightFromTheFile) {
+TEST_F(DddRecordsTest, DefaultValuesReadStraightFromTheFile) {
   struct Case {
     WORD id;
     WORD status;
@@ -720,7 +720,7 @@ TEST_F(RecordsTest, DefaultValuesReadStraightFromTheFile) {
   }
 }
 
-TEST_F(RecordsTest, FeatureDefaultsFollowTheLocaleWhereTheModelSaysSo) {
+TEST_F(DddRecordsTest, FeatureDefaultsFollowTheLocaleWhereTheModelSaysSo) {
   // The answers of the locale are computed once per process: take them as
   // they come and check that the adjustments follow them.
   kemaro::platform::set_user_locale(0x0409);  // en-US
@@ -747,7 +747,7 @@ TEST_F(RecordsTest, FeatureDefaultsFollowTheLocaleWhereTheModelSaysSo) {
   }
 }
 
-TEST_F(RecordsTest, CapabilityWordsAndTests) {
+TEST_F(DddRecordsTest, CapabilityWordsAndTests) {
   DWORD words[2] = {};
   DddCapabilityWords(m(), words);
   EXPECT_EQ(words[0], 0x80400004u);
@@ -770,7 +770,7 @@ TEST_F(RecordsTest, CapabilityWordsAndTests) {
   EXPECT_EQ(words[1], 0u);  // version 0x1500: no second word, table 39 or not
 }
 
-TEST_F(RecordsTest, PrinterOptionBits) {
+TEST_F(DddRecordsTest, PrinterOptionBits) {
   struct Case {
     WORD id;
     DWORD bit;
@@ -788,14 +788,16 @@ TEST_F(RecordsTest, PrinterOptionBits) {
 
 // --- Version gates ------------------------------------------------------------------
 
+using DddVersionTest = DddTest;
+
 struct GateCase {
   const char* dir;
   DWORD version;
 };
 
-class GatesTest : public DddTest, public ::testing::WithParamInterface<GateCase> {};
+class DddGatesTest : public DddTest, public ::testing::WithParamInterface<GateCase> {};
 
-TEST_P(GatesTest, FieldsAndAccessorsFollowTheFileVersion) {
+TEST_P(DddGatesTest, FieldsAndAccessorsFollowTheFileVersion) {
   const GateCase& g = GetParam();
   OpenModel open(Fixture(g.dir, "GATES.DDD"));
   ASSERT_EQ(open.status, DDD_OK);
@@ -864,7 +866,7 @@ TEST_P(GatesTest, FieldsAndAccessorsFollowTheFileVersion) {
   EXPECT_EQ(words[1], v >= 0x1600 ? 2u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, GatesTest,
+INSTANTIATE_TEST_SUITE_P(Versions, DddGatesTest,
                          ::testing::Values(GateCase{"gates-0x0FF", 0xFF}, GateCase{"gates-0x100", 0x100},
                                            GateCase{"gates-0x1FF", 0x1FF}, GateCase{"gates-0x200", 0x200},
                                            GateCase{"gates-0x2FF", 0x2FF}, GateCase{"gates-0x300", 0x300},
@@ -873,7 +875,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, GatesTest,
                                            GateCase{"gates-0xFFF", 0xFFF}, GateCase{"gates-0x1000", 0x1000},
                                            GateCase{"gates-0x15FF", 0x15FF}, GateCase{"gates-0x1600", 0x1600}));
 
-TEST_F(DddTest, GlobalAccessorsFollowTheMostRecentlyOpenedModel) {
+TEST_F(DddVersionTest, GlobalAccessorsFollowTheMostRecentlyOpenedModel) {
   OpenModel newer(Fixture("gates-0x1600", "GATES.DDD"));
   ASSERT_EQ(newer.status, DDD_OK);
   Held<DddPaperRecord> paper;
@@ -888,7 +890,7 @@ TEST_F(DddTest, GlobalAccessorsFollowTheMostRecentlyOpenedModel) {
   EXPECT_EQ(DddPaperRange(paper.record, nullptr, nullptr, nullptr), DDD_ERROR);
 }
 
-TEST_F(DddTest, RecordsAreReadWithTheVersionOfTheFileThatHoldsThem) {
+TEST_F(DddVersionTest, RecordsAreReadWithTheVersionOfTheFileThatHoldsThem) {
   OpenModel open(Fixture("mixed", "MIXED.DDD"));
   ASSERT_EQ(open.status, DDD_OK);
   EXPECT_EQ(open.partner.fileVersion, 0x100u);

@@ -41,9 +41,9 @@ const SampleModel kSamples[] = {
     {"VK4200DN.DDD", "VK4200DN.DPF", "VK4200DN.cfg", "Vosk Laser Printer 4200dn", 1, 0x1500},
 };
 
-class SampleTest : public DddTest, public ::testing::WithParamInterface<SampleModel> {};
+class DddSampleTest : public DddTest, public ::testing::WithParamInterface<SampleModel> {};
 
-TEST_P(SampleTest, OpensFromTheDriverDirectoryWithItsPartnerAndPresetFile) {
+TEST_P(DddSampleTest, OpensFromTheDriverDirectoryWithItsPartnerAndPresetFile) {
   const SampleModel& s = GetParam();
   EXPECT_TRUE(fs::is_regular_file(Sample(s.partner)));
   EXPECT_TRUE(fs::is_regular_file(Sample(s.preset)));
@@ -78,7 +78,7 @@ TEST_P(SampleTest, OpensFromTheDriverDirectoryWithItsPartnerAndPresetFile) {
   EXPECT_EQ(module.narrow(), "kemaroir.xrs");
 }
 
-TEST_P(SampleTest, EveryOptionHasItsSettingsReportedTypeAndResolves) {
+TEST_P(DddSampleTest, EveryOptionHasItsSettingsReportedTypeAndResolves) {
   const std::map<WORD, WORD> types = ReportedTypes();
   OpenModel open(Sample(GetParam().file));
   ASSERT_EQ(open.status, DDD_OK);
@@ -134,7 +134,7 @@ TEST_P(SampleTest, EveryOptionHasItsSettingsReportedTypeAndResolves) {
   }
 }
 
-TEST_P(SampleTest, ConstraintConditionsUseTheReportedTypes) {
+TEST_P(DddSampleTest, ConstraintConditionsUseTheReportedTypes) {
   const std::map<WORD, WORD> types = ReportedTypes();
   OpenModel open(Sample(GetParam().file));
   ASSERT_EQ(open.status, DDD_OK);
@@ -165,7 +165,7 @@ TEST_P(SampleTest, ConstraintConditionsUseTheReportedTypes) {
   }
 }
 
-TEST_P(SampleTest, PapersSourcesFontsAndPicturesRead) {
+TEST_P(DddSampleTest, PapersSourcesFontsAndPicturesRead) {
   OpenModel open(Sample(GetParam().file));
   ASSERT_EQ(open.status, DDD_OK);
   DddStream* m = &open.model;
@@ -225,7 +225,7 @@ TEST_P(SampleTest, PapersSourcesFontsAndPicturesRead) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, SampleTest, ::testing::ValuesIn(kSamples));
+INSTANTIATE_TEST_SUITE_P(Samples, DddSampleTest, ::testing::ValuesIn(kSamples));
 
 }  // namespace
 }  // namespace ddd_test
