@@ -45,7 +45,9 @@ TEST_P(ChunkBoundaries, WritesChunksOfAtMost768BytesAndReadsThemBack) {
   DWORD length = 12345;
   ASSERT_TRUE(ReadChunkedPrinterData(printer.handle(), &read, &length, u"N_Dev", u"N_DevSize"));
   EXPECT_EQ(length, c.length);
-  if (c.length) EXPECT_EQ(std::memcmp(read, value.data(), c.length), 0);
+  if (c.length) {
+    EXPECT_EQ(std::memcmp(read, value.data(), c.length), 0);
+  }
   GlobalFree(read);
 }
 

@@ -206,7 +206,9 @@ TEST(FaxCodeLists, PadEachItemToFourDigits) {
     WCHAR out[100];
     const BOOL formatted = FormatFaxCodeList(c.list, out, 100);
     EXPECT_EQ(formatted, c.formatted != nullptr) << std::string(c.list, c.list + std::char_traits<char16_t>::length(c.list));
-    if (c.formatted && formatted) EXPECT_EQ(std::u16string(out), c.formatted);
+    if (c.formatted && formatted) {
+      EXPECT_EQ(std::u16string(out), c.formatted);
+    }
   }
   WCHAR small[4];
   EXPECT_FALSE(FormatFaxCodeList(u"1", small, 4));
