@@ -144,7 +144,8 @@ struct ItemTextContext {
 };
 
 // Sets the context's value to a process-wide 8-byte cell holding the value
-// at `valueSource` and its type; with a non-zero id loads string id +
+// of the value slot `valueSource` (for type 6 the slot holds the text
+// pointer) and its type; with a non-zero id loads string id +
 // baseId into a process-wide 256-character buffer as the context's text;
 // with id 0 and a value pointer the text is that pointer. 1, 0 when the
 // string could not be loaded. Both cells are overwritten by the next call
