@@ -84,7 +84,7 @@ TEST(DefaultOptionLists, FaceNamesComeFromTheCallersList) {
   EXPECT_EQ(std::u16string(ItemListGetText(faces.list, 1)), u"Courier New");
   // A setting without descriptor or list has none.
   EXPECT_EQ(Build(printer, s, 20), nullptr);
-  EXPECT_EQ(Build(printer, s, 263), nullptr);
+  EXPECT_EQ(Build(printer, s, 323), nullptr);
 }
 
 // The user interface calls the check in a loop, resetting the settings it is

@@ -107,16 +107,16 @@ TEST(DefaultSettings, OneSettingsDefault) {
   EXPECT_EQ(value, 0u);
   // A setting the model has no feature for has no default; one without a
   // descriptor fails.
-  EXPECT_EQ(GetSettingDefault(model, 263, &type, &size, &value), SETTING_DEFAULT_NONE);
+  EXPECT_EQ(GetSettingDefault(model, 323, &type, &size, &value), SETTING_DEFAULT_NONE);
   EXPECT_EQ(GetSettingDefault(model, 20, &type, &size, &value), SETTING_DEFAULT_FAILED);
 }
 
 TEST(DefaultSettings, ApplyingADefaultThatDoesNotExistLeavesTheSetting) {
   SamplePrinter printer;
   Settings s;
-  s.Set(263, 77);
-  EXPECT_TRUE(ApplySettingDefault(printer.model(), s.dm(), 263, s.pd()));
-  EXPECT_EQ(s.Get(263), 77);
+  s.Set(323, 77);
+  EXPECT_TRUE(ApplySettingDefault(printer.model(), s.dm(), 323, s.pd()));
+  EXPECT_EQ(s.Get(323), 77);
   s.Set(7, 2);
   EXPECT_TRUE(ApplySettingDefault(printer.model(), s.dm(), 7, s.pd()));
   EXPECT_EQ(s.Get(7), 1);

@@ -94,7 +94,8 @@ TEST_F(Convert, TheVersionWordsDecide) {
     if (c.id) source.Set(c.id, c.value);
     Settings target;
     ASSERT_EQ(Run(source.dm(), target), c.result);
-    EXPECT_EQ(target.Get(263), c.result == CONVERT_DEVMODE_COPIED ? 123 : 0);
+    // 263 (the zoom) of the defaults is the model's 100.
+    EXPECT_EQ(target.Get(263), c.result == CONVERT_DEVMODE_COPIED ? 123 : 100);
     EXPECT_EQ(target.Get(257), 0x5010);
     EXPECT_EQ(target.Get(4), 220);
   }

@@ -192,7 +192,7 @@ TEST_F(Legacy, VersionsAndDevmodesThatCannotBeConvertedGiveDefaults) {
     if (c.version < 0x5000) old.Set(271, c.resolution);
     Settings target;
     ASSERT_EQ(Run(old, target), CONVERT_DEVMODE_DEFAULTS);
-    EXPECT_EQ(target.Get(263), 0);
+    EXPECT_EQ(target.Get(263), 100);  // the model's default zoom
   }
   // Versions of no family.
   for (WORD version : {WORD{0x00FF}, WORD{0x4500}, WORD{0x4FFF}}) {
