@@ -148,6 +148,17 @@ BOOL WritePlacedValue(HANDLE hPrinter, int storeKind, const std::vector<BYTE>& i
   return FALSE;
 }
 
+// The NDEV001 record with the DFAX001 record behind it as "N_Dev", and the
+// TMBINFO record as "TMBInfo".
+BOOL WriteNdevValue(HANDLE hPrinter, int storeKind, LPCVOID extension, LPCVOID faxRecord, WORD faxRecordLength) {
+  return WritePlacedValue(hPrinter, storeKind, NdevImage(extension, faxRecord, faxRecordLength), kNdevValue,
+                          kNdevSize);
+}
+
+BOOL WriteTmbValue(HANDLE hPrinter, int storeKind, LPCVOID payload, DWORD payloadLength) {
+  return WritePlacedValue(hPrinter, storeKind, TmbImage(payload, payloadLength), kTmbValue, kTmbSize);
+}
+
 void ClearOutputs(LPBYTE* faxRecord, LPBYTE* payload, LPDWORD payloadLength) {
   if (faxRecord) {
     if (*faxRecord) GlobalFree(*faxRecord);
@@ -259,9 +270,8 @@ BOOL WriteExtensionRecords(HANDLE hPrinter, LPCWSTR filePath, int storeKind, LPC
   if (filePath && *filePath) return WriteRecordFile(filePath, faxRecord, faxRecordLength, extension, payload, payloadLength);
   if (!hPrinter) return FALSE;
   if (storeKind != STORE_KIND_PRINTER_DATA && storeKind != STORE_KIND_USER) return FALSE;
-  if (!WritePlacedValue(hPrinter, storeKind, NdevImage(extension, faxRecord, faxRecordLength), kNdevValue, kNdevSize))
-    return FALSE;
-  return WritePlacedValue(hPrinter, storeKind, TmbImage(payload, payloadLength), kTmbValue, kTmbSize);
+  if (!WriteNdevValue(hPrinter, storeKind, extension, faxRecord, faxRecordLength)) return FALSE;
+  return WriteTmbValue(hPrinter, storeKind, payload, payloadLength);
 }
 
 BOOL ReadExtensionRecords(HANDLE hPrinter, LPCWSTR filePath, int storeKind, LPBYTE* faxRecord, LPVOID extension,
