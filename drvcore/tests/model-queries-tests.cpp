@@ -7,6 +7,7 @@
 
 #include "kemaro/base-config.h"
 #include "kemaro/drvcore/model-handle.h"
+#include "kemaro/drvcore/setting-values.h"
 #include "model-fixture.h"
 
 using namespace model_testing;
@@ -152,6 +153,10 @@ TEST_F(SampleModel, SmallTables) {
   EXPECT_EQ(ModelColorKind(mono_.get()), MODEL_COLOR_MONO);
   EXPECT_EQ(ModelColorKind(odd_.get()), MODEL_COLOR_MONO);  // 18: neither 0 nor 2
   EXPECT_EQ(ModelColorKind(nullptr), MODEL_COLOR_UNKNOWN);
+  // The settings model answers the same through its own name.
+  EXPECT_EQ(GetModelColorKind(colour_.get()), 2);
+  EXPECT_EQ(GetModelColorKind(mono_.get()), 1);
+  EXPECT_EQ(GetModelColorKind(nullptr), 0xFFFF);
   EXPECT_EQ(ModelFieldSetSelector(colour_.get()), 1);
   EXPECT_EQ(ModelFieldSetSelector(odd_.get()), 0);
   EXPECT_EQ(ModelFieldSetSelector(nullptr), -1);

@@ -93,3 +93,11 @@ LONGLONG GetEffectiveSetting(PDEVMODEW pDevmode, LPVOID pPrinterData, WORD setti
 // the index of choice code 1..8. 1 with the colour, 0 when the code is not a
 // choice or has no fixed colour (8, the user's own).
 BOOL GetColorChoiceRgb(WORD code, COLORREF* pColor, int index);
+
+// ---- model ------------------------------------------------------------------
+
+struct ModelHandle;
+
+// Whether the printer's model prints colour: 1 monochrome, 2 colour, 0xFFFF
+// when the model database does not say (or there is no model).
+WORD GetModelColorKind(ModelHandle* handle);
