@@ -102,7 +102,7 @@ int EvaluatePaperAvailability(const CheckRun& run, DddCondition& condition, WORD
 }
 
 // One condition: 1 holds, 0 does not, 2 cannot be evaluated.
-int EvaluateCondition(const CheckRun& run, DddCondition& condition, WORD* bits) {
+int EvaluateConstraintCondition(const CheckRun& run, DddCondition& condition, WORD* bits) {
   if (condition.compare == 9) return EvaluatePaperAvailability(run, condition, bits);
 
   WORD type = 0;
@@ -135,8 +135,8 @@ int EvaluateCondition(const CheckRun& run, DddCondition& condition, WORD* bits) 
 }
 
 // In mode 1 a term only counts when none of its settings is itself in a
-// conflict of kind 1 as it stands.
-bool TermStandsOnItsOwn(const CheckRun& run, const ConflictIdSet& term) {
+// conflict of kind 1 as it stands: true when one is.
+bool RecheckConflictIds(const CheckRun& run, const ConflictIdSet& term) {
   const WORD* ids = ConflictSetIds(&term);
   for (WORD i = 0; i < term.count; ++i) {
     ConflictList check{};
@@ -144,9 +144,9 @@ bool TermStandsOnItsOwn(const CheckRun& run, const ConflictIdSet& term) {
                                  nullptr, &check, nullptr, 0);
     bool conflicted = status == CONFLICT_OK && check.kind == 1;
     ClearConflictList(&check);
-    if (conflicted) return false;
+    if (conflicted) return true;
   }
-  return true;
+  return false;
 }
 
 // The condition list of a list-0 record, term by term (connectives: 2 OR
@@ -165,7 +165,7 @@ Outcome EvaluateTerms(const CheckRun& run, DddConstraintRecord* record) {
   WORD i = 0;
   while (i < n) {
     WORD bits = 0;
-    int holds = EvaluateCondition(run, items.items[i].condition, &bits);
+    int holds = EvaluateConstraintCondition(run, items.items[i].condition, &bits);
     if (holds == 2) break;  // stops the record
     BYTE connective = items.items[i].connective;
     if (holds == 1) {
@@ -183,7 +183,7 @@ Outcome EvaluateTerms(const CheckRun& run, DddConstraintRecord* record) {
       bool termEnds = connective == 3 || connective == 4 || last + 1 >= n;
       i = static_cast<WORD>(last + 1);
       if (!termEnds) continue;
-      if (run.mode == CONFLICT_MODE_CURRENT_FIRST && !TermStandsOnItsOwn(run, term)) {
+      if (run.mode == CONFLICT_MODE_CURRENT_FIRST && RecheckConflictIds(run, term)) {
         resetTerm();
         continue;
       }
@@ -254,7 +254,7 @@ Outcome EvaluateConstraint(const CheckRun& run, DddConstraintRecord* record, int
     if (condition.value.type == DDD_TYPE_TEXT) condition.value.length = record->trigger.value.length;
     condition.value.value = const_cast<void*>(triggerValue);
     WORD bits = 0;
-    int holds = EvaluateCondition(run, condition, &bits);
+    int holds = EvaluateConstraintCondition(run, condition, &bits);
     if (holds == 0) {
       run.list->paperBits |= bits;
       return Outcome::Fired;

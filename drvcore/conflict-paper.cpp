@@ -91,7 +91,7 @@ bool PaperSize(const CheckRun& run, WORD code, SHORT* w, SHORT* l) {
 
 WORD CodeBits(const PaperSettings& paper) { return paper.paperBits; }
 
-int CheckSourceSize(const CheckRun& run, const SourceCheck& check, WORD* bits) {
+int CheckPaperSourceSize(const CheckRun& run, const SourceCheck& check, WORD* bits) {
   PaperSettings paper;
   if (CollectPaperSettings(run, &paper) != CONFLICT_OK) return 2;
   if (check.needs == Switch::SourceB && paper.sourceBSwitch == 0) return 0;
@@ -151,7 +151,7 @@ int CheckPaperSizeLimits(const CheckRun& run, WORD* bits) {
   return 1;
 }
 
-int CheckFeedOrientation(const CheckRun& run, WORD paperKind, WORD* bits) {
+int CheckFeedOrientationRange(const CheckRun& run, WORD paperKind, WORD* bits) {
   PaperSettings paper;
   if (CollectPaperSettings(run, &paper) != CONFLICT_OK) return 2;
   if (!IsUserPaperCode(paper.paperCode)) return 0;
@@ -213,14 +213,14 @@ WORD CollectPaperSettings(const CheckRun& run, PaperSettings* paper) {
 int CheckRecordPaper(const CheckRun& run, WORD paperKind, WORD* bits) {
   *bits = 0;
   for (const SourceCheck& check : kSourceChecks)
-    if (check.paperKind == paperKind) return CheckSourceSize(run, check, bits);
+    if (check.paperKind == paperKind) return CheckPaperSourceSize(run, check, bits);
   switch (paperKind) {
     case PAPER_CHECK_SIZE_LIMITS:
       return CheckPaperSizeLimits(run, bits);
     case PAPER_CHECK_FEED_A_ONLY:
     case PAPER_CHECK_FEED_B_ONLY:
     case PAPER_CHECK_FEED_NEITHER:
-      return CheckFeedOrientation(run, paperKind, bits);
+      return CheckFeedOrientationRange(run, paperKind, bits);
     default:
       return 0;
   }

@@ -15,7 +15,7 @@ LONG Clamp(LONG v, LONG low, LONG high) { return v < low ? low : v > high ? high
 // margins of its paper record, kept between that record's smallest and
 // largest printable extent; for any other paper its smallest printable
 // extent.
-bool PrintableSize(const CheckRun& run, WORD code, LONG* w, LONG* l) {
+bool GetPrintableSize(const CheckRun& run, WORD code, LONG* w, LONG* l) {
   DddRecord* record = nullptr;
   if (DddFindRecord(FALSE, run.context->model, run.context->partner, DDD_KIND_PAPER, code, 0, &record) != DDD_OK) {
     DddFreeRecord(record, -1);
@@ -58,8 +58,8 @@ WORD CheckPosterFit(const ConflictContext* context, const SettingChange* change,
   if (output == kPaperCodeUsesSetting8) output = paper8;
   LONGLONG x = (tiles >> 8) & 0xFF, y = tiles & 0xFF;
   LONG w8 = 0, l8 = 0, w = 0, l = 0;
-  if (!PrintableSize(run, static_cast<WORD>(paper8), &w8, &l8) ||
-      !PrintableSize(run, static_cast<WORD>(output), &w, &l))
+  if (!GetPrintableSize(run, static_cast<WORD>(paper8), &w8, &l8) ||
+      !GetPrintableSize(run, static_cast<WORD>(output), &w, &l))
     return CONFLICT_FAILED;
 
   LONGLONG s = static_cast<WORD>(scale);
