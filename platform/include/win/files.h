@@ -4,34 +4,9 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/access-rights.h"
 
-// ---- access rights -------------------------------------------------------
-// Shared with other kinds of objects; another header may have defined them
-// already with the same values.
-#ifndef DELETE
-#define DELETE 0x00010000u
-#endif
-#ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000u
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000u
-#endif
-#ifndef STANDARD_RIGHTS_REQUIRED
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000u
-#endif
-#ifndef GENERIC_READ
-#define GENERIC_READ 0x80000000u
-#endif
-#ifndef GENERIC_WRITE
-#define GENERIC_WRITE 0x40000000u
-#endif
-#ifndef GENERIC_EXECUTE
-#define GENERIC_EXECUTE 0x20000000u
-#endif
-#ifndef GENERIC_ALL
-#define GENERIC_ALL 0x10000000u
-#endif
+// ---- access rights of files (the standard ones are in win/access-rights.h)
 
 #define FILE_READ_DATA 0x0001u
 #define FILE_WRITE_DATA 0x0002u

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/access-rights.h"
 #include "win/errors.h"
-// Printer data values are registry values, and the rights below are shared
-// with the registry and the files: their headers come first when present.
+// Printer data values are registry values.
 #if __has_include("win/registry.h")
 #include "win/registry.h"
 #endif
@@ -15,48 +15,7 @@
 #include "win/files.h"
 #endif
 
-// ---- access rights ------------------------------------------------------
-// The generic and standard rights are shared with other areas; each is
-// defined once, whichever header comes first.
-#ifndef DELETE
-#define DELETE 0x00010000u
-#endif
-#ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000u
-#endif
-#ifndef WRITE_DAC
-#define WRITE_DAC 0x00040000u
-#endif
-#ifndef WRITE_OWNER
-#define WRITE_OWNER 0x00080000u
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000u
-#endif
-#ifndef STANDARD_RIGHTS_REQUIRED
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000u
-#endif
-#ifndef STANDARD_RIGHTS_READ
-#define STANDARD_RIGHTS_READ READ_CONTROL
-#endif
-#ifndef STANDARD_RIGHTS_WRITE
-#define STANDARD_RIGHTS_WRITE READ_CONTROL
-#endif
-#ifndef STANDARD_RIGHTS_EXECUTE
-#define STANDARD_RIGHTS_EXECUTE READ_CONTROL
-#endif
-#ifndef GENERIC_READ
-#define GENERIC_READ 0x80000000u
-#endif
-#ifndef GENERIC_WRITE
-#define GENERIC_WRITE 0x40000000u
-#endif
-#ifndef GENERIC_EXECUTE
-#define GENERIC_EXECUTE 0x20000000u
-#endif
-#ifndef GENERIC_ALL
-#define GENERIC_ALL 0x10000000u
-#endif
+// ---- access rights of printers (the standard ones are in win/access-rights.h)
 
 #define SERVER_ACCESS_ADMINISTER 0x00000001u
 #define SERVER_ACCESS_ENUMERATE 0x00000002u
