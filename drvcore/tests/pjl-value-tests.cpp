@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kemaro/testing.h"
 #include "pjl-fixture.h"
 
 using namespace pjl_testing;
@@ -155,7 +156,7 @@ TEST_F(PjlValues, LogonUserName) {
 TEST_F(PjlValues, PaperNames) {
   // A user paper is named by its spooler form, in millimetres, width first
   // for a short edge feed.
-  setenv("KEMARO_ADMIN", "1", 1);
+  kemaro::testing::ScopedEnv admin("KEMARO_ADMIN", "1");
   HANDLE server = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
   ASSERT_TRUE(OpenPrinterW(nullptr, &server, &defaults));

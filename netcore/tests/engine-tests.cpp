@@ -399,11 +399,11 @@ TEST(DatagramSockets, UdpWorksAndIpxIsRefused) {
 
 TEST(LogSink, WritesOneLinePerCall) {
   auto path = kemaro::testing::test_root() / "pmc.log";
-  setenv("PMC_LOG", path.c_str(), 1);
+  kemaro::testing::ScopedEnv log_to("PMC_LOG", path.string());
   EXPECT_EQ(pmc_log_write("QTN", NPmcLogging::eError, "%s %d", "pGetData->init()", -100), eSuccess);
   EXPECT_EQ(pmc_log_write(nullptr, NPmcLogging::eError, "x"), eInvalidArgument);
   EXPECT_EQ(pmc_log_write("QTN", static_cast<NPmcLogging::ELogLevel>(9), "x"), eInvalidArgument);
-  unsetenv("PMC_LOG");
+  kemaro::testing::ScopedEnv no_log("PMC_LOG", std::nullopt);
   EXPECT_EQ(pmc_log_write("QTN", NPmcLogging::eError, "dropped"), eSuccess);
   std::ifstream file(path);
   std::string line, rest;

@@ -128,9 +128,14 @@ std::optional<DialogTemplate> parse_dialog_template(std::span<const BYTE> bytes)
   DialogTemplate dialog;
   WORD count = 0;
   if (!read_header(reader, dialog, count)) return std::nullopt;
-  dialog.items.resize(count);
-  for (auto& item : dialog.items)
+  // The list grows as items are read: the count is the template's word, and
+  // a short template claiming 65,535 items fails at its first missing item
+  // without first reserving room for all of them.
+  for (WORD i = 0; i < count; ++i) {
+    DialogItem item;
     if (!read_item(reader, dialog.extended, item)) return std::nullopt;
+    dialog.items.push_back(std::move(item));
+  }
   return dialog;
 }
 

@@ -210,11 +210,11 @@ class EdgeOption : public CQTNTessarokuOption {
 
 TEST_F(Agents, LongTablesAreCutToTheirRowsAndAMissingObjectEndsTheRefresh) {
   auto log = kemaro::testing::test_root() / "pmc.log";
-  setenv("PMC_LOG", log.c_str(), 1);
+  kemaro::testing::ScopedEnv log_to("PMC_LOG", log.string());
   EdgeOption option;
   EXPECT_EQ(option.Init(IPmcNetworkAddress::eIp, edge, 2000, 1, 0), eInvalidArgument) << "another enterprise";
   EXPECT_EQ(option.refresh_options(), eSnmpNoSuchName) << "the edge agent has no NetWare object";
-  unsetenv("PMC_LOG");
+  kemaro::testing::ScopedEnv no_log("PMC_LOG", std::nullopt);
   EXPECT_EQ(option.devices(), 50);
   EXPECT_EQ(std::strlen(option.rom_version()), 63u) << "a description longer than its field is cut";
   EXPECT_EQ(option.outputs(), 20);

@@ -110,6 +110,10 @@ TEST(Calendar, NowAgreesWithTheSystemClock) {
 }
 
 TEST(Calendar, LocalTimeUsesTheCurrentBias) {
+  // The zone goes back (and is read again) however the test ends.
+  struct ReadZoneAgain {
+    ~ReadZoneAgain() { tzset(); }
+  } read_zone_again;
   ScopedEnv zone("TZ", "JST-9");
   tzset();
   FILETIME utc = file_time(125911584000000000ull), local, back;
@@ -122,8 +126,6 @@ TEST(Calendar, LocalTimeUsesTheCurrentBias) {
   GetSystemTime(&system);
   GetLocalTime(&here);
   EXPECT_EQ((here.wHour + 24 - system.wHour) % 24, 9);
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST(Calendar, CompareFileTime) {

@@ -25,7 +25,6 @@ class PathMap : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(saved_);
-    unsetenv("KEMARO_DEVICE_LPT1");
   }
   fs::path saved_;
   fs::path root_;
@@ -106,7 +105,7 @@ TEST_F(PathMap, ExistingNamesMatchWithoutRegardToCase) {
 }
 
 TEST_F(PathMap, DeviceNamesMapToConfiguredNodes) {
-  setenv("KEMARO_DEVICE_LPT1", (root_ / "lpt1.out").c_str(), 1);
+  kemaro::testing::ScopedEnv device("KEMARO_DEVICE_LPT1", (root_ / "lpt1.out").string());
   std::ofstream(root_ / "devices.ini") << "; ports of this machine\n[Devices]\n com2 = \"/dev/ttyS1\"\nCOM4=com4.out\n";
   struct DeviceCase {
     std::u16string_view windows;

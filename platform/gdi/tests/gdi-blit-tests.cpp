@@ -10,18 +10,31 @@ namespace {
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kBlack = 0;
 
-// With pattern 0xF0, source 0xCC and destination 0xAA in every channel, a
-// raster operation's result is its own ROP3 byte (the high word's low byte).
+// Pattern 0xF0, source 0xCC and destination 0xAA in every channel; each
+// expected pixel is worked out by hand from the operation's formula.
 TEST(GdiBlit, EveryNamedRasterOperationCombinesPatternSourceAndDestination) {
   struct Row {
     const char* name;
     DWORD rop;
+    uint32_t expected;
   };
-  const Row rows[] = {{"SRCCOPY", SRCCOPY},     {"SRCPAINT", SRCPAINT},       {"SRCAND", SRCAND},
-                      {"SRCINVERT", SRCINVERT}, {"SRCERASE", SRCERASE},       {"NOTSRCCOPY", NOTSRCCOPY},
-                      {"NOTSRCERASE", NOTSRCERASE}, {"MERGECOPY", MERGECOPY}, {"MERGEPAINT", MERGEPAINT},
-                      {"PATCOPY", PATCOPY},     {"PATPAINT", PATPAINT},       {"PATINVERT", PATINVERT},
-                      {"DSTINVERT", DSTINVERT}, {"BLACKNESS", BLACKNESS},     {"WHITENESS", WHITENESS}};
+  const Row rows[] = {
+      {"SRCCOPY", SRCCOPY, 0xCCCCCC},          // S
+      {"SRCPAINT", SRCPAINT, 0xEEEEEE},        // S | D
+      {"SRCAND", SRCAND, 0x888888},            // S & D
+      {"SRCINVERT", SRCINVERT, 0x666666},      // S ^ D
+      {"SRCERASE", SRCERASE, 0x444444},        // S & ~D
+      {"NOTSRCCOPY", NOTSRCCOPY, 0x333333},    // ~S
+      {"NOTSRCERASE", NOTSRCERASE, 0x111111},  // ~(S | D)
+      {"MERGECOPY", MERGECOPY, 0xC0C0C0},      // P & S
+      {"MERGEPAINT", MERGEPAINT, 0xBBBBBB},    // ~S | D
+      {"PATCOPY", PATCOPY, 0xF0F0F0},          // P
+      {"PATPAINT", PATPAINT, 0xFBFBFB},        // P | ~S | D
+      {"PATINVERT", PATINVERT, 0x5A5A5A},      // P ^ D
+      {"DSTINVERT", DSTINVERT, 0x555555},      // ~D
+      {"BLACKNESS", BLACKNESS, 0x000000},
+      {"WHITENESS", WHITENESS, 0xFFFFFF},
+  };
   Canvas source(1, 1, 0xCCCCCC);
   Object brush(CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0)));
   for (const Row& row : rows) {
@@ -29,8 +42,7 @@ TEST(GdiBlit, EveryNamedRasterOperationCombinesPatternSourceAndDestination) {
     Canvas dest(1, 1, 0xAAAAAA);
     SelectObject(dest.dc, brush);
     ASSERT_TRUE(BitBlt(dest.dc, 0, 0, 1, 1, source.dc, 0, 0, row.rop));
-    const uint32_t byte = (row.rop >> 16) & 0xFF;
-    EXPECT_EQ(dest.at(0, 0), byte * 0x010101);
+    EXPECT_EQ(dest.at(0, 0), row.expected);
     SelectObject(dest.dc, GetStockObject(WHITE_BRUSH));
   }
 }

@@ -31,14 +31,8 @@ std::string probe_log() {
 
 class RegularLibrary : public ::testing::Test {
  protected:
-  void SetUp() override {
-    unsetenv("MFCPROBE_REFUSE");
-    kemaro::platform::reset_message_boxes();
-  }
-  void TearDown() override {
-    unsetenv("MFCPROBE_REFUSE");
-    kemaro::platform::reset_message_boxes();
-  }
+  void SetUp() override { kemaro::platform::reset_message_boxes(); }
+  void TearDown() override { kemaro::platform::reset_message_boxes(); }
 };
 
 TEST_F(RegularLibrary, InitInstanceAtLoadExitInstanceAtUnload) {
@@ -53,7 +47,7 @@ TEST_F(RegularLibrary, InitInstanceAtLoadExitInstanceAtUnload) {
 }
 
 TEST_F(RegularLibrary, FailedInitInstanceRefusesTheLoad) {
-  setenv("MFCPROBE_REFUSE", "1", 1);
+  kemaro::testing::ScopedEnv refuse("MFCPROBE_REFUSE", "1");
   EXPECT_EQ(LoadLibraryW(u"mfcprobe.dll"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
   EXPECT_EQ(probe_log(), "init\nexit\n") << "ExitInstance once, right after the refusal";

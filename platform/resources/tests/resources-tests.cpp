@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <windows.h>
@@ -389,6 +391,68 @@ TEST(DialogTemplate, EveryTruncationIsRefused) {
       std::vector<BYTE> prefix(bytes.begin(), bytes.begin() + size);  // its own block: ASan sees overreads
       EXPECT_FALSE(parse_dialog_template(prefix)) << size;
     }
+  }
+}
+
+// The largest single block the heap handed out while `work` ran, as the
+// address sanitizer's allocator sees it; nullopt in a build without it.
+#if defined(__SANITIZE_ADDRESS__)
+#define KEMARO_WATCHES_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEMARO_WATCHES_HEAP 1
+#endif
+#endif
+
+#ifdef KEMARO_WATCHES_HEAP
+}  // namespace
+// The sanitizer runtime's hook for every block its allocator hands out.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+namespace {
+std::atomic<bool> watching_heap{false};
+std::atomic<size_t> largest_block{0};
+
+void note_block(const volatile void*, size_t size) {
+  if (!watching_heap.load(std::memory_order_relaxed)) return;
+  size_t seen = largest_block.load(std::memory_order_relaxed);
+  while (size > seen && !largest_block.compare_exchange_weak(seen, size)) {
+  }
+}
+void note_free(const volatile void*) {}
+#endif
+
+template <typename Work>
+std::optional<size_t> largest_block_during(Work work) {
+#ifdef KEMARO_WATCHES_HEAP
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(note_block, note_free) != 0;
+  if (!installed) return std::nullopt;
+  largest_block = 0;
+  watching_heap = true;
+  work();
+  watching_heap = false;
+  return largest_block.load();
+#else
+  work();
+  return std::nullopt;
+#endif
+}
+
+// A template as short as a header can be (24 bytes) whose item count claims
+// far more items than it holds fails at the first missing item, having
+// reserved nothing for the count.
+TEST(DialogTemplate, ItemCountReservesNothingAhead) {
+  for (WORD count : {WORD{1}, WORD{600}, WORD{65535}}) {
+    SCOPED_TRACE(count);
+    std::vector<BYTE> bytes(24, 0);
+    const DWORD style = 0x80C80000;  // WS_POPUP | WS_CAPTION | WS_SYSMENU, no DS_SETFONT
+    std::memcpy(bytes.data(), &style, 4);
+    std::memcpy(bytes.data() + 8, &count, 2);
+    bool parsed = true;
+    auto largest = largest_block_during([&] { parsed = parse_dialog_template(bytes).has_value(); });
+    EXPECT_FALSE(parsed);
+    if (!largest) GTEST_SKIP() << "the heap is watched only in the sanitizer build";
+    EXPECT_LT(*largest, 4096u);
   }
 }
 

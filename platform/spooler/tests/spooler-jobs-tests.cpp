@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/utf.h"
+#include "kemaro/testing.h"
 #include "spooler-fixture.h"
 #include "win/spooler.h"
 
@@ -187,13 +188,14 @@ TEST_F(JobsTest, DevicePortWritesToItsConfiguredNode) {
   std::filesystem::create_directories(node.parent_path());
   std::ofstream(node).put('\0');  // a device node exists before anyone writes
   std::filesystem::resize_file(node, 0);
-  setenv("KEMARO_DEVICE_LPT1", node.c_str(), 1);
   add_printer(u"Parallel", u"LPT1:");
   HANDLE printer = open_printer(u"Parallel", PRINTER_ACCESS_USE);
   DWORD error = 0;
-  ASSERT_TRUE(print_job(printer, "to the parallel port", error)) << error;
-  EXPECT_EQ(read_file(node), "to the parallel port");
-  unsetenv("KEMARO_DEVICE_LPT1");
+  {
+    kemaro::testing::ScopedEnv device("KEMARO_DEVICE_LPT1", node.string());
+    ASSERT_TRUE(print_job(printer, "to the parallel port", error)) << error;
+    EXPECT_EQ(read_file(node), "to the parallel port");
+  }
   // Without a configured node the delivery fails and the job stays.
   EXPECT_FALSE(print_job(printer, "nowhere", error));
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
