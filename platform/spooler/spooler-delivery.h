@@ -2,6 +2,7 @@
 // to a file, a device node, or a raw TCP connection.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +20,10 @@ DeliveryResult deliver(const DeliveryTarget& target, const std::filesystem::path
 // One protocol each.
 DeliveryResult deliver_to_file(const DeliveryTarget& target, int spool_fd);
 DeliveryResult deliver_over_tcp(const DeliveryTarget& target, int spool_fd);
+
+// How long, in all, a printer on a TCP port has after a job's last byte to
+// acknowledge it and close (10 s); for tests.
+KEMARO_EXPORT void set_tcp_close_deadline(std::chrono::milliseconds deadline);
 
 // The Windows error for an errno value of a file or socket call.
 DWORD windows_error_from_errno(int error);

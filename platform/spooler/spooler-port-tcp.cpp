@@ -2,16 +2,25 @@
 // the printer's address and port (9100 unless configured), the spool file's
 // bytes sent unchanged, then an orderly close so the printer sees the end of
 // the job.
+//
+// A job counts as delivered only when the printer acknowledged every byte
+// and the connection ended without a reset: a printer that closes with data
+// still unread resets the connection, and that job was not printed whole, so
+// the delivery fails and the job stays in the queue.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,11 +31,13 @@
 namespace kemaro::platform::spooler {
 namespace {
 
-// How long a printer may take to accept the connection, to take each piece
-// of data, and to close after the job.
+// How long a printer may take to accept the connection and to take each
+// piece of data.
 constexpr int kConnectTimeoutMs = 30000;
 constexpr int kSendTimeoutMs = 120000;
-constexpr int kCloseTimeoutMs = 10000;
+// How long, in all, the printer has after the last byte to acknowledge the
+// job and close; a printer that keeps talking cannot stretch it.
+std::atomic<int> close_deadline_ms{10000};
 
 struct Socket {
   int fd = -1;
@@ -80,23 +91,67 @@ int send_all(int fd, const BYTE* data, size_t size) {
   return 0;
 }
 
+// Bytes sent that the peer has not acknowledged yet; -1 when unknown.
+int unacknowledged(int fd) {
+  int queued = 0;
+  return ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+// The error the connection ended with (a reset), 0 while there is none.
+int pending_error(int fd) {
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+  return error;
+}
+
 // After the last byte: send FIN, then read (and drop) what the printer says
-// until it closes too, so that nothing is reset while still in flight.
+// until it closes too. The job is delivered when the printer acknowledged
+// every byte and closed without a reset; a reset (also one that comes after
+// the printer's own FIN, for data it no longer took) fails the delivery. A
+// printer that keeps the connection open past the deadline has the job when
+// it acknowledged every byte.
 int finish(int fd) {
   if (::shutdown(fd, SHUT_WR) != 0) return errno;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(close_deadline_ms.load());
+  auto remaining_ms = [&] {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 0));
+  };
   BYTE sink[4096];
+  bool peer_closed = false;
   for (;;) {
-    if (int error = wait_for(fd, POLLIN, kCloseTimeoutMs)) {
-      // A printer that keeps the connection open has still got every byte.
-      return error == ETIMEDOUT ? 0 : error;
+    if (peer_closed) {
+      // The printer closed its side; the job is complete once nothing we
+      // sent is left unacknowledged, unless the connection was reset.
+      int queued = unacknowledged(fd);
+      if (int error = pending_error(fd)) return error;
+      if (queued == 0) return 0;
+      if (remaining_ms() == 0) return queued < 0 ? 0 : ETIMEDOUT;
+      ::poll(nullptr, 0, std::min(remaining_ms(), 10));
+      continue;
     }
-    ssize_t got = ::recv(fd, sink, sizeof sink, 0);
-    if (got == 0) return 0;
-    if (got < 0 && errno != EINTR && errno != EAGAIN) return errno == ECONNRESET ? 0 : errno;
+    int error = wait_for(fd, POLLIN, remaining_ms());
+    if (error == ETIMEDOUT) {
+      if (int reset = pending_error(fd)) return reset;
+      return unacknowledged(fd) > 0 ? ETIMEDOUT : 0;
+    }
+    if (error) return error;
+    ssize_t got = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+    if (got == 0) {
+      peer_closed = true;
+    } else if (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return errno;
+    }
   }
 }
 
 }  // namespace
+
+void set_tcp_close_deadline(std::chrono::milliseconds deadline) {
+  close_deadline_ms = static_cast<int>(deadline.count());
+}
 
 DeliveryResult deliver_over_tcp(const DeliveryTarget& target, int spool_fd) {
   addrinfo hints{};

@@ -2,9 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -153,7 +156,7 @@ std::vector<fs::path> spool_files() {
   return files;
 }
 
-TcpListener::TcpListener() {
+TcpListener::TcpListener(TcpPeer peer) {
   fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -163,15 +166,28 @@ TcpListener::TcpListener() {
   socklen_t length = sizeof address;
   getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] {
+  thread_ = std::thread([this, peer] {
     int client = ::accept(fd_, nullptr, nullptr);
     if (client < 0) return;
     char buffer[65536];
-    for (;;) {
-      ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+    if (peer.chatter_ms > 0) {
+      // Status bytes while the job arrives, as a talkative printer sends.
+      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(peer.chatter_ms);
+      while (std::chrono::steady_clock::now() < until) {
+        if (::send(client, "s", 1, MSG_NOSIGNAL) != 1) break;
+        pollfd entry{client, POLLIN, 0};
+        if (::poll(&entry, 1, 50) > 0) {
+          ssize_t got = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
+          if (got > 0) data_.append(buffer, static_cast<size_t>(got));
+        }
+      }
+    }
+    while (data_.size() < peer.read_limit) {
+      ssize_t got = ::recv(client, buffer, std::min(sizeof buffer, peer.read_limit - data_.size()), 0);
       if (got <= 0) break;
       data_.append(buffer, static_cast<size_t>(got));
     }
+    if (peer.pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(peer.pause_ms));
     ::close(client);
   });
 }

@@ -50,10 +50,19 @@ std::filesystem::path output_file(const std::string& name);
 std::vector<std::filesystem::path> spool_files();
 
 // A TCP listener on 127.0.0.1 that accepts one connection and keeps every
-// byte until the peer closes.
+// byte until the peer closes; or, like a faulty printer, stops reading after
+// `read_limit` bytes and closes (with unread data: a reset) after a pause;
+// or keeps talking back, a byte every 50 ms for `chatter_ms`, before it
+// reads the end of the job.
+struct TcpPeer {
+  size_t read_limit = SIZE_MAX;
+  int pause_ms = 0;
+  int chatter_ms = 0;
+};
+
 class TcpListener {
  public:
-  TcpListener();
+  explicit TcpListener(TcpPeer peer = {});
   ~TcpListener();
   uint16_t port() const { return port_; }
   // Waits for the connection to end and gives what arrived.

@@ -3,6 +3,7 @@
 // job; AbortPrinter delivers nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/utf.h"
 #include "kemaro/testing.h"
 #include "spooler-fixture.h"
+#include "spooler/spooler-delivery.h"
 #include "win/spooler.h"
 
 using namespace spooler_test;
@@ -132,6 +134,50 @@ TEST_F(JobsTest, RefusedConnectionFailsEndDocAndKeepsTheJob) {
   }
   EXPECT_TRUE(SetJobW(printer, jobs[0].id, 0, nullptr, JOB_CONTROL_RESTART)) << GetLastError();
   EXPECT_EQ(listener.received(), "kept bytes");
+  EXPECT_TRUE(enum_jobs(printer).empty());
+  ClosePrinter(printer);
+}
+
+// A printer that takes the first few kilobytes and closes resets the
+// connection: the job was not printed, so the delivery fails and the job
+// stays with its spool file, ready to be restarted.
+TEST_F(JobsTest, PrinterResettingBeforeTheEndFailsTheDeliveryAndKeepsTheJob) {
+  TcpListener listener(TcpPeer{.read_limit = 4096, .pause_ms = 300});
+  add_tcp_port(u"IP_Reset", u"127.0.0.1", listener.port());
+  add_printer(u"Resetting", u"IP_Reset");
+  HANDLE printer = open_printer(u"Resetting", PRINTER_ACCESS_USE);
+  std::string data = job_bytes(600 * 1024);
+  DWORD error = 0;
+  EXPECT_FALSE(print_job(printer, data, error, 64 * 1024));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_NETNAME_DELETED));
+  EXPECT_EQ(listener.received().size(), 4096u);
+  auto jobs = enum_jobs(printer);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].status, JOB_STATUS_ERROR);
+  EXPECT_FALSE(jobs[0].status_text.empty());
+  bool kept = false;
+  for (const auto& file : spool_files()) kept = kept || read_file(file) == data;
+  EXPECT_TRUE(kept);
+  ClosePrinter(printer);
+}
+
+// A printer that keeps sending status bytes cannot hold the delivery open:
+// the wait for its close has one deadline, and a printer that acknowledged
+// every byte by then has the job.
+TEST_F(JobsTest, TalkativePrinterCannotHoldTheDeliveryPastTheDeadline) {
+  struct Deadline {
+    Deadline() { kemaro::platform::spooler::set_tcp_close_deadline(std::chrono::milliseconds(500)); }
+    ~Deadline() { kemaro::platform::spooler::set_tcp_close_deadline(std::chrono::milliseconds(10000)); }
+  } deadline;
+  TcpListener listener(TcpPeer{.chatter_ms = 5000});
+  add_tcp_port(u"IP_Chatty", u"127.0.0.1", listener.port());
+  add_printer(u"Chatty", u"IP_Chatty");
+  HANDLE printer = open_printer(u"Chatty", PRINTER_ACCESS_USE);
+  DWORD error = 0;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(print_job(printer, "status please", error)) << error;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(listener.received(), "status please");
   EXPECT_TRUE(enum_jobs(printer).empty());
   ClosePrinter(printer);
 }
