@@ -25,6 +25,7 @@ enum class HandleKind {
 struct OpenDocument {
   JobRecord job;
   int fd = -1;  // the spool file, open for writing
+  std::optional<JobLock> lock;  // held from StartDocPrinter until delivered
   bool in_page = false;
 };
 

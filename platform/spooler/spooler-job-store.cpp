@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -234,6 +235,32 @@ void remove_job(DWORD id) {
   std::error_code ec;
   fs::remove(job_data_path(id), ec);
   fs::remove(job_shadow_path(id), ec);
+}
+
+std::optional<JobLock> JobLock::try_take(DWORD id, bool* busy) {
+  if (busy) *busy = false;
+  int fd = ::open(job_data_path(id).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (busy) *busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return std::nullopt;
+  }
+  return JobLock(fd);
+}
+
+JobLock& JobLock::operator=(JobLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+JobLock::~JobLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void stamp_new_job(JobRecord& job) {

@@ -47,6 +47,28 @@ std::vector<JobRecord> jobs_of(std::u16string_view printer);
 // Removes both files of the job.
 void remove_job(DWORD id);
 
+// The right to spool or deliver one job, held across processes: an
+// exclusive lock on the job's spool file, taken by StartDocPrinter and kept
+// until the job has been delivered, and taken by whoever delivers a waiting
+// or restarted job. The system lets it go when the holder ends, also when it
+// crashes, so a job left "spooling" or "printing" whose lock is free has no
+// owner any more and may be restarted.
+class JobLock {
+ public:
+  // The job's lock, or nullopt when another holder has it (`busy` true) or
+  // the job has no spool file (`busy` false).
+  static std::optional<JobLock> try_take(DWORD id, bool* busy = nullptr);
+  JobLock(JobLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  JobLock& operator=(JobLock&& other) noexcept;
+  JobLock(const JobLock&) = delete;
+  JobLock& operator=(const JobLock&) = delete;
+  ~JobLock();
+
+ private:
+  explicit JobLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
 // Filled in for a new job: owner, machine and submission time.
 void stamp_new_job(JobRecord& job);
 

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "core/utf.h"
 #include "files/name-case.h"
@@ -22,6 +23,7 @@
 #include "spooler/spooler-pack.h"
 #include "spooler/spooler-ports.h"
 #include "spooler/spooler-text.h"
+#include "win/base.h"
 #include "win/spooler.h"
 
 using namespace kemaro::platform;
@@ -43,16 +45,27 @@ bool write_all(int fd, const BYTE* data, size_t size, int& error) {
   return true;
 }
 
-// Sends one job to its printer's port and records the outcome.
+// A record that could not be written after a delivery's outcome was known:
+// the caller hears the outcome, the debug output hears about the record.
+void report_lost_record(const JobRecord& job) {
+  std::string line = "spooler: the record of job " + std::to_string(job.id) + " (" + to_utf8(job.document) +
+                     ") could not be written: error " + std::to_string(GetLastError()) + "\n";
+  OutputDebugStringA(line.c_str());
+}
+
+// Sends one job to its printer's port and records the outcome. The caller
+// holds the job's lock. A job whose state cannot be recorded is not sent
+// (its lock released, it can be restarted), and a delivered job whose
+// record cannot be updated is reported as failed: the caller never hears
+// of success that the queue does not show.
 BOOL deliver_job(JobRecord& job, const PrinterRecord& printer) {
   if ((printer.status & PRINTER_STATUS_PAUSED) || (job.status & JOB_STATUS_PAUSED)) {
-    save_job(job);  // waits in the queue
-    return TRUE;
+    return save_job(job) ? TRUE : FALSE;  // waits in the queue
   }
   job.status = JOB_STATUS_PRINTING;
   job.error = ERROR_SUCCESS;
   job.status_text.clear();
-  save_job(job);
+  if (!save_job(job)) return FALSE;
   DWORD error = ERROR_SUCCESS;
   DeliveryResult result;
   if (auto target = delivery_target(printer.port, job.output_file, error)) {
@@ -65,16 +78,40 @@ BOOL deliver_job(JobRecord& job, const PrinterRecord& printer) {
     job.status = JOB_STATUS_ERROR;
     job.error = result.error;
     job.status_text = to_utf16(result.message);
-    save_job(job);
+    if (!save_job(job)) report_lost_record(job);
     return fail(result.error);
   }
   if (printer.attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS) {
     job.status = JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE;
-    save_job(job);
+    if (!save_job(job)) return FALSE;
   } else {
     remove_job(job.id);
   }
   return TRUE;
+}
+
+// Takes the lock of a job that is not the caller's own document, and reads
+// its record again under it (another process may have changed or delivered
+// it meanwhile). nullopt with ERROR_INVALID_PRINTER_STATE when another
+// holder has the job, ERROR_INVALID_PARAMETER when it is gone.
+struct LockedJob {
+  JobLock lock;
+  JobRecord job;
+};
+
+std::optional<LockedJob> lock_job(DWORD id) {
+  bool busy = false;
+  auto lock = JobLock::try_take(id, &busy);
+  if (!lock) {
+    SetLastError(busy ? ERROR_INVALID_PRINTER_STATE : ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  auto job = load_job(id);
+  if (!job) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  return LockedJob{std::move(*lock), std::move(*job)};
 }
 
 std::shared_ptr<SpoolerHandle> printing_handle(HANDLE hPrinter) {
@@ -129,7 +166,9 @@ DWORD start_document(HANDLE hPrinter, const DOC_INFO_1W& doc) {
   stamp_new_job(job);
   document.fd = ::open(job_data_path(id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (document.fd < 0) return fail(windows_error_from_errno(errno));
-  if (!save_job(job)) {
+  document.lock = JobLock::try_take(id);
+  if (!document.lock || !save_job(job)) {
+    if (!document.lock) SetLastError(ERROR_CANNOT_MAKE);
     DWORD error = GetLastError();
     ::close(document.fd);
     remove_job(id);
@@ -159,7 +198,7 @@ BOOL finish_document(SpoolerHandle& handle) {
     job.status = JOB_STATUS_ERROR;
     job.error = windows_error_from_errno(close_error);
     job.status_text = u"the spool file could not be written";
-    save_job(job);
+    if (!save_job(job)) report_lost_record(job);
     return fail(job.error);
   }
   job.status = 0;
@@ -180,9 +219,13 @@ BOOL deliver_waiting_jobs(std::u16string_view printer_name) {
   if (!printer) return fail(ERROR_PRINTER_DELETED);
   BOOL all = TRUE;
   DWORD first_error = ERROR_SUCCESS;
-  for (auto& job : jobs_of(printer_name)) {
-    if (job.status != 0) continue;  // spooling, printing, failed, paused or kept
-    if (!deliver_job(job, *printer) && all) {
+  for (const auto& listed : jobs_of(printer_name)) {
+    if (listed.status != 0) continue;  // spooling, printing, failed, paused or kept
+    // Another process resuming the printer may be delivering it, or may
+    // have delivered it since the list was read.
+    auto locked = lock_job(listed.id);
+    if (!locked || locked->job.status != 0) continue;
+    if (!deliver_job(locked->job, *printer) && all) {
       all = FALSE;
       first_error = GetLastError();
     }
@@ -244,8 +287,7 @@ BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
   OpenDocument& document = *object->document;
   document.in_page = false;
   ++document.job.pages;
-  save_job(document.job);  // others listing the queue see the progress
-  return TRUE;
+  return save_job(document.job) ? TRUE : FALSE;  // others listing the queue see the progress
 }
 
 BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
@@ -313,25 +355,32 @@ BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWOR
   if (job->user != me.user && !check_access(*object, PRINTER_ACCESS_ADMINISTER)) return FALSE;
   auto printer = printer_of(*object);
   if (!printer) return FALSE;
+  if (Command == JOB_CONTROL_CANCEL || Command == JOB_CONTROL_DELETE) {
+    remove_job(JobId);
+    return TRUE;
+  }
+  if (Command != JOB_CONTROL_PAUSE && Command != JOB_CONTROL_RESUME && Command != JOB_CONTROL_RESTART)
+    return fail(ERROR_INVALID_PARAMETER);
+  // The other commands change the job under its lock: a job being spooled
+  // or delivered (by this process or another) is refused.
+  auto locked = lock_job(JobId);
+  if (!locked) return FALSE;
+  JobRecord& held = locked->job;
   switch (Command) {
-    case JOB_CONTROL_CANCEL:
-    case JOB_CONTROL_DELETE:
-      remove_job(JobId);
-      return TRUE;
     case JOB_CONTROL_PAUSE:
-      if (job->status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING)) return fail(ERROR_INVALID_PRINTER_STATE);
-      job->status |= JOB_STATUS_PAUSED;
-      return save_job(*job);
+      if (held.status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING)) return fail(ERROR_INVALID_PRINTER_STATE);
+      held.status |= JOB_STATUS_PAUSED;
+      return save_job(held) ? TRUE : FALSE;
     case JOB_CONTROL_RESUME:
-      if (!(job->status & JOB_STATUS_PAUSED)) return TRUE;
-      job->status &= ~JOB_STATUS_PAUSED;
-      return job->status == 0 ? deliver_job(*job, *printer) : save_job(*job);
-    case JOB_CONTROL_RESTART:
-      // Delivers the job again (after an error, or a kept printed job).
-      if (job->status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING)) return fail(ERROR_INVALID_PRINTER_STATE);
-      job->status = 0;
-      return deliver_job(*job, *printer);
+      if (!(held.status & JOB_STATUS_PAUSED)) return TRUE;
+      held.status &= ~JOB_STATUS_PAUSED;
+      if (held.status == 0) return deliver_job(held, *printer);
+      return save_job(held) ? TRUE : FALSE;
     default:
-      return fail(ERROR_INVALID_PARAMETER);
+      // Delivers the job again: after an error, a kept printed job, or one
+      // left spooling or printing by a process that ended (its lock was
+      // free).
+      held.status = 0;
+      return deliver_job(held, *printer);
   }
 }

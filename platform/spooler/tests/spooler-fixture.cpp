@@ -125,6 +125,30 @@ BOOL print_job(HANDLE printer, const std::string& data, DWORD& error, size_t pie
   return ok;
 }
 
+std::string job_bytes(size_t size) {
+  std::string data = "\x1b%-12345X@PJL ENTER LANGUAGE=PCLXL\r\n";
+  for (size_t i = 0; data.size() < size; ++i) data += static_cast<char>(i * 31 % 256);
+  data.resize(size);
+  return data;
+}
+
+std::vector<JobSeen> enum_jobs(HANDLE printer) {
+  DWORD needed = 0, count = 0;
+  EnumJobsW(printer, 0, 100, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed);
+  std::vector<JobSeen> jobs;
+  if (!needed) return jobs;
+  EXPECT_TRUE(EnumJobsW(printer, 0, 100, 1, buffer.data(), needed, &needed, &count));
+  auto* info = reinterpret_cast<JOB_INFO_1W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    EXPECT_EQ(info[i].Position, i + 1);
+    jobs.push_back({info[i].JobId, info[i].Status, info[i].TotalPages,
+                    to_utf8(kemaro::platform::wide_view(info[i].pDocument)),
+                    info[i].pStatus ? to_utf8(kemaro::platform::wide_view(info[i].pStatus)) : ""});
+  }
+  return jobs;
+}
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;

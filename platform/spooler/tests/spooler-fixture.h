@@ -39,6 +39,19 @@ HANDLE open_printer(const std::u16string& name, DWORD access);
 BOOL print_job(HANDLE printer, const std::string& data, DWORD& error, size_t piece = 4096,
                const char16_t* output_file = nullptr);
 
+// Bytes a printer job may hold: every byte value, a PJL-like header.
+std::string job_bytes(size_t size);
+
+// A job as EnumJobsW level 1 lists it.
+struct JobSeen {
+  DWORD id;
+  DWORD status;
+  DWORD pages;
+  std::string document;
+  std::string status_text;
+};
+std::vector<JobSeen> enum_jobs(HANDLE printer);
+
 std::string read_file(const std::filesystem::path& path);
 // The lines the test driver logged.
 std::vector<std::string> driver_log();

@@ -21,38 +21,6 @@ using kemaro::platform::wide_view;
 
 namespace {
 
-// Bytes a printer job may hold: every byte value, a PJL-like header.
-std::string job_bytes(size_t size) {
-  std::string data = "\x1b%-12345X@PJL ENTER LANGUAGE=PCLXL\r\n";
-  for (size_t i = 0; data.size() < size; ++i) data += static_cast<char>(i * 31 % 256);
-  data.resize(size);
-  return data;
-}
-
-struct JobSeen {
-  DWORD id;
-  DWORD status;
-  DWORD pages;
-  std::string document;
-  std::string status_text;
-};
-
-std::vector<JobSeen> enum_jobs(HANDLE printer) {
-  DWORD needed = 0, count = 0;
-  EnumJobsW(printer, 0, 100, 1, nullptr, 0, &needed, &count);
-  std::vector<BYTE> buffer(needed);
-  std::vector<JobSeen> jobs;
-  if (!needed) return jobs;
-  EXPECT_TRUE(EnumJobsW(printer, 0, 100, 1, buffer.data(), needed, &needed, &count));
-  auto* info = reinterpret_cast<JOB_INFO_1W*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i) {
-    EXPECT_EQ(info[i].Position, i + 1);
-    jobs.push_back({info[i].JobId, info[i].Status, info[i].TotalPages, to_utf8(wide_view(info[i].pDocument)),
-                    info[i].pStatus ? to_utf8(wide_view(info[i].pStatus)) : ""});
-  }
-  return jobs;
-}
-
 class JobsTest : public ::testing::Test {
  protected:
   void SetUp() override { install_test_driver(); }
