@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/debug-output.h"
 #include "core/utf.h"
 #include "kemaro/base-config.h"
 #include "text/codepage.h"
@@ -50,6 +51,15 @@ void emit(std::string_view text) {
 }
 
 }  // namespace
+
+bool debug_output_is_standard_error() {
+  {
+    std::lock_guard guard(sink_lock);
+    if (custom_sink) return false;
+  }
+  const char* path = std::getenv("KEMARO_DEBUG_LOG");
+  return !path || !*path;
+}
 
 void set_debug_sink(DebugSink sink) {
   std::lock_guard guard(sink_lock);

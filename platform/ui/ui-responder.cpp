@@ -15,7 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/debug-output.h"
 #include "core/utf.h"
+#include "win/base.h"
 #include "win/ui.h"
 
 namespace kemaro::platform {
@@ -107,6 +109,27 @@ void append_log(const MessageBoxRecord& box) {
   ::close(fd);
 }
 
+// A box that nothing answered (no responder, no scripted answer) would go
+// unseen without a window system: it is written, with the answer taken, to
+// standard error and to the debug output, so that a user of a tool sees
+// what the program reported.
+void show_unanswered(const MessageBoxRecord& box) {
+  std::string text;
+  for (char c : to_utf8(box.text)) {
+    if (c == '\n')
+      text += "\\n";
+    else if (c != '\r')
+      text += c;
+  }
+  std::string answer = std::to_string(box.answer);
+  for (const AnswerName& entry : kAnswerNames)
+    if (entry.answer == box.answer) answer = std::string(entry.name) + " (" + answer + ")";
+  std::string line = "message box \"" + to_utf8(box.caption) + "\": " + text + " [answered " + answer + "]\n";
+  // One write, so that lines of several threads or processes do not mix.
+  [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+  if (!debug_output_is_standard_error()) OutputDebugStringW(to_utf16(line).c_str());
+}
+
 }  // namespace
 
 std::vector<int> message_box_buttons(UINT flags) {
@@ -134,6 +157,7 @@ int answer_message_box(MessageBoxRecord box) {
 
   MessageBoxResponder responder;
   int answer = 0;
+  bool scripted = false;
   {
     std::lock_guard guard(s.lock);
     responder = s.responder;
@@ -142,6 +166,7 @@ int answer_message_box(MessageBoxRecord box) {
       if (!s.script.empty()) {
         answer = s.script.front();
         s.script.pop_front();
+        scripted = true;
       }
     }
   }
@@ -152,6 +177,7 @@ int answer_message_box(MessageBoxRecord box) {
   box.answer = closes ? answer : box.default_answer;
 
   append_log(box);
+  if (!responder && !scripted) show_unanswered(box);
   std::lock_guard guard(s.lock);
   s.history.push_back(box);
   return box.answer;

@@ -3,6 +3,7 @@
 // captions and flags, ANSI texts, and the environment's answers and log in a
 // second process.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,8 +129,9 @@ TEST_F(MessageBoxTest, AnsiTextsGoThroughTheAnsiCodePage) {
 }
 
 // Runs the child with extra environment entries and gives its standard
-// output.
-std::string run_child(const std::vector<std::string>& env_extra, const std::vector<std::string>& args) {
+// output; its standard error goes to `error_file` when one is named.
+std::string run_child(const std::vector<std::string>& env_extra, const std::vector<std::string>& args,
+                      const std::string& error_file = {}) {
   std::string program = (kemaro::testing::bin_dir() / "messagebox-child").string();
   std::vector<std::string> env_strings(env_extra);
   for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
@@ -148,6 +150,8 @@ std::string run_child(const std::vector<std::string>& env_extra, const std::vect
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
+  if (!error_file.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -174,6 +178,44 @@ TEST_F(MessageBoxTest, EnvironmentScriptsAndLogsAnotherProcess) {
             "Child\t00000004\t7\tsecond\\nline\n"
             "Child\t00000005\t4\tthird\n"
             "Child\t00000001\t1\tfourth\n");
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A box that nothing answers is written with its answer to standard error
+// and the debug output (once when the debug output is standard error); a
+// scripted box is the script's business and is not written.
+TEST_F(MessageBoxTest, UnansweredBoxesGoToStandardErrorAndTheDebugOutput) {
+  const std::string shown = "message box \"Child\": cannot start\\nsockets [answered ok (1)]\n";
+  struct Case {
+    const char* what;
+    bool debug_log;
+    bool scripted;
+    std::string standard_error;
+    std::string debug_output;
+  };
+  const Case cases[] = {
+      {"debug output to a file", true, false, shown, shown},
+      {"debug output is standard error", false, false, shown, ""},
+      {"a scripted answer", true, true, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string errors = (kemaro::testing::test_root() / "stderr.txt").string();
+    std::string debug = (kemaro::testing::test_root() / "debug.txt").string();
+    std::remove(debug.c_str());
+    std::vector<std::string> env;
+    if (c.debug_log) env.push_back("KEMARO_DEBUG_LOG=" + debug);
+    if (c.scripted) env.push_back("KEMARO_MESSAGEBOX_ANSWERS=ok");
+    EXPECT_EQ(run_child(env, {"10:cannot start\nsockets"}, errors), "1\n");
+    EXPECT_EQ(file_text(errors), c.standard_error);
+    EXPECT_EQ(file_text(debug), c.debug_output);
+  }
 }
 
 }  // namespace
