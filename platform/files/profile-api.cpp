@@ -60,12 +60,12 @@ ProfileAnswer profile_string(const WCHAR* section, const WCHAR* key, const WCHAR
   if (!section || !key) {
     answer.list = true;
     if (!profile) return answer;
-    answer.items = section ? profile->document.key_names(wide_view(section)) : profile->document.section_names();
+    answer.items = section ? profile->document->key_names(wide_view(section)) : profile->document->section_names();
     SetLastError(profile->exists ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     return answer;
   }
   std::optional<std::u16string> value;
-  if (profile) value = profile->document.value(wide_view(section), wide_view(key));
+  if (profile) value = profile->document->value(wide_view(section), wide_view(key));
   if (value) {
     answer.items.push_back(strip_quotes(std::move(*value)));
     SetLastError(ERROR_SUCCESS);
@@ -81,8 +81,8 @@ ProfileAnswer profile_section(const WCHAR* section, const WCHAR* file) {
   answer.list = true;
   auto profile = load(file);
   if (!profile || !section) return answer;
-  answer.items = profile->document.section_lines(wide_view(section));
-  SetLastError(profile->document.has_section(wide_view(section)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+  answer.items = profile->document->section_lines(wide_view(section));
+  SetLastError(profile->document->has_section(wide_view(section)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
   return answer;
 }
 
@@ -92,13 +92,14 @@ UINT profile_int(const WCHAR* section, const WCHAR* key, INT fallback, const WCH
   if (!section || !key) return static_cast<UINT>(fallback);
   auto profile = load(file);
   if (!profile) return static_cast<UINT>(fallback);
-  auto value = profile->document.value(wide_view(section), wide_view(key));
+  auto value = profile->document->value(wide_view(section), wide_view(key));
   if (!value || value->empty()) return static_cast<UINT>(fallback);
   return parse_profile_int(strip_quotes(std::move(*value)));
 }
 
 BOOL write_profile_string(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
-  // Nothing is cached, so the "flush the cache" call has nothing to do.
+  // Every write reaches the file at once, so the "flush the cache" call has
+  // nothing to do.
   if (!section && !key && !value) return TRUE;
   if (!section) return fail_with(ERROR_INVALID_PARAMETER);
   auto path = profile_path(file);

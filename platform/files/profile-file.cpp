@@ -5,14 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "core/utf.h"
 #include "files/file-dirs.h"
 #include "files/file-errors.h"
 #include "files/path-map.h"
 #include "text/codepage.h"
+#include "win/text.h"
 #include "win/errors.h"
 
 namespace fs = std::filesystem;
@@ -20,8 +25,8 @@ namespace fs = std::filesystem;
 namespace kemaro::platform {
 namespace {
 
-// Threads of this process take turns on profile files; flock keeps other
-// processes out while a file is rewritten.
+// Threads of this process take turns on profile files (and on the cache of
+// their documents); flock keeps other writers out while a file is changed.
 std::mutex& profile_lock() {
   static std::mutex* lock = new std::mutex;
   return *lock;
@@ -29,8 +34,9 @@ std::mutex& profile_lock() {
 
 class LockedFile {
  public:
+  // `how` 0 takes no lock: the file is only closed at the end.
   LockedFile(int fd, int how) : fd_(fd) {
-    if (fd_ >= 0) {
+    if (fd_ >= 0 && how != 0) {
       while (flock(fd_, how) != 0 && errno == EINTR) {
       }
     }
@@ -137,38 +143,178 @@ std::string encode_profile(std::u16string_view text, ProfileEncoding encoding) {
   return {};
 }
 
+namespace {
+
+// What identifies one version of a file for the document cache.
+struct FileVersion {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  bool operator==(const FileVersion& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+FileVersion version_of(const struct stat& info) { return {info.st_dev, info.st_ino, info.st_size, info.st_mtim}; }
+
+// A file changed this recently may change again within the same tick of
+// the file system's clock (coarse, up to two seconds on some file systems)
+// without its time showing it: its document is not kept.
+constexpr time_t kSettledSeconds = 2;
+
+bool settled(const FileVersion& version) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - version.modified.tv_sec > kSettledSeconds;
+}
+
+struct CachedProfile {
+  FileVersion version;
+  UINT code_page = 0;
+  std::shared_ptr<const ProfileDocument> document;
+};
+
+// Documents by path. Called with profile_lock() held.
+std::unordered_map<std::string, CachedProfile>& profile_cache() {
+  static auto* cache = new std::unordered_map<std::string, CachedProfile>;
+  return *cache;
+}
+
+// Paths of every file a process reads are few (the preset files, the
+// driver's own INI files); a bound keeps a long-running process in check.
+constexpr size_t kCachedFiles = 64;
+
+void forget_profile(const fs::path& path) { profile_cache().erase(path.string()); }
+
+}  // namespace
+
 std::optional<LoadedProfile> load_profile(const fs::path& path) {
   std::lock_guard guard(profile_lock());
-  LockedFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY), LOCK_SH);
-  if (file.fd() < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return LoadedProfile{};
+  UINT code_page = GetACP();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      forget_profile(path);
+      return LoadedProfile{std::make_shared<const ProfileDocument>(), false};
+    }
     SetLastError(error_from_errno(errno));
     return std::nullopt;
   }
+  // No lock: a change replaces the file whole, so a reader sees the old
+  // file or the new one, never a part.
+  LockedFile file(fd, 0);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    SetLastError(error_from_errno(errno));
+    return std::nullopt;
+  }
+  FileVersion version = version_of(info);
+  auto& cache = profile_cache();
+  if (auto found = cache.find(path.string()); found != cache.end()) {
+    if (found->second.version == version && found->second.code_page == code_page && settled(version))
+      return LoadedProfile{found->second.document, true};
+    cache.erase(found);
+  }
   std::string bytes;
-  if (!read_all(file.fd(), bytes)) {
+  if (!read_all(fd, bytes)) {
     SetLastError(error_from_errno(errno));
     return std::nullopt;
   }
   ProfileEncoding encoding;
-  return LoadedProfile{ProfileDocument::parse(decode_profile(bytes, encoding)), true};
+  auto document = std::make_shared<const ProfileDocument>(ProfileDocument::parse(decode_profile(bytes, encoding)));
+  if (settled(version)) {
+    if (cache.size() >= kCachedFiles) cache.clear();
+    cache[path.string()] = CachedProfile{version, code_page, document};
+  }
+  return LoadedProfile{std::move(document), true};
 }
 
-DWORD update_profile(const fs::path& path, const std::function<void(ProfileDocument&)>& change) {
+namespace {
+
+// Opens the file and locks it for a change. Since changes replace the file
+// by renaming, the lock is only good while the path still names the file
+// that was locked: otherwise another writer replaced it meanwhile, and the
+// new one is locked instead. -1 with errno.
+int open_locked_for_change(const fs::path& path) {
+  for (;;) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    while (flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+      }
+    }
+    struct stat locked {}, named {};
+    if (fstat(fd, &locked) == 0 && stat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+        locked.st_ino == named.st_ino)
+      return fd;
+    close(fd);
+  }
+}
+
+// Writes `bytes` to a new file beside `path` with the old file's mode and
+// owner and renames it over `path`. A Windows error code or 0;
+// on failure `path` is left as it was.
+DWORD replace_file(const fs::path& path, const struct stat& old, std::string_view bytes) {
+  fs::path temporary = path;
+  temporary += ".new." + std::to_string(getpid());
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return error_from_errno(errno);
+  bool ok = write_all(fd, bytes) && fchmod(fd, old.st_mode & 07777) == 0;
+  if (ok && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+    // Kept where the caller may keep it; a file of another owner becomes
+    // the writer's otherwise, as a rewritten file would.
+    [[maybe_unused]] int owned = fchown(fd, old.st_uid, old.st_gid);
+  }
+  int error = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(temporary.c_str());
+    return error_from_errno(error);
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD update_profile(const fs::path& given, const std::function<void(ProfileDocument&)>& change) {
   std::lock_guard guard(profile_lock());
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  // A link to the file stays a link: the file it names is replaced.
+  std::error_code ec;
+  fs::path path = fs::is_symlink(given, ec) ? fs::weakly_canonical(given, ec) : given;
+  if (ec) path = given;
+  forget_profile(given);
+  forget_profile(path);
+  int fd = open_locked_for_change(path);
   if (fd < 0 && errno == ENOENT) {
     // A change that leaves an empty document empty (deleting from a file
     // that is not there) creates no file.
     ProfileDocument empty;
     change(empty);
     if (empty.text().empty()) return ERROR_SUCCESS;
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    int created = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (created < 0) return errno == ENOENT ? missing_file_error(path) : error_from_errno(errno);
+    close(created);
+    fd = open_locked_for_change(path);
   }
   if (fd < 0) return errno == ENOENT ? missing_file_error(path) : error_from_errno(errno);
   LockedFile file(fd, LOCK_EX);
   struct stat info {};
-  if (fstat(fd, &info) == 0 && !(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return ERROR_ACCESS_DENIED;
+  if (fstat(fd, &info) != 0) return error_from_errno(errno);
+  if (!(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return ERROR_ACCESS_DENIED;
+  if (access(path.c_str(), W_OK) != 0 && errno == EACCES) return ERROR_ACCESS_DENIED;
   std::string bytes;
   if (!read_all(fd, bytes)) return error_from_errno(errno);
   ProfileEncoding encoding;
@@ -177,9 +323,7 @@ DWORD update_profile(const fs::path& path, const std::function<void(ProfileDocum
   change(document);
   std::u16string after = document.text();
   if (after == before) return ERROR_SUCCESS;
-  std::string out = encode_profile(after, encoding);
-  if (!write_all(fd, out) || ftruncate(fd, static_cast<off_t>(out.size())) != 0) return error_from_errno(errno);
-  return ERROR_SUCCESS;
+  return replace_file(path, info, encode_profile(after, encoding));
 }
 
 }  // namespace kemaro::platform

@@ -1,10 +1,13 @@
 // The INI file behind a profile call: where it is, how its text is encoded,
-// reading it and changing it in place under a file lock, so that two
-// processes writing one file do not lose each other's keys.
+// reading it (parsed once per change of the file) and changing it under a
+// file lock, so that two processes writing one file do not lose each
+// other's keys. A change is written to a temporary file beside it and
+// renamed over it, so that a crash or a full disk never leaves half a file.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -20,8 +23,13 @@ std::optional<std::filesystem::path> profile_path(const WCHAR* file_name);
 
 // The file's document; an empty one when the file does not exist (`exists`
 // false then). nullopt with the last error set when it cannot be read.
+// Documents are kept per path and used again while the file is the same
+// one (device and inode), with the same size and modification time, read
+// in the same ANSI code page; a file changed within the last seconds is
+// read again each time, since a change in the same tick of the file
+// system's clock would not show in its time.
 struct LoadedProfile {
-  ProfileDocument document;
+  std::shared_ptr<const ProfileDocument> document;
   bool exists = false;
 };
 std::optional<LoadedProfile> load_profile(const std::filesystem::path& path);

@@ -1,6 +1,13 @@
 // The profile (INI) functions: lookups, lists, short buffers, writes that
-// keep the rest of the file, encodings, A forms.
+// keep the rest of the file, encodings, A forms, changes that replace the
+// file whole, and reads that follow every change of the file.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <cstring>
+#include <functional>
 
 #include "core/utf.h"
 #include "files-test-support.h"
@@ -239,6 +246,140 @@ TEST_F(Profile, AnsiFormsWorkInBytesOfTheCodePage) {
   char section[32];
   n = GetPrivateProfileSectionA("SEC", section, 32, "c:\\work\\a.ini");
   EXPECT_EQ(std::string(section, n), std::string("Key=\x93\xFA\x96\x7B\0", 9));
+}
+
+// A change that cannot be written whole leaves the file as it was: here the
+// process may not write files past a size (as a full disk would stop it),
+// and the new text is longer than that.
+TEST_F(Profile, ChangeThatCannotBeWrittenWholeLeavesTheFileAsItWas) {
+  const fs::path file = drive_ / "work/fav.ini";
+  const std::string before = read_text(file);
+  struct SizeLimit {
+    rlimit saved{};
+    void (*saved_handler)(int) = nullptr;
+    explicit SizeLimit(rlim_t size) {
+      saved_handler = signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+      getrlimit(RLIMIT_FSIZE, &saved);
+      rlimit limit = saved;
+      limit.rlim_cur = size;
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~SizeLimit() {
+      setrlimit(RLIMIT_FSIZE, &saved);
+      signal(SIGXFSZ, saved_handler);
+    }
+  };
+  std::u16string long_value(4000, u'x');
+  {
+    SizeLimit limit(before.size() + 100);
+    EXPECT_FALSE(WritePrivateProfileStringW(u"Header", u"Long", long_value.c_str(), u"c:\\work\\fav.ini"));
+  }
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(read_text(file), before);
+  // Nothing is left beside it.
+  for (const auto& entry : fs::directory_iterator(drive_ / "work")) {
+    EXPECT_EQ(entry.path().filename(), "fav.ini");
+  }
+  // The same change, with room, is written.
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Header", u"Long", long_value.c_str(), u"c:\\work\\fav.ini"));
+  EXPECT_EQ(get(u"Header", u"Long", u"", 5000), long_value);
+}
+
+// A reader holding the file open while it is changed keeps the whole old
+// text; the next read sees the whole new one.
+TEST_F(Profile, ReaderOfTheOldFileKeepsItWhole) {
+  const fs::path file = drive_ / "work/fav.ini";
+  const std::string before = read_text(file);
+  int fd = open(file.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Header", u"Model Name", u"KX-9", u"c:\\work\\fav.ini"));
+  std::string seen(before.size() + 64, '\0');
+  ssize_t got = pread(fd, seen.data(), seen.size(), 0);
+  close(fd);
+  ASSERT_GE(got, 0);
+  EXPECT_EQ(seen.substr(0, static_cast<size_t>(got)), before);
+  EXPECT_EQ(get(u"Header", u"Model Name"), u"KX-9");
+}
+
+void set_modified(const fs::path& file, time_t seconds_ago) {
+  timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds_ago;
+  times[1] = times[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+// Documents are kept between reads; every way the file can change is seen
+// by the next read.
+TEST_F(Profile, ReadsFollowEveryChangeOfTheFile) {
+  const fs::path file = drive_ / "work/kept.ini";
+  const WCHAR* name = u"c:\\work\\kept.ini";
+  struct Case {
+    const char* what;
+    bool settled;  // the file was last changed long ago
+    std::function<void()> change;
+    std::u16string value;
+  };
+  const Case cases[] = {
+      {"rewritten in place at once, same size", false,
+       [&] { write_text(file, "[S]\nk=2\n"); }, u"2"},
+      {"rewritten in place, same size, later time", true,
+       [&] {
+         write_text(file, "[S]\nk=3\n");
+         set_modified(file, 1800);
+       },
+       u"3"},
+      {"replaced by another file, same size and time", true,
+       [&] {
+         fs::path other = drive_ / "work/other.ini";
+         write_text(other, "[S]\nk=4\n");
+         timespec times[2] = {};
+         struct stat info {};
+         stat(file.c_str(), &info);
+         times[0] = times[1] = info.st_mtim;
+         utimensat(AT_FDCWD, other.c_str(), times, 0);
+         fs::rename(other, file);
+       },
+       u"4"},
+      {"written through the profile functions", true,
+       [&] { ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"5", name)); }, u"5"},
+      {"removed", true, [&] { fs::remove(file); }, u"gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_text(file, "[S]\nk=1\n");
+    if (c.settled) set_modified(file, 3600);
+    WCHAR buffer[16];
+    // Read twice, so that a kept document is the one asked next.
+    for (int i = 0; i < 2; ++i) {
+      DWORD n = GetPrivateProfileStringW(u"S", u"k", u"gone", buffer, 16, name);
+      EXPECT_EQ(std::u16string(buffer, n), u"1");
+    }
+    c.change();
+    DWORD n = GetPrivateProfileStringW(u"S", u"k", u"gone", buffer, 16, name);
+    EXPECT_EQ(std::u16string(buffer, n), c.value);
+  }
+  // The code page a document was read in is part of what is kept.
+  write_text(file, "[S]\nk=\xE9\n");
+  set_modified(file, 3600);
+  WCHAR buffer[16];
+  kemaro::platform::set_ansi_code_page(1252);
+  DWORD n = GetPrivateProfileStringW(u"S", u"k", u"", buffer, 16, name);
+  EXPECT_EQ(std::u16string(buffer, n), u"\u00E9");
+  kemaro::platform::set_ansi_code_page(1251);
+  n = GetPrivateProfileStringW(u"S", u"k", u"", buffer, 16, name);
+  EXPECT_EQ(std::u16string(buffer, n), u"\u0439");
+}
+
+// A file reached through a symbolic link is changed where it lies; the link
+// stays.
+TEST_F(Profile, LinkedFileIsChangedWhereItLies) {
+  fs::create_directories(drive_ / "shared");
+  write_text(drive_ / "shared/real.ini", "[S]\r\nk=1\r\n");
+  fs::create_symlink(drive_ / "shared/real.ini", drive_ / "work/link.ini");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"2", u"c:\\work\\link.ini"));
+  EXPECT_TRUE(fs::is_symlink(drive_ / "work/link.ini"));
+  EXPECT_EQ(read_text(drive_ / "shared/real.ini"), "[S]\r\nk=2\r\n");
 }
 
 }  // namespace
