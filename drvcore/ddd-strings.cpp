@@ -33,7 +33,8 @@ HMODULE LoadNamedModule(DddStream* file, WORD element) {
     std::u16string path = directory;
     path += name;
     if (path.size() <= DDD_MODULE_PATH_CHARS) {
-      module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
+      // As data: only its resources are read, nothing of the file runs.
+      module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | LOAD_LIBRARY_AS_DATAFILE);
     }
   }
   GlobalFree(name);

@@ -59,8 +59,9 @@ void LoadResourceModuleLocked(ModulePaths& paths) {
   if (paths.users == 0 || paths.resourceModule) return;
   std::u16string path = paths.resourcePath.empty() ? BuildResourcePath(paths) : paths.resourcePath;
   if (path.empty()) return;
+  // As data: only its resources are read, nothing of the file runs.
   paths.resourceModule =
-      LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
+      LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | LOAD_LIBRARY_AS_DATAFILE);
 }
 
 void FreeResourceModuleLocked(ModulePaths& paths) {

@@ -390,6 +390,26 @@ TEST_F(DddFileTest, MissingModuleOneSwitchesReferencesOffForThePool) {
   EXPECT_NE(second.narrow(), "Text of module two");
 }
 
+TEST_F(DddFileTest, ResourceModuleIsReadAsDataAndNothingOfItRuns) {
+  // Module 1 becomes a library with code (and the same strings).
+  ModelCopy copy(kKinds, "KINDS.DPF");
+  Bytes image = ReadAll(copy.model);
+  const std::string stored = "ddd-strings.xrs", library = "ddd-code-mod.so";
+  ASSERT_EQ(stored.size(), library.size());
+  Bytes complemented;
+  for (char ch : stored) complemented.push_back(static_cast<uint8_t>(ch ^ 0xFF));
+  auto at = std::search(image.begin(), image.end(), complemented.begin(), complemented.end());
+  ASSERT_NE(at, image.end());
+  for (char ch : library) *at++ = static_cast<uint8_t>(ch ^ 0xFF);
+  WriteAll(copy.model, image);
+  OpenModel open(copy.model);
+  ASSERT_EQ(open.status, DDD_OK);
+  HeldText text;
+  ASSERT_EQ(DddReadTableString(&open.model, 29, 0, &text.text, nullptr), DDD_OK);
+  EXPECT_EQ(text.narrow(), "Resource Paper Size");
+  EXPECT_FALSE(fs::exists(kemaro::testing::test_root() / "code-module-ran")) << "the library's constructor ran";
+}
+
 TEST_F(DddFileTest, StringSlotsAreReusedAndLimitedToFour) {
   OpenModel open(kKinds);
   ASSERT_EQ(open.status, DDD_OK);

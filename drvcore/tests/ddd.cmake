@@ -5,6 +5,10 @@ include(${PROJECT_SOURCE_DIR}/tools/dddc/dddc.cmake)
 
 kemaro_resource_module(ddd_strings_xrs FILE ddd-strings.xrs SCRIPT ddd-strings.krc)
 kemaro_resource_module(ddd_strings2_xrs FILE ddd-strings2.xrs SCRIPT ddd-strings2.krc)
+# The same strings in a library that has code to run (a name as long as
+# "ddd-strings.xrs", so a test can put it in a model's place).
+kemaro_deliverable(ddd-code-mod SOURCES ddd-code-module.cpp)
+kemaro_resources(ddd-code-mod ddd-strings.krc)
 
 set(ddd_fixture_dir ${CMAKE_CURRENT_BINARY_DIR}/ddd-fixtures)
 kemaro_model_database(ddd_fixture_kinds DESCRIPTION ddd-kinds.yaml DIR ${ddd_fixture_dir}/kinds
@@ -23,7 +27,7 @@ endforeach()
 
 foreach(test drvcore_ddd_file_tests drvcore_ddd_records_tests drvcore_ddd_damage_tests drvcore_ddd_sample_tests)
   if(TARGET ${test})
-    add_dependencies(${test} ${ddd_fixture_targets} ddd_strings_xrs ddd_strings2_xrs sample_models)
+    add_dependencies(${test} ${ddd_fixture_targets} ddd_strings_xrs ddd_strings2_xrs ddd-code-mod sample_models)
     target_compile_definitions(${test} PRIVATE DDD_FIXTURE_DIR="${ddd_fixture_dir}"
                                                DDD_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${test} PRIVATE devdata_table)
