@@ -161,7 +161,8 @@ FileVersion version_of(const struct stat& info) { return {info.st_dev, info.st_i
 
 // A file changed this recently may change again within the same tick of
 // the file system's clock (coarse, up to two seconds on some file systems)
-// without its time showing it: its document is not kept.
+// without its time showing it: its bytes are read again and compared with
+// the ones its document was parsed from.
 constexpr time_t kSettledSeconds = 2;
 
 bool settled(const FileVersion& version) {
@@ -173,6 +174,7 @@ bool settled(const FileVersion& version) {
 struct CachedProfile {
   FileVersion version;
   UINT code_page = 0;
+  std::string bytes;  // what the document was parsed from
   std::shared_ptr<const ProfileDocument> document;
 };
 
@@ -212,22 +214,20 @@ std::optional<LoadedProfile> load_profile(const fs::path& path) {
   }
   FileVersion version = version_of(info);
   auto& cache = profile_cache();
-  if (auto found = cache.find(path.string()); found != cache.end()) {
-    if (found->second.version == version && found->second.code_page == code_page && settled(version))
-      return LoadedProfile{found->second.document, true};
-    cache.erase(found);
-  }
+  auto found = cache.find(path.string());
+  bool same_version =
+      found != cache.end() && found->second.version == version && found->second.code_page == code_page;
+  if (same_version && settled(version)) return LoadedProfile{found->second.document, true};
   std::string bytes;
   if (!read_all(fd, bytes)) {
     SetLastError(error_from_errno(errno));
     return std::nullopt;
   }
+  if (same_version && found->second.bytes == bytes) return LoadedProfile{found->second.document, true};
   ProfileEncoding encoding;
   auto document = std::make_shared<const ProfileDocument>(ProfileDocument::parse(decode_profile(bytes, encoding)));
-  if (settled(version)) {
-    if (cache.size() >= kCachedFiles) cache.clear();
-    cache[path.string()] = CachedProfile{version, code_page, document};
-  }
+  if (found == cache.end() && cache.size() >= kCachedFiles) cache.clear();
+  cache[path.string()] = CachedProfile{version, code_page, std::move(bytes), document};
   return LoadedProfile{std::move(document), true};
 }
 

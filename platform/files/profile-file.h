@@ -25,9 +25,9 @@ std::optional<std::filesystem::path> profile_path(const WCHAR* file_name);
 // false then). nullopt with the last error set when it cannot be read.
 // Documents are kept per path and used again while the file is the same
 // one (device and inode), with the same size and modification time, read
-// in the same ANSI code page; a file changed within the last seconds is
-// read again each time, since a change in the same tick of the file
-// system's clock would not show in its time.
+// in the same ANSI code page; a file changed within the last seconds has
+// its bytes read again and compared, since a change in the same tick of
+// the file system's clock would not show in its time.
 struct LoadedProfile {
   std::shared_ptr<const ProfileDocument> document;
   bool exists = false;

@@ -321,8 +321,15 @@ TEST_F(Profile, ReadsFollowEveryChangeOfTheFile) {
     std::u16string value;
   };
   const Case cases[] = {
-      {"rewritten in place at once, same size", false,
-       [&] { write_text(file, "[S]\nk=2\n"); }, u"2"},
+      {"rewritten in place at once, same size, in the same tick of the clock", false,
+       [&] {
+         struct stat info {};
+         stat(file.c_str(), &info);
+         write_text(file, "[S]\nk=2\n");
+         timespec times[2] = {info.st_mtim, info.st_mtim};
+         utimensat(AT_FDCWD, file.c_str(), times, 0);
+       },
+       u"2"},
       {"rewritten in place, same size, later time", true,
        [&] {
          write_text(file, "[S]\nk=3\n");
