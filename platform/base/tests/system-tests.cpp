@@ -294,6 +294,9 @@ TEST_F(Names, ComeFromTheSystem) {
 // ---- environment -----------------------------------------------------------
 
 TEST(Environment, VariablesIgnoreCaseAndReportSizes) {
+  // The spellings the test sets are gone again however it ends.
+  ScopedEnv spelled("KEMARO_Test_Var", std::nullopt), upper("KEMARO_TEST_VAR", std::nullopt),
+      lower("kemaro_test_var", std::nullopt);
   ASSERT_TRUE(SetEnvironmentVariableW(u"KEMARO_Test_Var", u"value"));
   WCHAR buffer[16];
   EXPECT_EQ(GetEnvironmentVariableW(u"kemaro_test_var", buffer, 16), 5u);
