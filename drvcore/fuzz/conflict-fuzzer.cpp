@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteWindowsFile(printer->dataFile(), {data, size});
-  ModelHandle* model = ModelOpen(printer->handle());
+  ModelHandle* model = OpenModelFiles(printer->dataFile());
   if (!model) return 0;
   Settings s;
   InitDefaultSettings(model, s.dm(), s.pd(), printer->name());

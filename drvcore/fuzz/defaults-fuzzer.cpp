@@ -1,7 +1,7 @@
 // libFuzzer target: the defaults built over a damaged model database, as
 // every printer of a model builds them when it is opened: the input replaces
-// the installed model database of the sample printer (its partner file and
-// preset file stay the sample's); the model is opened, the defaults built
+// the installed model database of the sample printer (its partner file
+// stays the sample's); the model is opened, the defaults built
 // into a settings buffer and a printer data block, each setting's default
 // read on its own and each setting's value checked in both check modes.
 #include <cstddef>
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteWindowsFile(printer->dataFile(), {data, size});
-  ModelHandle* model = ModelOpen(printer->handle());
+  ModelHandle* model = OpenModelFiles(printer->dataFile());
   if (!model) return 0;
   Settings s;
   InitDefaultSettings(model, s.dm(), s.pd(), printer->name());

@@ -57,9 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) std::memcpy(claimed.data(), data, size);
   auto* devmode = reinterpret_cast<const DEVMODEW*>(claimed.data());
 
-  for (DWORD capacity : {DWORD{DRIVER_DEVMODE_BYTES}, DWORD{FULL_SETTINGS_BUFFER_BYTES}}) {
+  // DrvConvertDevMode into the driver's DEVMODE or a larger target (it opens
+  // the printer's model each time: once an input).
+  {
     Settings converted;
-    DWORD room = capacity;
+    DWORD room = (size & 1) ? DWORD{FULL_SETTINGS_BUFFER_BYTES} : DWORD{DRIVER_DEVMODE_BYTES};
     ConvertDevmode(printer->name(), devmode, converted.dm(), &room, CDM_CONVERT);
   }
   ValidateDevmodeHeader(devmode);

@@ -131,6 +131,20 @@ class SamplePrinter {
   std::string sampleModel_, samplePartner_;
 };
 
+// The model database at `path` and its partner file opened into a model
+// handle, as ModelOpen opens them but without the preset file (which has a
+// target of its own, and whose reading would slow every input down); null
+// when the model does not open. Closed with ModelClose.
+inline ModelHandle* OpenModelFiles(const std::u16string& path) {
+  ModelHandle* handle = ModelHandleAlloc();
+  if (!handle) Fail("no model handle");
+  if (DddOpenFiles(path.c_str(), handle->model, handle->partner) != DDD_OK) {
+    ModelHandleFree(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
 // A full settings buffer and a printer data block on the heap, each exactly
 // as large as the driver's, so that the sanitizer sees a read past them.
 class Settings {
