@@ -106,9 +106,18 @@ DWORD dlopen_error(const char* message) {
   return ERROR_BAD_EXE_FORMAT;
 }
 
+#if defined(KEMARO_FUZZ_BUILD)
+// libFuzzer keeps the coverage counters of every instrumented library it saw
+// mapped: in a fuzz build a library stays mapped after its last FreeLibrary.
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
+
 HMODULE load_elf(const fs::path& path, DWORD flags) {
   dlerror();
-  void* dl = dlopen(path.c_str(), ((flags & DONT_RESOLVE_DLL_REFERENCES) ? RTLD_LAZY : RTLD_NOW) | RTLD_LOCAL);
+  void* dl = dlopen(path.c_str(),
+                    ((flags & DONT_RESOLVE_DLL_REFERENCES) ? RTLD_LAZY : RTLD_NOW) | RTLD_LOCAL | kKeepMapped);
   if (!dl) return fail(dlopen_error(dlerror()));
   auto object = elf_object_of(dl);
   if (!object) {

@@ -165,14 +165,21 @@ std::optional<std::vector<ContainerResource>> read_container(std::span<const BYT
 std::optional<std::vector<ContainerResource>> read_containers(std::span<const BYTE> bytes, std::string* error) {
   std::vector<ContainerResource> all;
   size_t at = 0;
-  do {
+  for (;;) {
     auto one = read_container(bytes.subspan(at), error);
     if (!one) return std::nullopt;
     all.insert(all.end(), std::make_move_iterator(one->begin()), std::make_move_iterator(one->end()));
     ContainerHeader header;
     std::memcpy(&header, bytes.data() + at, sizeof header);
-    at += (header.total_size + 15) / 16 * 16;
-  } while (at < bytes.size() && looks_like_container(bytes.subspan(at)));
+    // The next object's container starts on the next 16-byte boundary. The
+    // walk ends at the end of the last container, without reading a byte
+    // behind it, when no room for another header is left; other bytes after
+    // it (a linker's fill) end the walk too.
+    size_t next = at + (size_t{header.total_size} + 15) / 16 * 16;
+    if (next >= bytes.size() || bytes.size() - next < sizeof(ContainerHeader)) break;
+    if (!looks_like_container(bytes.subspan(next))) break;
+    at = next;
+  }
   return all;
 }
 

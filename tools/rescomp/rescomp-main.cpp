@@ -27,15 +27,25 @@ std::string embedded_source(const std::vector<BYTE>& container, const fs::path& 
   std::string out;
   out += "// Resources compiled by rescomp from " + script.filename().string() + "; generated, do not edit.\n";
   out += "// The module loader finds them in this section of the library or program.\n";
+  // The array is padded to 16 bytes, so that the container of the next
+  // object the linker puts into the section starts right after it, and it is
+  // kept free of AddressSanitizer's red zones (clang would put them after the
+  // array, inside the section, where the reader walks from one container to
+  // the next; gcc leaves globals of named sections alone).
+  size_t padded = (container.size() + 15) / 16 * 16;
   out += "__attribute__((section(\"" + std::string(kemaro::platform::kResourceSection) +
-         "\"), used, aligned(16)))\nstatic const unsigned char kemaro_resources[" +
-         std::to_string(container.size()) + "] = {\n";
+         "\"), used, aligned(16)))\n"
+         "#if defined(__clang__)\n"
+         "__attribute__((no_sanitize(\"address\")))\n"
+         "#endif\n"
+         "static const unsigned char kemaro_resources[" +
+         std::to_string(padded) + "] = {\n";
   char hex[8];
-  for (size_t i = 0; i < container.size(); ++i) {
-    std::snprintf(hex, sizeof hex, "0x%02x,", container[i]);
+  for (size_t i = 0; i < padded; ++i) {
+    std::snprintf(hex, sizeof hex, "0x%02x,", i < container.size() ? container[i] : 0);
     out += (i % 16 == 0) ? "  " : " ";
     out += hex;
-    if (i % 16 == 15 || i + 1 == container.size()) out += '\n';
+    if (i % 16 == 15 || i + 1 == padded) out += '\n';
   }
   out += "};\n";
   return out;

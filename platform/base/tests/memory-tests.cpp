@@ -5,7 +5,17 @@
 
 #include "win/base.h"
 
+// gcc tells AddressSanitizer builds by __SANITIZE_ADDRESS__, clang by
+// __has_feature(address_sanitizer).
 #if defined(__SANITIZE_ADDRESS__)
+#define KEMARO_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEMARO_TEST_ASAN 1
+#endif
+#endif
+
+#if defined(KEMARO_TEST_ASAN)
 // From the AddressSanitizer runtime: bytes allocated and not yet freed.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
@@ -16,7 +26,7 @@ namespace {
 
 // Bytes the C allocator has handed out and not taken back.
 size_t allocated_bytes() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KEMARO_TEST_ASAN)
   return __sanitizer_get_current_allocated_bytes();
 #else
   return mallinfo2().uordblks + mallinfo2().hblkhd;

@@ -382,6 +382,50 @@ TEST(ResourceContainer, ContainersBackToBackAddUp) {
   EXPECT_FALSE(kemaro::platform::read_containers(section));
 }
 
+TEST(ResourceContainer, ProgramWithTwoResourceObjectsFindsBoth) {
+  // Both objects' containers lie in the program's section; a red zone or a
+  // gap between them would stop the walk or fail it.
+  HMODULE program = GetModuleHandleW(nullptr);
+  WCHAR text[40];
+  ASSERT_EQ(LoadStringW(program, 4000, text, 40), 22) << GetLastError();
+  EXPECT_EQ(std::u16string(text), u"from the second object");
+  EXPECT_EQ(LoadStringW(program, 17, text, 40), 9);
+  auto raw = resource_bytes(program, MAKEINTRESOURCEW(4001), RT_RCDATA);
+  EXPECT_EQ(std::string(raw.begin(), raw.end()), "xyz");
+}
+
+TEST(ResourceContainer, WalkEndsAtTheLastContainer) {
+  using kemaro::platform::ResourceItem;
+  const ResourceItem one[] = {{ResourceId{WORD{10}}, ResourceId{WORD{1}}, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}};
+  auto container = kemaro::platform::build_container(one);
+  ASSERT_NE(container.size() % 16, 0u);  // the next boundary lies past the container's end
+  struct Case {
+    const char* what;
+    size_t fill;     // bytes after the container
+    BYTE fill_byte;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"nothing after it", 0, 0, true},
+      {"a linker's fill up to 16 bytes", 8, 0, true},
+      {"fill shorter than a header past the boundary", 8 + 24, 0, true},
+      {"fill of a header's size", 8 + 32, 0, true},
+      {"another object's damaged container", 8 + 32, 0xFF, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A heap block of exactly the section's size: a read behind it is
+    // caught by AddressSanitizer.
+    auto section = std::make_unique<BYTE[]>(container.size() + c.fill);
+    std::memcpy(section.get(), container.data(), container.size());
+    std::memset(section.get() + container.size(), c.fill_byte, c.fill);
+    if (!c.readable) std::memcpy(section.get() + container.size() + 8, kemaro::platform::kContainerMagic, 8);
+    auto all = kemaro::platform::read_containers(std::span<const BYTE>(section.get(), container.size() + c.fill));
+    EXPECT_EQ(all.has_value(), c.readable);
+    if (all) EXPECT_EQ(all->size(), 1u);
+  }
+}
+
 TEST(DialogTemplate, EveryTruncationIsRefused) {
   HMODULE program = GetModuleHandleW(nullptr);
   for (LPCWSTR name : {static_cast<LPCWSTR>(MAKEINTRESOURCEW(510)), static_cast<LPCWSTR>(u"SMALL")}) {

@@ -1,5 +1,5 @@
 // libFuzzer target: any datagram through the reply decoder and the value
-// decoding of its bindings. Built with -DKEMARO_FUZZ=ON under clang.
+// decoding of its bindings, as the engine reads what an agent sent.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,5 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (IPmcString* text = value->as_string(nullptr)) text->release();
     value->release();
   }
+  // What decodes must encode again (the agents of the tests answer this way).
+  (void)netcore::encode_response(message);
   return 0;
 }

@@ -1,0 +1,48 @@
+// libFuzzer target: the defaults built over a damaged model database, as
+// every printer of a model builds them when it is opened: the input replaces
+// the installed model database of the sample printer (its partner file
+// stays the sample's); the model is opened, the defaults built
+// into a settings buffer and a printer data block, each setting's default
+// read on its own and each setting's value checked in both check modes.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz-printer.h"
+#include "kemaro/drvcore/default-settings.h"
+
+using namespace drvcore_fuzz;
+
+namespace {
+
+SamplePrinter* printer;
+std::vector<WORD> ids;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  printer = new SamplePrinter();
+  ids = SettingIds();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  WriteWindowsFile(printer->dataFile(), {data, size});
+  ModelHandle* model = OpenModelFiles(printer->dataFile());
+  if (!model) return 0;
+  Settings s;
+  InitDefaultSettings(model, s.dm(), s.pd(), printer->name());
+  for (WORD id : ids) {
+    WORD type = 0;
+    DWORD length = 0;
+    SETTING_VALUE value = 0;
+    if (GetSettingDefault(model, id, &type, &length, &value) == SETTING_DEFAULT_OK) FreeSettingDefault(id, &value, type);
+    // The value checks of StampNames (298) and FaceNames (305) read a check
+    // request as a list request and overflow the stack on every model; they
+    // join this loop once that is mended.
+    if (id == 298 || id == 305) continue;
+    CheckSettingValue(model, id, s.dm(), s.pd(), 2);
+    CheckSettingValue(model, id, s.dm(), s.pd(), 16);
+  }
+  ModelClose(model);
+  return 0;
+}
