@@ -22,7 +22,7 @@ std::atomic<long> allocations_left{-1};
 void CopyCut(std::string_view text, char* out, size_t out_size) {
   if (!out_size) return;
   size_t count = std::min(text.size(), out_size - 1);
-  std::memcpy(out, text.data(), count);
+  if (count) std::memcpy(out, text.data(), count);
   out[count] = '\0';
 }
 

@@ -17,8 +17,9 @@
 namespace kemaro::platform::usb {
 namespace {
 
-// The largest reply of GET_DEVICE_ID: the length field is 16 bits.
-constexpr size_t kLargestDeviceId = 0xFFFF;
+// The largest GET_DEVICE_ID reply asked for: one page with the setup
+// packet, the most Linux's usbfs takes in one control transfer.
+constexpr size_t kLargestDeviceId = 4096 - 8;
 
 class UsbFile : public FileObject {
  public:
