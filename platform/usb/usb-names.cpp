@@ -1,8 +1,12 @@
 // The names Windows gives USB devices and their interfaces: hardware ids,
 // instance ids, parent id prefixes and device-interface paths.
+#include <atomic>
 #include <cctype>
+#include <cstdlib>
+#include <string_view>
 #include <cstdio>
 
+#include "kemaro/usb-config.h"
 #include "usb/usb-devices.h"
 
 namespace kemaro::platform::usb {
@@ -77,8 +81,26 @@ std::vector<InterfaceEntry> interfaces_of(const DeviceList& devices, InterfaceCl
 
 DeviceList present_devices() {
   DeviceList devices = directory_devices();
-  for (auto& device : libusb_devices()) devices.push_back(std::move(device));
+  if (real_usb_devices())
+    for (auto& device : libusb_devices()) devices.push_back(std::move(device));
   return devices;
 }
 
 }  // namespace kemaro::platform::usb
+
+namespace kemaro::platform {
+namespace {
+std::atomic<int> real_devices_override{-1};  // -1: from the environment
+}
+
+bool real_usb_devices() {
+  int listed = real_devices_override.load();
+  if (listed >= 0) return listed != 0;
+  const char* setting = std::getenv("KEMARO_USB_REAL");
+  return !(setting && std::string_view(setting) == "0");
+}
+
+void set_real_usb_devices(bool listed) { real_devices_override.store(listed ? 1 : 0); }
+void reset_real_usb_devices() { real_devices_override.store(-1); }
+
+}  // namespace kemaro::platform

@@ -8,6 +8,7 @@
 
 #include "kemaro/base-config.h"
 #include "kemaro/platform.h"
+#include "kemaro/usb-config.h"
 #include "registry/registry-system.h"
 #include "romflash-usb.h"
 #include "usb-identify.h"
@@ -140,6 +141,7 @@ TEST(UsbIdentifyRules, SerialFromTheWindows98Entries) {
 class UsbAllocation : public ::testing::Test {
  protected:
   void SetUp() override {
+    kemaro::platform::set_real_usb_devices(false);
     fs::path dir = kemaro::platform::data_root() / "usb" / "a";
     fs::create_directories(dir);
     std::ofstream(dir / "device.ini") << "vid=0d2f\npid=1001\nserial=A1\ndevice_id=MFG:K;MDL:KP-7010;\n";
@@ -148,6 +150,7 @@ class UsbAllocation : public ::testing::Test {
     kemaro::platform::set_os_identity(windows7);
   }
   void TearDown() override {
+    kemaro::platform::reset_real_usb_devices();
     SetAllocationFailureForTests(-1);
     kemaro::platform::reset_os_identity();
   }

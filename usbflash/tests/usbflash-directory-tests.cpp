@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "kemaro/platform.h"
+#include "kemaro/usb-config.h"
 #include "usbflash-library.h"
 
 namespace fs = std::filesystem;
@@ -61,10 +62,14 @@ std::vector<std::string> PieceSizes(DWORD total, DWORD piece) {
 class UsbUpdate : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
+    kemaro::platform::set_real_usb_devices(false);  // the machine's own stay out
     RunOn(GetParam());
     library.load(GetParam().library);
   }
-  void TearDown() override { kemaro::platform::reset_os_identity(); }
+  void TearDown() override {
+    kemaro::platform::reset_os_identity();
+    kemaro::platform::reset_real_usb_devices();
+  }
 
   TransportHandle* OpenOrFail(const std::string& name, const std::string& serial) {
     UsbOpenTarget target{name.c_str(), serial.c_str()};
@@ -315,7 +320,11 @@ INSTANTIATE_TEST_SUITE_P(Variants, UsbUpdate, ::testing::ValuesIn(kVariants), Va
 
 class UsbIdentify2k : public ::testing::Test {
  protected:
-  void TearDown() override { kemaro::platform::reset_os_identity(); }
+  void SetUp() override { kemaro::platform::set_real_usb_devices(false); }
+  void TearDown() override {
+    kemaro::platform::reset_os_identity();
+    kemaro::platform::reset_real_usb_devices();
+  }
   Library library;
 };
 

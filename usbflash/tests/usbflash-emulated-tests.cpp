@@ -3,6 +3,9 @@
 // bulk pipe and the device id.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "emulated-printer.h"
 #include "usbflash-library.h"
 
@@ -77,6 +80,49 @@ TEST_P(EmulatedUpdate, FirmwareGoesToThePrinterInPieces) {
     EXPECT_EQ(std::string(control.data.begin(), control.data.end()), std::string("SIZE=9C4", 9));
   }
   EXPECT_TRUE(vendor_seen);
+}
+
+TEST_P(EmulatedUpdate, PipeFaultsAndACancelOnTheBus) {
+  const DWORD piece = GetParam().piece;
+  const bool w98 = GetParam().windows_9x;
+  struct Case {
+    const char* what;
+    int EmulatedPrinterSpec::*fault;
+    int result;
+    DWORD written;
+  };
+  const Case cases[] = {
+      {"a stalled second write", &EmulatedPrinterSpec::fail_bulk_write, 4, piece},
+      {"a short second write", &EmulatedPrinterSpec::short_bulk_write, 4, piece},
+      {"a cancel while the second write waits", &EmulatedPrinterSpec::hold_bulk_write, 2, piece},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmulatedPrinterSpec spec;
+    spec.*c.fault = 2;
+    EmulatedPrinter printer(spec);
+    std::string name = w98 ? "Kemaro KP-7010" : "KP-7010 PCL XL";
+    std::string serial = w98 ? "KP7010A1" : "kp7010a1";
+    UsbOpenTarget target{name.c_str(), serial.c_str()};
+    TransportHandle* handle = nullptr;
+    ASSERT_EQ(library.Open(1, &target, &handle), 0);
+    std::vector<BYTE> data(3 * piece, 0x5A);
+    DWORD written = 99;
+    int result = -1;
+    std::thread writer([&] { result = library.Write(handle, data.data(), static_cast<DWORD>(data.size()), &written); });
+    if (c.result == 2) {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!printer.holding() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_TRUE(printer.holding());
+      EXPECT_EQ(library.Cancel(handle), 0);
+    }
+    writer.join();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(library.Close(handle), 0);  // also takes back the abandoned write
+    EXPECT_FALSE(printer.holding());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, EmulatedUpdate, ::testing::ValuesIn(kVariants), VariantName);

@@ -4,6 +4,7 @@
 #include <linux/usbdevice_fs.h>
 #include <umockdev.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,9 @@ struct EmulatedPrinter::State {
   std::vector<BulkRecord> bulk;
   // URBs completed and waiting to be reaped, per opened descriptor.
   std::map<UMockdevIoctlClient*, std::deque<UMockdevIoctlData*>> reapable;
+  // The held write, until the host discards it.
+  UMockdevIoctlClient* held_client = nullptr;
+  UMockdevIoctlData* held = nullptr;
 };
 
 namespace {
@@ -30,6 +34,7 @@ namespace {
 struct DeviceContext {
   EmulatedPrinter::State* state;
   EmulatedPrinterSpec spec;
+  int bulk_writes = 0;
 };
 
 void put16(std::vector<uint8_t>& out, uint16_t value) {
@@ -163,11 +168,24 @@ gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user
       if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
         ok = buffer && answer_control(device, buffer->data, urb->buffer_length, actual);
       } else if (urb->type == USBDEVFS_URB_TYPE_BULK && !(urb->endpoint & 0x80)) {
-        BulkRecord record{urb->endpoint, {}};
-        if (buffer) record.data.assign(buffer->data, buffer->data + urb->buffer_length);
-        std::lock_guard guard(state.lock);
-        state.bulk.push_back(std::move(record));
-        actual = urb->buffer_length;
+        int number = ++device.bulk_writes;
+        if (number == device.spec.hold_bulk_write) {
+          std::lock_guard guard(state.lock);
+          state.held_client = client;
+          state.held = static_cast<UMockdevIoctlData*>(g_object_ref(urb_data));
+          umockdev_ioctl_client_complete(client, 0, 0);
+          return TRUE;
+        }
+        actual = number == device.spec.short_bulk_write ? urb->buffer_length / 2 : urb->buffer_length;
+        ok = number != device.spec.fail_bulk_write;
+        if (ok) {
+          BulkRecord record{urb->endpoint, {}};
+          if (buffer) record.data.assign(buffer->data, buffer->data + actual);
+          std::lock_guard guard(state.lock);
+          state.bulk.push_back(std::move(record));
+        } else {
+          actual = 0;
+        }
       } else {
         ok = false;
       }
@@ -201,9 +219,24 @@ gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user
       umockdev_ioctl_client_complete(client, 0, 0);
       return TRUE;
     }
-    case USBDEVFS_DISCARDURB:
-      umockdev_ioctl_client_complete(client, -1, EINVAL);  // every URB is done at once
+    case USBDEVFS_DISCARDURB: {
+      // The argument is the URB's address in the host.
+      uintptr_t address = 0;
+      std::memcpy(&address, arg->data, std::min<size_t>(sizeof address, static_cast<size_t>(arg->data_len)));
+      std::lock_guard guard(state.lock);
+      if (!state.held || state.held_client != client || state.held->client_addr != address) {
+        umockdev_ioctl_client_complete(client, -1, EINVAL);  // the others are done at once
+        return TRUE;
+      }
+      auto* urb = reinterpret_cast<usbdevfs_urb*>(state.held->data);
+      urb->status = -ENOENT;
+      urb->actual_length = 0;
+      state.reapable[client].push_back(state.held);
+      state.held = nullptr;
+      state.held_client = nullptr;
+      umockdev_ioctl_client_complete(client, 0, 0);
       return TRUE;
+    }
     default:
       umockdev_ioctl_client_complete(client, -1, ENOTTY);
       return TRUE;
@@ -215,6 +248,11 @@ void on_vanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
   std::lock_guard guard(state.lock);
   for (UMockdevIoctlData* data : state.reapable[client]) g_object_unref(data);
   state.reapable.erase(client);
+  if (state.held_client == client) {
+    g_object_unref(state.held);
+    state.held = nullptr;
+    state.held_client = nullptr;
+  }
 }
 
 void free_context(gpointer data, GClosure*) { delete static_cast<DeviceContext*>(data); }
@@ -264,6 +302,7 @@ void EmulatedPrinter::add(const EmulatedPrinterSpec& spec) {
 }
 
 EmulatedPrinter::~EmulatedPrinter() {
+  if (state_->held) g_object_unref(state_->held);
   for (UMockdevIoctlBase* handler : state_->handlers) g_object_unref(handler);
   g_object_unref(state_->testbed);
 }
@@ -282,6 +321,11 @@ std::vector<uint8_t> EmulatedPrinter::pipe_bytes() const {
   std::vector<uint8_t> bytes;
   for (const auto& record : bulk_writes()) bytes.insert(bytes.end(), record.data.begin(), record.data.end());
   return bytes;
+}
+
+bool EmulatedPrinter::holding() const {
+  std::lock_guard guard(state_->lock);
+  return state_->held != nullptr;
 }
 
 bool EmulatedPrinter::available() {

@@ -26,6 +26,11 @@ struct EmulatedPrinterSpec {
   std::string serial = "KP7010A1";  // empty: none
   std::string device_id = "MFG:Kemaro;MDL:KP-7010 PCL XL;CMD:PJL,PCLXL;CLS:PRINTER;";
   std::vector<EmulatedInterface> interfaces = {EmulatedInterface{}};
+  // Faults of the bulk OUT pipe, by the number of the write (from 1): a
+  // stall, half the bytes taken, or a write held until the host cancels it.
+  int fail_bulk_write = 0;
+  int short_bulk_write = 0;
+  int hold_bulk_write = 0;
   int bus = 1;
   int address = 2;
   std::string port = "1";  // sysfs name <bus>-<port>
@@ -58,6 +63,7 @@ class EmulatedPrinter {
   std::vector<ControlRecord> controls() const;  // vendor and class requests
   std::vector<BulkRecord> bulk_writes() const;
   std::vector<uint8_t> pipe_bytes() const;      // every bulk OUT byte in order
+  bool holding() const;                         // a held write waits for its cancel
 
   // Whether this process runs with umockdev's preload library.
   static bool available();

@@ -10,6 +10,7 @@
 
 #include "kemaro/base-config.h"
 #include "kemaro/platform.h"
+#include "kemaro/usb-config.h"
 #include "registry/registry-system.h"
 #include "windows.h"
 #include "win/registry.h"
@@ -102,7 +103,12 @@ std::string registry_text(const std::string& key, const char* value) {
 
 class UsbDirectory : public ::testing::Test {
  protected:
-  void TearDown() override { kemaro::platform::reset_os_identity(); }
+  // The machine's own USB devices stay out of these lists.
+  void SetUp() override { kemaro::platform::set_real_usb_devices(false); }
+  void TearDown() override {
+    kemaro::platform::reset_os_identity();
+    kemaro::platform::reset_real_usb_devices();
+  }
 };
 
 TEST_F(UsbDirectory, ListsEachClassInDirectoryOrderWithWindowsPaths) {
