@@ -2,6 +2,8 @@
 // serial number, device path and service.
 #pragma once
 
+#include <string_view>
+
 #include "windows.h"
 #include "win/setupapi.h"
 
@@ -37,6 +39,11 @@ void InstanceIdFromName(const char* name, char* out, size_t out_size);
 
 int FindParentSerial(const char* instance_id, const char* hardware_prefix, char* out, size_t out_size);
 void FindSerialWin98(const char* device_path, char* out, size_t out_size);
+
+constexpr DWORD kDeviceIdBuffer = 512;  // the 1284 id request's buffer
+
+// Copies `text` into `out`, cut so that it always ends in a zero.
+void CopyCut(std::string_view text, char* out, size_t out_size);
 
 // The model name in an IEEE 1284 device id reply as the printer class gives
 // it (2-byte big-endian length, then the id): the text after ";MDL:" up to
