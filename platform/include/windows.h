@@ -14,6 +14,9 @@
 #if __has_include("win/files.h")
 #include "win/files.h"
 #endif
+#if __has_include("win/ioctl.h")
+#include "win/ioctl.h"
+#endif
 #if __has_include("win/profile.h")
 #include "win/profile.h"
 #endif
