@@ -23,6 +23,13 @@ class DeviceContext : public GdiObject {
   COLORREF text_colour = RGB(0, 0, 0);
   COLORREF bk_colour = RGB(0xFF, 0xFF, 0xFF);
   int stretch_mode = BLACKONWHITE;
+  // A window DC: where the window's origin lies on its top-level window's
+  // surface, the part of that surface it may draw on, and the window.
+  POINT origin{0, 0};
+  bool clipped = false;
+  RECT clip{0, 0, 0, 0};
+  HWND window = nullptr;
+  DWORD layout = 0;
 };
 
 // Puts `object` in place of `slot`'s object, keeping the selection counts.
