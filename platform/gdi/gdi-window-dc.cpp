@@ -4,8 +4,13 @@
 // origin is the child's client area and whose clip is the part of it that
 // its ancestors leave visible (classic painting without composition, so a
 // child's WM_ERASEBKGND sees its parent's pixels).
-#include <algorithm>
+#include <cairo.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "core/utf.h"
 #include "gdi/gdi-dc.h"
 #include "ui/ui-window.h"
 #include "win/window.h"
@@ -133,3 +138,60 @@ BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
   if (lpPaint->hdc) ReleaseDC(hWnd, lpPaint->hdc);
   return TRUE;
 }
+
+namespace kemaro::platform::gdi {
+
+// Text of the window system's own frames and plain controls, in one
+// deterministic face (DejaVu Sans through fontconfig), drawn with cairo on
+// the DC's surface within its clip. Text functions for applications come
+// with the gdi area's text support.
+void draw_plain_text(HDC hdc, const RECT& box, std::u16string_view text, COLORREF colour, bool centred) {
+  GdiLock lock(gdi_mutex());
+  auto dc = lookup_as<DeviceContext>(hdc);
+  if (!dc || !dc->bitmap || dc->bitmap->format.bpp != 32 || text.empty()) return;
+  Bitmap& bitmap = *dc->bitmap;
+  if (static_cast<int>(bitmap.stride()) != cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, bitmap.width())) return;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(bitmap.bits(), CAIRO_FORMAT_RGB24, bitmap.width(),
+                                                                 bitmap.height(), static_cast<int>(bitmap.stride()));
+  cairo_t* cr = cairo_create(surface);
+  RECT clip{box.left + dc->origin.x, box.top + dc->origin.y, box.right + dc->origin.x, box.bottom + dc->origin.y};
+  if (dc->clipped) clip = intersect(clip, dc->clip);
+  cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+  cairo_clip(cr);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 11);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
+  // One line per line break, from the top (or centred as a block).
+  std::vector<std::string> lines(1);
+  for (char16_t c : text) {
+    if (c == u'\n') {
+      lines.emplace_back();
+    } else if (c != u'\r') {
+      lines.back() += to_utf8(std::u16string_view(&c, 1));
+    }
+  }
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  const double line_h = font.height;
+  double y = box.top + dc->origin.y + font.ascent;
+  if (centred) y = box.top + dc->origin.y + ((box.bottom - box.top) - line_h * lines.size()) / 2 + font.ascent;
+  for (const std::string& line : lines) {
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, line.c_str(), &ext);
+    double x = box.left + dc->origin.x;
+    if (centred) x += ((box.right - box.left) - ext.x_advance) / 2;
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, line.c_str());
+    y += line_h;
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+}
+
+}  // namespace kemaro::platform::gdi

@@ -10,6 +10,10 @@
 #include "win/errors.h"
 #include "win/gdi.h"
 
+namespace kemaro::platform::gdi {
+void draw_plain_text(HDC hdc, const RECT& box, std::u16string_view text, COLORREF colour, bool centred);
+}
+
 namespace kemaro::platform::ui {
 void note_proc_width(WNDPROC proc, bool unicode);
 std::shared_ptr<WindowClass> lookup_class(LPCWSTR name, HINSTANCE instance);
@@ -237,8 +241,35 @@ LRESULT def_window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool 
 // The predefined controls are built by the next parts of the window system;
 // until then they are plain windows that paint their background (and, for a
 // static, nothing more) so that they can be created, subclassed and shown.
+void paint_label(HWND hwnd, bool button) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  if (button) {
+    // A raised edge around the face.
+    auto edge = [&](LONG l, LONG t, LONG r, LONG b, int colour) {
+      RECT rc{l, t, r, b};
+      FillRect(hdc, &rc, GetSysColorBrush(colour));
+    };
+    edge(0, 0, client.right, 1, COLOR_BTNHIGHLIGHT);
+    edge(0, 0, 1, client.bottom, COLOR_BTNHIGHLIGHT);
+    edge(0, client.bottom - 1, client.right, client.bottom, COLOR_3DDKSHADOW);
+    edge(client.right - 1, 0, client.right, client.bottom, COLOR_3DDKSHADOW);
+    edge(1, client.bottom - 2, client.right - 1, client.bottom - 1, COLOR_BTNSHADOW);
+    edge(client.right - 2, 1, client.right - 1, client.bottom - 1, COLOR_BTNSHADOW);
+  }
+  const bool enabled = IsWindowEnabled(hwnd);
+  kemaro::platform::gdi::draw_plain_text(hdc, client, text_of(hwnd),
+                                         GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT), button);
+  EndPaint(hwnd, &ps);
+}
+
 LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
+    case WM_PAINT:
+      paint_label(hwnd, false);
+      return 0;
     case WM_ERASEBKGND: {
       auto w = find_window_quiet(hwnd);
       HWND parent = w && (w->style & WS_CHILD) ? w->parent : nullptr;
@@ -252,6 +283,11 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
       FillRect(hdc, &client, brush);
       return 1;
     }
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProcW(hwnd, msg, wparam, lparam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
     default:
       return DefWindowProcW(hwnd, msg, wparam, lparam);
   }
@@ -259,6 +295,15 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
 
 LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
+    case WM_PAINT:
+      paint_label(hwnd, true);
+      return 0;
+    case WM_SETTEXT:
+    case WM_ENABLE: {
+      LRESULT r = DefWindowProcW(hwnd, msg, wparam, lparam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
     case WM_ERASEBKGND: {
       RECT client;
       GetClientRect(hwnd, &client);

@@ -8,6 +8,10 @@
 #include "win/errors.h"
 #include "win/gdi.h"
 
+namespace kemaro::platform::gdi {
+void draw_plain_text(HDC hdc, const RECT& box, std::u16string_view text, COLORREF colour, bool centred);
+}
+
 namespace kemaro::platform::ui {
 namespace {
 
@@ -158,6 +162,13 @@ void paint_frame(Window& w) {
     bool active = w.queue && w.queue->active == w.handle;
     fill(client.left, client.left, width - client.left, client.top - 1,
          active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+    std::u16string title;
+    {
+      UiLock lock(ui_mutex());
+      title = w.text;
+    }
+    RECT bar{client.left + 4, client.left, width - client.left - 2, client.top - 1};
+    gdi::draw_plain_text(hdc, bar, title, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT), false);
   }
   ReleaseDC(w.handle, hdc);
 }
