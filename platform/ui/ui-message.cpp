@@ -204,6 +204,7 @@ void on_input_retrieved(const MSG& m) {
 // WM_QUIT, WM_PAINT, WM_TIMER.
 bool peek(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
   const bool remove = flags & PM_REMOVE;
+  serve_foreign_requests(q);
   handle_sent_messages(q);
   UiLock lock(ui_mutex());
   for (auto* list : {&q->posted, &q->input}) {

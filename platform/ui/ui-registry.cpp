@@ -1,11 +1,17 @@
 // FindWindow, and the registry of top-level windows that lets another
 // process of the same data root find them: one small file per window under
-// $KEMARO_ROOT/ui/windows, named "<pid>-<handle>", holding its class and
-// title in UTF-8.
+// $KEMARO_ROOT/ui/windows, named "<pid>-<handle>", holding its class, its
+// title (UTF-8) and its last active pop-up. The few calls Windows allows
+// on another process's window (ShowWindow, BringWindowToTop,
+// SetForegroundWindow) travel as request files under
+// $KEMARO_ROOT/ui/requests/<pid>/, which the owning thread runs the next
+// time it looks at its queue.
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -56,7 +62,8 @@ void publish_top_level(const Window& w) {
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return;
-    out << to_utf8(cls) << '\n' << to_utf8(title) << '\n';
+    out << to_utf8(cls) << '\n' << to_utf8(title) << '\n' << std::hex
+        << reinterpret_cast<uintptr_t>(w.last_active_popup) << '\n';
   }
   // Readers see the old entry or the new one, never half of one.
   std::filesystem::rename(temp, path, ec);
@@ -71,7 +78,29 @@ struct ForeignWindow {
   DWORD pid;
   uintptr_t handle;
   std::u16string cls, title;
+  uintptr_t popup = 0;
 };
+
+namespace {
+
+bool read_entry(const std::filesystem::path& path, ForeignWindow& f) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string cls, title, popup;
+  std::getline(in, cls);
+  std::getline(in, title);
+  std::getline(in, popup);
+  f.cls = to_utf16(cls);
+  f.title = to_utf16(title);
+  try {
+    f.popup = popup.empty() ? 0 : static_cast<uintptr_t>(std::stoull(popup, nullptr, 16));
+  } catch (...) {
+    f.popup = 0;
+  }
+  return true;
+}
+
+}  // namespace
 
 // Top-level windows of other live processes of this data root.
 std::vector<ForeignWindow> foreign_windows() {
@@ -94,13 +123,7 @@ std::vector<ForeignWindow> foreign_windows() {
       std::filesystem::remove(entry.path(), ec);
       continue;
     }
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string cls, title;
-    std::getline(in, cls);
-    std::getline(in, title);
-    f.cls = to_utf16(cls);
-    f.title = to_utf16(title);
-    out.push_back(std::move(f));
+    if (read_entry(entry.path(), f)) out.push_back(std::move(f));
   }
   return out;
 }
@@ -111,7 +134,6 @@ using namespace kemaro::platform;
 using namespace kemaro::platform::ui;
 
 namespace kemaro::platform::ui {
-HWND foreign_proxy(const ForeignWindow& f);
 std::vector<HWND>& top_level_z_order();
 }
 
@@ -164,7 +186,7 @@ HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
   for (const ForeignWindow& f : foreign_windows()) {
     if (lpClassName && (IS_INTRESOURCE_ATOM(lpClassName) || !same_folded(f.cls, wide_view(lpClassName)))) continue;
     if (lpWindowName && f.title != wide_view(lpWindowName)) continue;
-    return foreign_proxy(f);
+    return foreign_proxy(f.pid, f.handle, f.cls, f.title);
   }
   SetLastError(ERROR_SUCCESS);
   return nullptr;
@@ -182,10 +204,84 @@ HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName) {
 }
 
 namespace kemaro::platform::ui {
-// Until calls on foreign windows are forwarded, a window of another process
-// is found but answers nothing: it shows as found (non-NULL) only.
-HWND foreign_proxy(const ForeignWindow& f) {
-  (void)f;
-  return nullptr;
+
+bool foreign_alive(const Window& w) {
+  std::error_code ec;
+  return process_alive(static_cast<pid_t>(w.foreign_pid)) &&
+         std::filesystem::exists(registry_dir() / entry_name(w.foreign_pid, reinterpret_cast<HWND>(w.foreign_handle)), ec);
 }
+
+HWND foreign_last_active_popup(const Window& w) {
+  ForeignWindow f{};
+  if (!read_entry(registry_dir() / entry_name(w.foreign_pid, reinterpret_cast<HWND>(w.foreign_handle)), f) ||
+      !f.popup)
+    return w.handle;
+  ForeignWindow popup{};
+  const auto path = registry_dir() / entry_name(w.foreign_pid, reinterpret_cast<HWND>(f.popup));
+  if (!read_entry(path, popup)) return w.handle;
+  return foreign_proxy(w.foreign_pid, f.popup, popup.cls, popup.title);
+}
+
+namespace {
+
+std::filesystem::path requests_dir(DWORD pid) { return data_root() / "ui" / "requests" / std::to_string(pid); }
+
+std::atomic<unsigned> request_number{0};
+
+}  // namespace
+
+bool forward_to_owner(const Window& w, const char* verb, int argument) {
+  std::error_code ec;
+  const auto dir = requests_dir(w.foreign_pid);
+  std::filesystem::create_directories(dir, ec);
+  const std::string name = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++request_number);
+  const auto temp = dir / (name + ".new");
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << verb << ' ' << std::hex << w.foreign_handle << std::dec << ' ' << argument << '\n';
+  }
+  std::filesystem::rename(temp, dir / name, ec);
+  return !ec;
+}
+
+void serve_foreign_requests(const std::shared_ptr<Queue>& queue) {
+  // A look at the directory at most every 20 ms of real time per thread.
+  thread_local auto last = std::chrono::steady_clock::time_point{};
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last < std::chrono::milliseconds(20)) return;
+  last = now;
+  std::error_code ec;
+  const auto dir = requests_dir(GetCurrentProcessId());
+  if (!std::filesystem::exists(dir, ec)) return;
+  for (auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.path().extension() == ".new") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string verb;
+    std::string handle_text;
+    int argument = 0;
+    in >> verb >> handle_text >> argument;
+    uintptr_t handle = 0;
+    try {
+      handle = static_cast<uintptr_t>(std::stoull(handle_text, nullptr, 16));
+    } catch (...) {
+      std::filesystem::remove(entry.path(), ec);
+      continue;
+    }
+    HWND hwnd = reinterpret_cast<HWND>(handle);
+    auto w = find_window_quiet(hwnd);
+    if (w && w->queue != queue) continue;  // its own thread will run it
+    std::filesystem::remove(entry.path(), ec);
+    if (!w || (w->style & WS_CHILD)) continue;
+    // Only the calls Windows lets another process make.
+    if (verb == "show") {
+      ShowWindow(hwnd, argument);
+    } else if (verb == "top") {
+      BringWindowToTop(hwnd);
+    } else if (verb == "foreground") {
+      SetForegroundWindow(hwnd);
+    }
+  }
+}
+
 }  // namespace kemaro::platform::ui

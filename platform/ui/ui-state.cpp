@@ -41,7 +41,10 @@ void activate(const std::shared_ptr<Window>& window, bool by_click) {
     z.erase(std::remove(z.begin(), z.end(), top->handle), z.end());
     z.insert(z.begin(), top->handle);
     if (top->owner) {
-      if (auto o = find_window_quiet(top->owner)) o->last_active_popup = top->handle;
+      if (auto o = find_window_quiet(top->owner)) {
+        o->last_active_popup = top->handle;
+        publish_top_level(*o);
+      }
     }
   }
   if (old && find_window_quiet(old)) {
@@ -98,6 +101,7 @@ BOOL WINAPI IsWindowEnabled(HWND hWnd) {
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
   auto w = find_window(hWnd);
   if (!w) return FALSE;
+  if (w->foreign_pid) return forward_to_owner(*w, "show", nCmdShow) ? TRUE : FALSE;
   const bool was_visible = (w->style & WS_VISIBLE) != 0;
   const bool show = nCmdShow != SW_HIDE;
   const bool top = !(w->style & WS_CHILD);
@@ -243,6 +247,7 @@ HWND WINAPI GetForegroundWindow(void) {
 BOOL WINAPI SetForegroundWindow(HWND hWnd) {
   auto w = find_window(hWnd);
   if (!w) return FALSE;
+  if (w->foreign_pid) return forward_to_owner(*w, "foreground", 0) ? TRUE : FALSE;
   auto top = top_level_of(w);
   foreground = top->handle;
   if (top->queue == current_queue()) activate(top, false);
@@ -252,6 +257,7 @@ BOOL WINAPI SetForegroundWindow(HWND hWnd) {
 BOOL WINAPI BringWindowToTop(HWND hWnd) {
   auto w = find_window(hWnd);
   if (!w) return FALSE;
+  if (w->foreign_pid) return forward_to_owner(*w, "top", 0) ? TRUE : FALSE;
   if (!(w->style & WS_CHILD)) {
     if (w->queue == current_queue() && (w->style & WS_VISIBLE)) {
       activate(w, false);
@@ -275,6 +281,7 @@ BOOL WINAPI BringWindowToTop(HWND hWnd) {
 HWND WINAPI GetLastActivePopup(HWND hWnd) {
   auto w = find_window(hWnd);
   if (!w) return nullptr;
+  if (w->foreign_pid) return foreign_last_active_popup(*w);
   HWND popup = w->last_active_popup;
   auto p = find_window_quiet(popup);
   // Only a pop-up still owned by the window and shown counts.

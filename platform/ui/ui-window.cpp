@@ -65,7 +65,41 @@ std::shared_ptr<Window> find_window_quiet(HWND hwnd) {
   auto& t = table();
   auto it = t.windows.find(reinterpret_cast<uintptr_t>(hwnd));
   if (it == t.windows.end() || it->second->destroyed) return nullptr;
+  if (it->second->foreign_pid && !foreign_alive(*it->second)) {
+    it->second->destroyed = true;
+    return nullptr;
+  }
   return it->second;
+}
+
+HWND foreign_proxy(DWORD pid, uintptr_t handle, const std::u16string& cls, const std::u16string& title) {
+  UiLock lock(ui_mutex());
+  auto& t = table();
+  for (auto& [value, w] : t.windows) {
+    if (w->foreign_pid == pid && w->foreign_handle == handle && !w->destroyed) {
+      w->text = title;
+      return w->handle;
+    }
+  }
+  static std::map<std::u16string, std::shared_ptr<WindowClass>>* classes =
+      new std::map<std::u16string, std::shared_ptr<WindowClass>>;
+  auto& c = (*classes)[cls];
+  if (!c) {
+    c = std::make_shared<WindowClass>();
+    c->name = cls;
+    c->proc = DefWindowProcW;
+  }
+  auto w = std::make_shared<Window>();
+  w->handle = reinterpret_cast<HWND>(t.next);
+  t.next += 4;
+  w->cls = c;
+  w->style = WS_POPUP | WS_VISIBLE;
+  w->text = title;
+  w->proc = DefWindowProcW;
+  w->foreign_pid = pid;
+  w->foreign_handle = handle;
+  t.windows.emplace(reinterpret_cast<uintptr_t>(w->handle), w);
+  return w->handle;
 }
 
 std::shared_ptr<Window> find_window(HWND hwnd) {

@@ -75,6 +75,10 @@ struct Window {
   HWND last_active_popup = nullptr;
   // Top-level windows: the retained surface of the window rectangle.
   std::shared_ptr<gdi::Bitmap> surface;
+  // A window of another process found through the registry: calls on it
+  // that Windows allows across processes are forwarded to its owner.
+  DWORD foreign_pid = 0;
+  uintptr_t foreign_handle = 0;
   // The creating call's dialog template id, when a dialog made it (for the
   // test driver).
   std::u16string template_name;
@@ -171,6 +175,17 @@ void register_system_classes();
 // Cross-process registry of top-level windows (ui-registry.cpp).
 void publish_top_level(const Window& window);
 void withdraw_top_level(HWND hwnd);
+// Whether a window of another process is still there.
+bool foreign_alive(const Window& window);
+// Asks the owning process to run `verb` ("show", "top", "foreground") on
+// its window; true when the request was handed over.
+bool forward_to_owner(const Window& window, const char* verb, int argument);
+// The foreign window's last active pop-up as its process last published it.
+HWND foreign_last_active_popup(const Window& window);
+// Runs the requests other processes made for the calling thread's windows.
+void serve_foreign_requests(const std::shared_ptr<Queue>& queue);
+// A handle of this process for a window of another (made on first use).
+HWND foreign_proxy(DWORD pid, uintptr_t handle, const std::u16string& cls, const std::u16string& title);
 
 // Logs a problem of the window system (OutputDebugString).
 void ui_log(const std::string& text);
