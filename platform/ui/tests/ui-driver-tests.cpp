@@ -66,6 +66,39 @@ TEST_F(WindowTest, TheTreeDumpShowsClassIdTextAndState) {
   EXPECT_EQ(kemaro::platform::find_top_level(u"Main window", u"Static"), nullptr);
 }
 
+TEST_F(WindowTest, F1AndTheRightButtonAskTheParentForHelpAndAContextMenu) {
+  HWND dialog = top(u"dialog", WS_POPUP | WS_VISIBLE, {100, 100, 300, 300});
+  HWND control = child(dialog, 1006, {10, 10, 60, 40});
+  HELPINFO help{};
+  HWND menu_window = nullptr;
+  POINT menu_at{};
+  handler() = [&](HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* r) {
+    if (h != dialog) return false;
+    if (msg == WM_HELP) help = *reinterpret_cast<HELPINFO*>(l);
+    if (msg == WM_CONTEXTMENU) {
+      menu_window = reinterpret_cast<HWND>(w);
+      menu_at = POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    }
+    *r = TRUE;
+    return msg == WM_HELP || msg == WM_CONTEXTMENU;
+  };
+  SetFocus(control);
+  ASSERT_TRUE(kemaro::platform::press_key(VK_F1));
+  ASSERT_TRUE(kemaro::platform::right_click_at(control, POINT{5, 6}));
+  pump_until_idle();
+  EXPECT_EQ(help.cbSize, sizeof(HELPINFO));
+  EXPECT_EQ(help.iContextType, HELPINFO_WINDOW);
+  EXPECT_EQ(help.iCtrlId, 1006);
+  EXPECT_EQ(help.hItemHandle, control);
+  EXPECT_EQ(menu_window, control);
+  POINT expected{5, 6};
+  ClientToScreen(control, &expected);
+  EXPECT_EQ(menu_at.x, expected.x);
+  EXPECT_EQ(menu_at.y, expected.y);
+  MessageBeep(0x30);
+  EXPECT_EQ(kemaro::platform::beep_history(), (std::vector<UINT>{0x30}));
+}
+
 struct ModalCase {
   const char* name;
   bool script;     // a script step presses OK
