@@ -29,7 +29,10 @@ class DeviceContext : public GdiObject {
   bool clipped = false;
   RECT clip{0, 0, 0, 0};
   HWND window = nullptr;
+  // LAYOUT_RTL mirrors x across `mirror_width` (the width of the window's
+  // client area, or of the window for GetWindowDC).
   DWORD layout = 0;
+  LONG mirror_width = 0;
 };
 
 // Puts `object` in place of `slot`'s object, keeping the selection counts.

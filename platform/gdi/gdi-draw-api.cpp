@@ -1,6 +1,7 @@
 // BitBlt, StretchBlt, PatBlt, FillRect and single pixels on a DC's surface.
 #include "gdi/gdi-blit.h"
 #include "gdi/gdi-dc.h"
+#include "win/window.h"
 
 using namespace kemaro::platform::gdi;
 
@@ -26,6 +27,17 @@ BOOL transfer(HDC hdcDest, BlitArea dest, HDC hdcSrc, BlitArea src, DWORD rop, c
   }
   const BlitTarget target{surface, dc->text_colour, dc->bk_colour, dc->clipped ? &dc->clip : nullptr};
   const Brush* brush = brush_override ? brush_override : dc->brush.get();
+  // A mirrored DC counts x from the right; the picture of a bitmap is
+  // mirrored too unless the DC preserves bitmap orientation.
+  if (dc->layout & LAYOUT_RTL) {
+    if ((dc->layout & LAYOUT_BITMAPORIENTATIONPRESERVED) || !source_dc) {
+      dest.x = dc->mirror_width - dest.x - dest.width;
+    } else {
+      // A negative width runs back from its first column.
+      dest.x = dc->mirror_width - dest.x - 1;
+      dest.width = -dest.width;
+    }
+  }
   // A window DC draws in the window's coordinates; a window DC as the source
   // reads from the window's place on its surface.
   dest.x += dc->origin.x;
@@ -82,6 +94,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   auto dc = lookup_as<DeviceContext>(hdc);
   if (!dc) return CLR_INVALID;
   Bitmap* surface = surface_of(*dc);
+  if (dc->layout & LAYOUT_RTL) x = dc->mirror_width - 1 - x;
   x += dc->origin.x;
   y += dc->origin.y;
   if (!surface || !surface->contains(x, y) || !in_clip(*dc, x, y)) return CLR_INVALID;
@@ -93,6 +106,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
   auto dc = lookup_as<DeviceContext>(hdc);
   if (!dc) return CLR_INVALID;
   Bitmap* surface = surface_of(*dc);
+  if (dc->layout & LAYOUT_RTL) x = dc->mirror_width - 1 - x;
   x += dc->origin.x;
   y += dc->origin.y;
   if (!surface || !surface->contains(x, y) || !in_clip(*dc, x, y)) return CLR_INVALID;

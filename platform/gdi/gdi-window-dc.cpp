@@ -61,6 +61,14 @@ HDC window_dc(HWND hwnd, bool whole_window, const RECT* paint) {
   }
   auto surface = top->surface;
   const DWORD layout = (w->ex_style & WS_EX_LAYOUTRTL) ? LAYOUT_RTL : 0;
+  const RECT c = client_rect_in_window(*w);
+  const LONG mirror_width = whole_window ? w->rect.right - w->rect.left : c.right - c.left;
+  // The paint area is logical; on a mirrored DC it lies mirrored.
+  if (paint && layout) {
+    RECT p{mirror_width - paint->right, paint->top, mirror_width - paint->left, paint->bottom};
+    p = RECT{p.left + origin.x, p.top + origin.y, p.right + origin.x, p.bottom + origin.y};
+    clip = intersect(visible_client_on_surface(*w, whole_window), p);
+  }
   ui.unlock();
   GdiLock lock(gdi_mutex());
   auto dc = make_dc(Kind::dc);
@@ -70,6 +78,7 @@ HDC window_dc(HWND hwnd, bool whole_window, const RECT* paint) {
   dc->clip = clip;
   dc->window = hwnd;
   dc->layout = layout;
+  dc->mirror_width = mirror_width;
   return static_cast<HDC>(insert_object(dc));
 }
 
@@ -100,6 +109,21 @@ DWORD WINAPI GetLayout(HDC hdc) {
   GdiLock lock(gdi_mutex());
   auto dc = lookup_as<DeviceContext>(hdc);
   return dc ? dc->layout : GDI_ERROR;
+}
+
+DWORD WINAPI SetLayout(HDC hdc, DWORD l) {
+  GdiLock lock(gdi_mutex());
+  auto dc = lookup_as<DeviceContext>(hdc);
+  if (!dc) return GDI_ERROR;
+  if (l & ~static_cast<DWORD>(LAYOUT_RTL | LAYOUT_BITMAPORIENTATIONPRESERVED)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return GDI_ERROR;
+  }
+  const DWORD old = dc->layout;
+  dc->layout = l;
+  // A DC that is not a window's mirrors across its bitmap.
+  if (!dc->window && dc->bitmap) dc->mirror_width = dc->bitmap->width();
+  return old;
 }
 
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {

@@ -332,49 +332,58 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
 
 namespace {
 
-// The screen position of a window's client origin; the desktop and NULL
-// are the screen itself.
-bool origin_of(HWND hwnd, POINT* origin) {
-  if (!hwnd || hwnd == GetDesktopWindow()) {
-    *origin = POINT{0, 0};
-    return true;
-  }
+// Where a window's client area lies on the screen, and whether it counts x
+// from the right (a mirrored window). The desktop and NULL are the screen.
+struct ClientPlace {
+  POINT origin{0, 0};
+  LONG width = 0;
+  bool mirrored = false;
+};
+
+bool place_of(HWND hwnd, ClientPlace* place) {
+  *place = ClientPlace{};
+  if (!hwnd || hwnd == GetDesktopWindow()) return true;
   auto w = find_window(hwnd);
   if (!w) return false;
   UiLock lock(ui_mutex());
-  *origin = client_origin_on_screen(*w);
+  place->origin = client_origin_on_screen(*w);
+  const RECT c = client_rect_in_window(*w);
+  place->width = c.right - c.left;
+  place->mirrored = (w->ex_style & WS_EX_LAYOUTRTL) != 0;
   return true;
+}
+
+POINT to_screen(const ClientPlace& p, POINT pt) {
+  return POINT{p.origin.x + (p.mirrored ? p.width - pt.x : pt.x), p.origin.y + pt.y};
+}
+
+POINT from_screen(const ClientPlace& p, POINT pt) {
+  const LONG x = pt.x - p.origin.x;
+  return POINT{p.mirrored ? p.width - x : x, pt.y - p.origin.y};
 }
 
 }  // namespace
 
 int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
-  POINT from, to;
-  if (!origin_of(hWndFrom, &from) || !origin_of(hWndTo, &to)) return 0;
-  const LONG dx = from.x - to.x, dy = from.y - to.y;
-  for (UINT i = 0; lpPoints && i < cPoints; ++i) {
-    lpPoints[i].x += dx;
-    lpPoints[i].y += dy;
-  }
+  ClientPlace from, to;
+  if (!place_of(hWndFrom, &from) || !place_of(hWndTo, &to)) return 0;
+  for (UINT i = 0; lpPoints && i < cPoints; ++i) lpPoints[i] = from_screen(to, to_screen(from, lpPoints[i]));
   SetLastError(ERROR_SUCCESS);
-  return MAKELONG(static_cast<SHORT>(dx), static_cast<SHORT>(dy));
+  const POINT zero = from_screen(to, to_screen(from, POINT{0, 0}));
+  return MAKELONG(static_cast<SHORT>(zero.x), static_cast<SHORT>(zero.y));
 }
 
 BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
-  if (!lpPoint) return FALSE;
-  POINT o;
-  if (!origin_of(hWnd, &o) || !hWnd) return FALSE;
-  lpPoint->x -= o.x;
-  lpPoint->y -= o.y;
+  ClientPlace p;
+  if (!lpPoint || !hWnd || !place_of(hWnd, &p)) return FALSE;
+  *lpPoint = from_screen(p, *lpPoint);
   return TRUE;
 }
 
 BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
-  if (!lpPoint) return FALSE;
-  POINT o;
-  if (!origin_of(hWnd, &o) || !hWnd) return FALSE;
-  lpPoint->x += o.x;
-  lpPoint->y += o.y;
+  ClientPlace p;
+  if (!lpPoint || !hWnd || !place_of(hWnd, &p)) return FALSE;
+  *lpPoint = to_screen(p, *lpPoint);
   return TRUE;
 }
 

@@ -135,6 +135,11 @@ POINT window_origin_on_screen(const Window& w) {
   auto parent = find_window_quiet(w.parent);
   if (!parent) return POINT{w.rect.left, w.rect.top};
   POINT p = client_origin_on_screen(*parent);
+  if (parent->ex_style & WS_EX_LAYOUTRTL) {
+    // A mirrored parent places its children from its right edge.
+    const RECT c = client_rect_in_window(*parent);
+    return POINT{p.x + (c.right - c.left) - w.rect.right, p.y + w.rect.top};
+  }
   return POINT{p.x + w.rect.left, p.y + w.rect.top};
 }
 

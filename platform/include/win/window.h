@@ -716,6 +716,7 @@ WINBASEAPI HWND WINAPI WindowFromDC(HDC hDC);
 WINBASEAPI DWORD WINAPI GetSysColor(int nIndex);
 WINBASEAPI HBRUSH WINAPI GetSysColorBrush(int nIndex);
 WINBASEAPI DWORD WINAPI GetLayout(HDC hdc);
+WINBASEAPI DWORD WINAPI SetLayout(HDC hdc, DWORD l);
 
 // ---- process settings and sound ----------------------------------------------------
 WINBASEAPI BOOL WINAPI SetProcessDefaultLayout(DWORD dwDefaultLayout);

@@ -305,4 +305,55 @@ TEST_F(WindowTest, TheProcessDefaultLayoutMirrorsWindowsMadeAfterIt) {
   EXPECT_FALSE(SetProcessDefaultLayout(0x100));
 }
 
+TEST_F(WindowTest, AMirroredWindowCountsFromTheRightAndMirrorsItsBitmaps) {
+  HWND w = CreateWindowExW(WS_EX_LAYOUTRTL, kRecorder, u"mirrored", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr,
+                           nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  kemaro::platform::pump_until_idle();
+  // A bitmap 30 wide, red on its left half and blue on its right.
+  HDC dc = GetDC(w);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP picture = CreateCompatibleBitmap(dc, 30, 10);
+  HGDIOBJ old = SelectObject(mem, picture);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT left{0, 0, 15, 10}, right{15, 0, 30, 10};
+  FillRect(mem, &left, red);
+  FillRect(mem, &right, blue);
+  struct Case {
+    DWORD layout;
+    COLORREF at_60, at_89;
+  };
+  // At x 10 of a 100-wide mirrored client the picture lands on 60..89,
+  // mirrored unless the DC preserves bitmap orientation.
+  const Case cases[] = {{LAYOUT_RTL, RGB(0, 0, 255), RGB(255, 0, 0)},
+                        {LAYOUT_RTL | LAYOUT_BITMAPORIENTATIONPRESERVED, RGB(255, 0, 0), RGB(0, 0, 255)}};
+  for (const Case& c : cases) {
+    SetLayout(dc, c.layout);
+    ASSERT_TRUE(BitBlt(dc, 10, 0, 30, 10, mem, 0, 0, SRCCOPY));
+    auto shot = kemaro::platform::capture_window(w);
+    auto rgb = [](COLORREF x) { return (GetRValue(x) << 16u) | (GetGValue(x) << 8u) | GetBValue(x); };
+    EXPECT_EQ(shot.at(60, 5), rgb(c.at_60)) << c.layout;
+    EXPECT_EQ(shot.at(89, 5), rgb(c.at_89)) << c.layout;
+    EXPECT_EQ(shot.at(59, 5), rgb(GetSysColor(COLOR_WINDOW))) << c.layout;
+    EXPECT_EQ(shot.at(90, 5), rgb(GetSysColor(COLOR_WINDOW))) << c.layout;
+  }
+  SelectObject(mem, old);
+  DeleteObject(picture);
+  DeleteObject(red);
+  DeleteObject(blue);
+  DeleteDC(mem);
+  ReleaseDC(w, dc);
+  // Children are placed from the right edge, and points map mirrored.
+  HWND kid = child(w, 1, {10, 5, 30, 15});
+  RECT r;
+  GetWindowRect(kid, &r);
+  EXPECT_EQ(r.left, 70);
+  EXPECT_EQ(r.right, 90);
+  POINT p{10, 0};
+  ClientToScreen(w, &p);
+  EXPECT_EQ(p.x, 90);
+  ScreenToClient(w, &p);
+  EXPECT_EQ(p.x, 10);
+}
+
 }  // namespace
