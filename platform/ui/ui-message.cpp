@@ -13,6 +13,7 @@
 #include "win/errors.h"
 
 namespace kemaro::platform::ui {
+void forget_thread_windows(const std::shared_ptr<Queue>& queue);
 namespace {
 
 struct QueueTable {
@@ -41,7 +42,6 @@ struct QueueHolder {
   std::shared_ptr<Queue> queue;
   ~QueueHolder() {
     if (!queue) return;
-    std::vector<std::shared_ptr<Window>> mine;
     {
       UiLock lock(ui_mutex());
       queue->alive = false;
@@ -52,14 +52,7 @@ struct QueueHolder {
       queue->sent.clear();
       queues().queues.erase(queue->thread_id);
     }
-    for (auto& w : top_level_windows()) {
-      if (w->queue == queue) mine.push_back(w);
-    }
-    for (auto& w : mine) {
-      withdraw_top_level(w->handle);
-      UiLock lock(ui_mutex());
-      w->destroyed = true;
-    }
+    forget_thread_windows(queue);
   }
 };
 

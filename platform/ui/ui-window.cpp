@@ -235,6 +235,35 @@ void ensure_surface(Window& w) {
 
 DWORD& process_default_layout() { return table().process_layout; }
 
+void forget_thread_windows(const std::shared_ptr<Queue>& queue) {
+  std::vector<HWND> gone, tops;
+  {
+    UiLock lock(ui_mutex());
+    auto& t = table();
+    for (auto it = t.windows.begin(); it != t.windows.end();) {
+      auto& w = it->second;
+      if (w->queue != queue) {
+        ++it;
+        continue;
+      }
+      w->destroyed = true;
+      w->surface.reset();
+      if (w->cls) --w->cls->windows;
+      gone.push_back(w->handle);
+      if (!(w->style & WS_CHILD)) tops.push_back(w->handle);
+      it = t.windows.erase(it);
+    }
+    auto drop = [&](std::vector<HWND>& list) {
+      list.erase(std::remove_if(list.begin(), list.end(),
+                                [&](HWND h) { return std::find(gone.begin(), gone.end(), h) != gone.end(); }),
+                 list.end());
+    };
+    drop(t.top_level);
+    for (auto& [value, w] : t.windows) drop(w->children);
+  }
+  for (HWND h : tops) withdraw_top_level(h);
+}
+
 }  // namespace kemaro::platform::ui
 
 using namespace kemaro::platform;
@@ -679,7 +708,7 @@ HWND WINAPI GetDesktopWindow(void) {
     w->handle = reinterpret_cast<HWND>(0x10010);
     w->cls = lookup_class(u"#32769", nullptr);
     w->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
-    w->rect = RECT{0, 0, 1024, 768};
+    w->rect = RECT{0, 0, 1920, 1080};  // the display of the gdi area
     w->proc = DefWindowProcW;
     w->text = u"";
     t.windows.emplace(reinterpret_cast<uintptr_t>(w->handle), w);

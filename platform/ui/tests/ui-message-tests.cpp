@@ -157,6 +157,29 @@ TEST_F(WindowTest, AWorkerSendsToTheUiThreadAndWaitsForItsAnswer) {
   EXPECT_EQ(answer.load(), 0);
 }
 
+TEST_F(WindowTest, AThreadsWindowsEndWithItAndItsWaitingSendersAreReleased) {
+  std::atomic<HWND> made{nullptr};
+  std::atomic<bool> may_end{false};
+  std::thread owner([&] {
+    made = CreateWindowExW(0, kRecorder, u"worker's", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    // Never retrieves messages: a send to it waits until the thread ends.
+    while (!may_end) Sleep(1);
+  });
+  while (!made) Sleep(1);
+  EXPECT_TRUE(IsWindow(made));
+  EXPECT_EQ(kemaro::platform::find_top_level(u"worker's"), made.load());
+  std::atomic<LRESULT> answer{-1};
+  std::thread sender([&] { answer = SendMessageW(made, WM_USER, 0, 0); });
+  Sleep(20);
+  EXPECT_EQ(answer.load(), -1);  // still waiting
+  may_end = true;
+  owner.join();
+  sender.join();
+  EXPECT_EQ(answer.load(), 0);
+  EXPECT_FALSE(IsWindow(made));
+  EXPECT_EQ(kemaro::platform::find_top_level(u"worker's"), nullptr);
+}
+
 TEST_F(WindowTest, PointerMessagesCannotBePostedAndThreadMessagesNeedAQueue) {
   HWND w = top(u"post", WS_POPUP);
   SetLastError(0);
