@@ -29,6 +29,49 @@ RECT intersect(RECT a, const RECT& b) {
   return a;
 }
 
+}  // namespace
+
+namespace kemaro::platform::ui {
+std::vector<HWND>& top_level_z_order();
+}
+
+namespace kemaro::platform::gdi {
+
+// Paints the screen from the top-level windows' surfaces, bottom of the
+// z-order first, over the desktop colour.
+void compose_screen() {
+  std::vector<std::pair<std::shared_ptr<Bitmap>, RECT>> layers;
+  {
+    UiLock ui(ui_mutex());
+    auto& z = top_level_z_order();
+    for (auto it = z.rbegin(); it != z.rend(); ++it) {
+      auto w = find_window_quiet(*it);
+      if (!w || !(w->style & WS_VISIBLE) || !w->surface) continue;
+      layers.emplace_back(w->surface, w->rect);
+    }
+  }
+  GdiLock lock(gdi_mutex());
+  auto screen = screen_bitmap();
+  if (!screen) return;
+  const DWORD desktop = GetSysColor(COLOR_BACKGROUND);
+  const uint32_t back = (GetRValue(desktop) << 16) | (GetGValue(desktop) << 8) | GetBValue(desktop);
+  for (LONG y = 0; y < screen->height(); ++y) {
+    for (LONG x = 0; x < screen->width(); ++x) screen->set_native(x, y, back);
+  }
+  for (auto& [surface, rect] : layers) {
+    for (LONG y = 0; y < surface->height(); ++y) {
+      for (LONG x = 0; x < surface->width(); ++x) {
+        if (screen->contains(rect.left + x, rect.top + y))
+          screen->set_native(rect.left + x, rect.top + y, surface->native(x, y));
+      }
+    }
+  }
+}
+
+}  // namespace kemaro::platform::gdi
+
+namespace {
+
 // A DC over the window's place on its top-level surface. `paint` (client
 // coordinates) narrows the clip to what is being painted.
 HDC window_dc(HWND hwnd, bool whole_window, const RECT* paint) {
@@ -37,7 +80,8 @@ HDC window_dc(HWND hwnd, bool whole_window, const RECT* paint) {
     w = find_window(hwnd);
     if (!w) return nullptr;
   } else {
-    // GetDC(NULL) is the screen.
+    // GetDC(NULL) is the screen, made of the windows shown on it.
+    compose_screen();
     GdiLock lock(gdi_mutex());
     if (!screen_bitmap()) return nullptr;
     return static_cast<HDC>(insert_object(make_dc(Kind::dc)));
@@ -140,6 +184,7 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     area = w->update_pending ? w->update : RECT{0, 0, 0, 0};
     erase = w->erase_pending;
     frame = w->frame_pending;
+    ++w->begin_paints;
     // What is painted now is valid again.
     w->update_pending = w->erase_pending = w->frame_pending = w->internal_paint = false;
     w->update = RECT{0, 0, 0, 0};

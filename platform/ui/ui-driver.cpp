@@ -18,6 +18,10 @@
 #include "win/base.h"
 #include "win/ui.h"
 
+namespace kemaro::platform::gdi {
+void compose_screen();
+}
+
 namespace kemaro::platform::ui {
 bool peek(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, UINT max, UINT flags);
 void wait_for_queue(const std::shared_ptr<Queue>& q, DWORD limit_ms);
@@ -352,6 +356,21 @@ bool type_text(std::u16string_view text) {
 
 WindowCapture capture_window(HWND hwnd) {
   WindowCapture out;
+  if (hwnd == GetDesktopWindow()) {
+    // The whole screen, as the windows shown make it up.
+    pump_until_idle();
+    gdi::compose_screen();
+    gdi::GdiLock lock(gdi::gdi_mutex());
+    auto screen = gdi::screen_bitmap();
+    if (!screen) return out;
+    out.width = screen->width();
+    out.height = screen->height();
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y) {
+      for (int x = 0; x < out.width; ++x) out.pixels[static_cast<size_t>(y) * out.width + x] = screen->colour(x, y);
+    }
+    return out;
+  }
   auto w = find_window(hwnd);
   if (!w) return out;
   if (w->queue == current_queue()) pump_until_idle();

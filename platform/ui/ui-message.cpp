@@ -470,7 +470,24 @@ LRESULT dispatch(const MSG* m, bool unicode) {
     SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
     return 0;
   }
-  return call_window(w, m->message, m->wParam, m->lParam, unicode);
+  if (m->message != WM_PAINT) return call_window(w, m->message, m->wParam, m->lParam, unicode);
+  unsigned before;
+  {
+    UiLock lock(ui_mutex());
+    before = w->begin_paints;
+  }
+  LRESULT r = call_window(w, m->message, m->wParam, m->lParam, unicode);
+  // A procedure that answered WM_PAINT without BeginPaint would get it
+  // again for ever; its update area is taken as painted (and logged), so a
+  // message loop can become idle.
+  UiLock lock(ui_mutex());
+  if (!w->destroyed && w->begin_paints == before && (w->update_pending || w->internal_paint || w->frame_pending)) {
+    w->update_pending = w->erase_pending = w->frame_pending = w->internal_paint = false;
+    w->update = RECT{0, 0, 0, 0};
+    lock.unlock();
+    ui_log("a window procedure answered WM_PAINT without BeginPaint; its update area is dropped");
+  }
+  return r;
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ struct Window {
   RECT update{};
   bool redraw = true;  // WM_SETREDRAW
   bool in_paint = false;
+  unsigned begin_paints = 0;  // BeginPaint calls, to see whether WM_PAINT validated
   // Life.
   bool created = false;  // past WM_NCCREATE
   bool destroying = false;

@@ -66,7 +66,9 @@ struct WindowCapture {
   std::vector<uint32_t> pixels;
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
-// Pending painting is done first. Empty for a bad window.
+// Pending painting is done first. Empty for a bad window. The desktop
+// window (GetDesktopWindow) gives the whole screen: the shown top-level
+// windows in z-order over the desktop colour.
 KEMARO_EXPORT WindowCapture capture_window(HWND hwnd);
 // The same picture written as a PNG file; false when it could not be.
 KEMARO_EXPORT bool screenshot(HWND hwnd, const std::filesystem::path& png);

@@ -149,4 +149,27 @@ TEST_F(WindowTest, UpdateAreasGrowAndAreValidatedOrIgnored) {
   EXPECT_FALSE(PeekMessageW(&m, w, WM_PAINT, WM_PAINT, PM_NOREMOVE));
 }
 
+TEST_F(WindowTest, ThePaintOfAProcedureWithoutBeginPaintEndsAndTheScreenShowsTheWindowsOnTop) {
+  handler() = [](HWND, UINT msg, WPARAM, LPARAM, LRESULT* r) {
+    *r = 0;
+    return msg == WM_PAINT;  // answered, never validated
+  };
+  HWND lazy = top(u"lazy", WS_POPUP | WS_VISIBLE, {0, 0, 50, 50});
+  EXPECT_LT(pump_until_idle(), 10);
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, lazy, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  handler() = paint_squares;
+  HWND below = top(u"below", WS_POPUP | WS_VISIBLE, {100, 100, 200, 200});
+  HWND above = top(u"above", WS_POPUP | WS_VISIBLE, {150, 150, 250, 250});
+  pump_until_idle();
+  (void)below;
+  (void)above;
+  auto screen = capture_window(GetDesktopWindow());
+  ASSERT_EQ(screen.width, 1920);
+  EXPECT_EQ(screen.at(115, 115), rgb(kRed));                       // below's square
+  EXPECT_EQ(screen.at(165, 165), rgb(kRed));                       // above's square, over below
+  EXPECT_EQ(screen.at(155, 155), rgb(GetSysColor(COLOR_WINDOW)));  // above covers below's background
+  EXPECT_EQ(screen.at(600, 600), rgb(GetSysColor(COLOR_BACKGROUND)));
+}
+
 }  // namespace
