@@ -7,6 +7,7 @@
 #include "gdi/gdi-bitmap.h"
 #include "gdi/gdi-brush.h"
 #include "gdi/gdi-palette.h"
+#include "win/window.h"  // LAYOUT_RTL
 
 namespace kemaro::platform::gdi {
 

@@ -1,7 +1,6 @@
 // BitBlt, StretchBlt, PatBlt, FillRect and single pixels on a DC's surface.
 #include "gdi/gdi-blit.h"
 #include "gdi/gdi-dc.h"
-#include "win/window.h"
 
 using namespace kemaro::platform::gdi;
 
