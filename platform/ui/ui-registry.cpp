@@ -45,6 +45,37 @@ bool same_folded(std::u16string_view a, std::u16string_view b) {
 
 bool process_alive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
+// One line per field: a line break or backslash in a title is written as
+// \n or \\ so that it cannot spill into the next field.
+std::string escape_line(std::u16string_view text) {
+  std::string out;
+  for (char c : to_utf8(text)) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::u16string unescape_line(const std::string& line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      const char next = line[++i];
+      out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    } else {
+      out += line[i];
+    }
+  }
+  return to_utf16(out);
+}
+
 }  // namespace
 
 void publish_top_level(const Window& w) {
@@ -62,7 +93,7 @@ void publish_top_level(const Window& w) {
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return;
-    out << to_utf8(cls) << '\n' << to_utf8(title) << '\n' << std::hex
+    out << escape_line(cls) << '\n' << escape_line(title) << '\n' << std::hex
         << reinterpret_cast<uintptr_t>(w.last_active_popup) << '\n';
   }
   // Readers see the old entry or the new one, never half of one.
@@ -90,8 +121,8 @@ bool read_entry(const std::filesystem::path& path, ForeignWindow& f) {
   std::getline(in, cls);
   std::getline(in, title);
   std::getline(in, popup);
-  f.cls = to_utf16(cls);
-  f.title = to_utf16(title);
+  f.cls = unescape_line(cls);
+  f.title = unescape_line(title);
   try {
     f.popup = popup.empty() ? 0 : static_cast<uintptr_t>(std::stoull(popup, nullptr, 16));
   } catch (...) {

@@ -49,6 +49,10 @@ TEST_F(WindowTest, FindWindowSeesAnotherProcesssWindowAndForwardsCallsToIt) {
   ASSERT_TRUE(found);
   EXPECT_EQ(FindWindowW(u"romflashwnd", u"romflash"), found);  // class names fold case
   EXPECT_EQ(FindWindowW(u"Other", u"romflash"), nullptr);
+  // Titles keep their line breaks and backslashes across processes.
+  HWND two = FindWindowW(nullptr, u"two\nlines \\n");
+  ASSERT_TRUE(two);
+  EXPECT_EQ(GetLastActivePopup(two), two);
   EXPECT_TRUE(IsWindow(found));
   WCHAR cls[32];
   GetClassNameW(found, cls, 32);

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
   HWND other = CreateWindowExW(0, u"RomFlashWnd", u"other", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
                                nullptr, nullptr);
   (void)other;
+  // A title with a line break and a backslash in it.
+  CreateWindowExW(0, u"RomFlashWnd", u"two\nlines \\n", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   std::fprintf(out, "ready\n");
   std::fflush(out);
   const DWORD start = GetTickCount();
