@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <optional>
 
+#include "base/clock-waits.h"
 #include "base/thread-object.h"
+#include "kemaro/clock.h"
 #include "base/waitable.h"
 #include "win/base.h"
 
@@ -135,6 +137,14 @@ DWORD wait_for_objects(std::span<const std::shared_ptr<Waitable>> objects, bool 
   for (const auto& object : objects) object->waits_.push_back(&wait);
   if (timeout_ms == INFINITE) {
     wait.completed.wait(lock, [&] { return wait.done; });
+  } else if (thread_follows_clock()) {
+    // The wait ends by the clock, which a skip moves forward.
+    const ULONGLONG deadline = clock_now() + timeout_ms;
+    for (;;) {
+      const auto slice = clock_wait_slice(deadline);
+      if (wait.done || slice.count() == 0) break;
+      wait.completed.wait_for(lock, slice, [&] { return wait.done; });
+    }
   } else {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     wait.completed.wait_until(lock, deadline, [&] { return wait.done; });

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/clock-waits.h"
 #include "base/thread-object.h"
 #include "modules/thread-notify.h"
 #include "win/base.h"
@@ -16,6 +17,9 @@
 
 namespace kemaro::platform {
 namespace {
+
+// Threads CreateThread started that have not ended yet.
+std::atomic<int> running_threads{0};
 
 struct StartBlock {
   std::shared_ptr<Thread> thread;
@@ -55,6 +59,7 @@ void* thread_main(void* argument) {
   thread->exit_jump = nullptr;
   notify_thread(DLL_THREAD_DETACH);
   thread->finish(code);
+  --running_threads;
   return nullptr;
 }
 
@@ -74,6 +79,9 @@ constexpr bool valid_priority(int priority) {
 }
 
 }  // namespace
+
+int threads_running() { return running_threads.load(); }
+
 }  // namespace kemaro::platform
 
 using namespace kemaro::platform;
@@ -105,10 +113,12 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_S
   sigaddset(&suspend_set, suspend_signal());
   pthread_sigmask(SIG_BLOCK, &suspend_set, &previous_mask);
   pthread_t native;
+  ++running_threads;
   int result = pthread_create(&native, &attributes, thread_main, start.get());
   pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
   pthread_attr_destroy(&attributes);
   if (result != 0) {
+    --running_threads;
     SetLastError(result == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -187,6 +197,8 @@ DWORD WINAPI SleepEx(DWORD dwMilliseconds, BOOL) {
     sched_yield();
   } else if (dwMilliseconds == INFINITE) {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+  } else if (thread_follows_clock()) {
+    clock_sleep(dwMilliseconds);
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
   }

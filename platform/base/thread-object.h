@@ -71,6 +71,9 @@ std::shared_ptr<Waitable> process_object();
 // Releases every mutex `thread_id` still owns, marking it abandoned.
 void abandon_mutexes_owned_by(DWORD thread_id);
 
+// How many threads started by CreateThread are still running.
+KEMARO_EXPORT int threads_running();
+
 // Suspension of running threads (thread-suspend.cpp). The suspend signal is
 // blocked while a thread holds its control lock.
 int suspend_signal();

@@ -217,9 +217,15 @@ bool blit(const BlitTarget& target, const BlitArea& dest, const BlitSource* sour
   Bitmap& out = *target.bitmap;
   const Span dx = normalise(dest.x, dest.width), dy = normalise(dest.y, dest.height);
   if (dx.extent == 0 || dy.extent == 0) return true;
-  const int rx0 = std::max(dx.origin, 0), ry0 = std::max(dy.origin, 0);
-  const int rx1 = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(dx.origin) + dx.extent, out.width()));
-  const int ry1 = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(dy.origin) + dy.extent, out.height()));
+  int rx0 = std::max(dx.origin, 0), ry0 = std::max(dy.origin, 0);
+  int rx1 = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(dx.origin) + dx.extent, out.width()));
+  int ry1 = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(dy.origin) + dy.extent, out.height()));
+  if (target.clip) {
+    rx0 = std::max<int>(rx0, target.clip->left);
+    ry0 = std::max<int>(ry0, target.clip->top);
+    rx1 = std::min<int>(rx1, target.clip->right);
+    ry1 = std::min<int>(ry1, target.clip->bottom);
+  }
   if (rx0 >= rx1 || ry0 >= ry1) return true;
 
   Samples samples;

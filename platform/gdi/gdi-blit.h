@@ -13,6 +13,7 @@ struct BlitTarget {
   Bitmap* bitmap;
   COLORREF text_colour;  // a monochrome source's 0 bits on colour
   COLORREF bk_colour;    // and its 1 bits
+  const RECT* clip = nullptr;  // when set, pixels outside it are left alone
 };
 
 struct BlitSource {

@@ -7,6 +7,7 @@
 #include "gdi/gdi-bitmap.h"
 #include "gdi/gdi-brush.h"
 #include "gdi/gdi-palette.h"
+#include "win/window.h"  // LAYOUT_RTL
 
 namespace kemaro::platform::gdi {
 
@@ -23,6 +24,16 @@ class DeviceContext : public GdiObject {
   COLORREF text_colour = RGB(0, 0, 0);
   COLORREF bk_colour = RGB(0xFF, 0xFF, 0xFF);
   int stretch_mode = BLACKONWHITE;
+  // A window DC: where the window's origin lies on its top-level window's
+  // surface, the part of that surface it may draw on, and the window.
+  POINT origin{0, 0};
+  bool clipped = false;
+  RECT clip{0, 0, 0, 0};
+  HWND window = nullptr;
+  // LAYOUT_RTL mirrors x across `mirror_width` (the width of the window's
+  // client area, or of the window for GetWindowDC).
+  DWORD layout = 0;
+  LONG mirror_width = 0;
 };
 
 // Puts `object` in place of `slot`'s object, keeping the selection counts.

@@ -6,6 +6,10 @@ using namespace kemaro::platform::gdi;
 
 namespace {
 
+bool in_clip(const DeviceContext& dc, int x, int y) {
+  return !dc.clipped || (x >= dc.clip.left && x < dc.clip.right && y >= dc.clip.top && y < dc.clip.bottom);
+}
+
 BOOL transfer(HDC hdcDest, BlitArea dest, HDC hdcSrc, BlitArea src, DWORD rop, const Brush* brush_override) {
   GdiLock lock(gdi_mutex());
   auto dc = lookup_as<DeviceContext>(hdcDest);
@@ -20,8 +24,27 @@ BOOL transfer(HDC hdcDest, BlitArea dest, HDC hdcSrc, BlitArea src, DWORD rop, c
     source = BlitSource{surface_of(*source_dc), source_dc->bk_colour};
     if (!source.bitmap) return FALSE;
   }
-  const BlitTarget target{surface, dc->text_colour, dc->bk_colour};
+  const BlitTarget target{surface, dc->text_colour, dc->bk_colour, dc->clipped ? &dc->clip : nullptr};
   const Brush* brush = brush_override ? brush_override : dc->brush.get();
+  // A mirrored DC counts x from the right; the picture of a bitmap is
+  // mirrored too unless the DC preserves bitmap orientation.
+  if (dc->layout & LAYOUT_RTL) {
+    if ((dc->layout & LAYOUT_BITMAPORIENTATIONPRESERVED) || !source_dc) {
+      dest.x = dc->mirror_width - dest.x - dest.width;
+    } else {
+      // A negative width runs back from its first column.
+      dest.x = dc->mirror_width - dest.x - 1;
+      dest.width = -dest.width;
+    }
+  }
+  // A window DC draws in the window's coordinates; a window DC as the source
+  // reads from the window's place on its surface.
+  dest.x += dc->origin.x;
+  dest.y += dc->origin.y;
+  if (source_dc) {
+    src.x += source_dc->origin.x;
+    src.y += source_dc->origin.y;
+  }
   return blit(target, dest, source.bitmap ? &source : nullptr, &src, rop, dc->stretch_mode, brush) ? TRUE : FALSE;
 }
 
@@ -70,7 +93,10 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   auto dc = lookup_as<DeviceContext>(hdc);
   if (!dc) return CLR_INVALID;
   Bitmap* surface = surface_of(*dc);
-  if (!surface || !surface->contains(x, y)) return CLR_INVALID;
+  if (dc->layout & LAYOUT_RTL) x = dc->mirror_width - 1 - x;
+  x += dc->origin.x;
+  y += dc->origin.y;
+  if (!surface || !surface->contains(x, y) || !in_clip(*dc, x, y)) return CLR_INVALID;
   return colorref_of(surface->colour(x, y));
 }
 
@@ -79,7 +105,10 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
   auto dc = lookup_as<DeviceContext>(hdc);
   if (!dc) return CLR_INVALID;
   Bitmap* surface = surface_of(*dc);
-  if (!surface || !surface->contains(x, y)) return CLR_INVALID;
+  if (dc->layout & LAYOUT_RTL) x = dc->mirror_width - 1 - x;
+  x += dc->origin.x;
+  y += dc->origin.y;
+  if (!surface || !surface->contains(x, y) || !in_clip(*dc, x, y)) return CLR_INVALID;
   surface->set_native(x, y, rgb_to_native(surface->format, rgb_of(color)));
   return colorref_of(surface->colour(x, y));
 }

@@ -158,17 +158,18 @@ BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, i
   if (!surface) return FALSE;
   const int width = cxWidth ? cxWidth : (diFlags & DI_DEFAULTSIZE) ? kDefaultIconSize : icon->width;
   const int height = cyWidth ? cyWidth : (diFlags & DI_DEFAULTSIZE) ? kDefaultIconSize : icon->height;
-  const BlitArea dest{xLeft, yTop, width, height};
+  const BlitArea dest{xLeft + dc->origin.x, yTop + dc->origin.y, width, height};
+  const RECT* clip = dc->clipped ? &dc->clip : nullptr;
 
   // A flicker-free brush first fills the icon's place, as drawing into a
   // filled off-screen bitmap and copying it would.
   if (hbrFlickerFreeDraw) {
     auto brush = lookup_as<Brush>(hbrFlickerFreeDraw);
     if (!brush) return FALSE;
-    blit({surface, dc->text_colour, dc->bk_colour}, dest, nullptr, nullptr, PATCOPY, COLORONCOLOR, brush.get());
+    blit({surface, dc->text_colour, dc->bk_colour, clip}, dest, nullptr, nullptr, PATCOPY, COLORONCOLOR, brush.get());
   }
   // The mask meets the surface as black (0) and white (1).
-  const BlitTarget target{surface, RGB(0, 0, 0), RGB(0xFF, 0xFF, 0xFF)};
+  const BlitTarget target{surface, RGB(0, 0, 0), RGB(0xFF, 0xFF, 0xFF), clip};
   const BlitArea image{0, 0, icon->width, icon->height};
   const bool both = (diFlags & DI_NORMAL) == DI_NORMAL;
   if (diFlags & DI_MASK) {

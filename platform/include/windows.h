@@ -38,6 +38,9 @@
 #if __has_include("win/ui.h")
 #include "win/ui.h"
 #endif
+#if __has_include("win/window.h")
+#include "win/window.h"
+#endif
 #if __has_include("win/gdi.h")
 #include "win/gdi.h"
 #endif

@@ -1,10 +1,16 @@
-// MessageBoxW and MessageBoxA: the style is checked as Windows checks it,
-// then the box is recorded and answered by the responder.
+// MessageBoxW and MessageBoxA: the style and the owner are checked as
+// Windows checks them, then the box is shown as a window, recorded and
+// answered by the responder.
 #include "core/utf.h"
 #include "text/codepage.h"
 #include "ui/ui-responder.h"
 #include "win/errors.h"
 #include "win/ui.h"
+#include "win/window.h"
+
+namespace kemaro::platform {
+int show_message_box_window(MessageBoxRecord box);
+}
 
 using namespace kemaro::platform;
 
@@ -25,12 +31,17 @@ int show(HWND owner, std::u16string text, const char16_t* caption, UINT flags) {
     SetLastError(ERROR_INVALID_MSGBOX_STYLE);
     return 0;
   }
+  // A box for a window that does not exist is refused.
+  if (owner && !IsWindow(owner)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
   MessageBoxRecord box;
   box.owner = owner;
   box.text = std::move(text);
   box.caption = caption ? std::u16string(caption) : std::u16string(u"Error");
   box.flags = flags;
-  return answer_message_box(std::move(box));
+  return show_message_box_window(std::move(box));
 }
 
 }  // namespace

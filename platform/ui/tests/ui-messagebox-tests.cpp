@@ -70,7 +70,8 @@ TEST_F(MessageBoxTest, InvalidStylesAreRefused) {
 }
 
 TEST_F(MessageBoxTest, RecordsTextCaptionFlagsAndOwner) {
-  HWND owner = reinterpret_cast<HWND>(0x1234);
+  HWND owner = CreateWindowExW(0, u"#32770", u"owner", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
   UINT flags = MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2;
   MessageBoxW(owner, u"DDMID = 0x8\nline two", u"Default Set Err", flags);
   MessageBoxW(nullptr, nullptr, nullptr, MB_ICONERROR);

@@ -1,0 +1,167 @@
+// The test driver: a click travels through the queue so GetMessagePos
+// finds it, typed text arrives as characters, the window tree dump, script
+// steps and the stall rule of the modal loop, and a modal loop whose timer
+// is far away skips the clock to it.
+#include <thread>
+
+#include "ui-test-support.h"
+#include "base/thread-object.h"
+#include "ui/ui-modal.h"
+
+using namespace ui_test;
+using kemaro::platform::pump_until_idle;
+using kemaro::platform::ui::run_modal_loop;
+
+namespace {
+
+TEST_F(WindowTest, AClickTravelsThroughTheQueueWithItsScreenPosition) {
+  HWND main = top(u"main", WS_POPUP | WS_VISIBLE, {200, 100, 400, 300});
+  HWND list = child(main, 3401, {10, 20, 110, 120});
+  POINT hit{-1, -1};
+  handler() = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    if (msg == WM_LBUTTONUP && h == list) {
+      // What an NM_CLICK handler does: the message position, made local.
+      DWORD pos = GetMessagePos();
+      hit = POINT{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+      ScreenToClient(list, &hit);
+    }
+    return false;
+  };
+  ASSERT_TRUE(kemaro::platform::click_at(list, POINT{30, 45}));
+  EXPECT_EQ(hit.x, -1);  // nothing happens before the queue is pumped
+  pump_until_idle();
+  EXPECT_EQ(hit.x, 30);
+  EXPECT_EQ(hit.y, 45);
+  EXPECT_EQ(messages_of(list, {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}),
+            (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
+TEST_F(WindowTest, TypedTextArrivesAsKeysAndCharacters) {
+  HWND main = top(u"main", WS_POPUP | WS_VISIBLE);
+  HWND edit = child(main, 1, {0, 0, 50, 20});
+  std::u16string typed;
+  handler() = [&](HWND h, UINT msg, WPARAM w, LPARAM, LRESULT*) {
+    if (msg == WM_CHAR && h == edit) typed += static_cast<char16_t>(w);
+    return false;
+  };
+  SetFocus(edit);
+  ASSERT_TRUE(kemaro::platform::type_text(u"Ab7é"));
+  ASSERT_TRUE(kemaro::platform::press_key(VK_RETURN));
+  pump_until_idle();
+  EXPECT_EQ(typed, u"Ab7é\r");
+  auto keys = messages_of(edit, {WM_KEYDOWN, WM_CHAR, WM_KEYUP});
+  ASSERT_GE(keys.size(), 3u);
+  EXPECT_EQ((std::vector<UINT>(keys.begin(), keys.begin() + 3)), (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
+}
+
+TEST_F(WindowTest, TheTreeDumpShowsClassIdTextAndState) {
+  HWND main = top(u"Main window", WS_POPUP | WS_VISIBLE, {0, 0, 100, 100});
+  HWND button = CreateWindowExW(0, u"Button", u"OK", WS_CHILD | WS_VISIBLE | WS_DISABLED, 10, 10, 50, 20, main,
+                                reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  ASSERT_TRUE(button);
+  EXPECT_EQ(kemaro::platform::window_tree(main),
+            "Recorder \"Main window\" visible focus active (0,0)-(100,100)\n"
+            "  Button #1 \"OK\" visible disabled (10,10)-(60,30)\n");
+  EXPECT_EQ(kemaro::platform::find_top_level(u"Main window"), main);
+  EXPECT_EQ(kemaro::platform::find_top_level(u"Main window", u"Static"), nullptr);
+}
+
+TEST_F(WindowTest, F1AndTheRightButtonAskTheParentForHelpAndAContextMenu) {
+  HWND dialog = top(u"dialog", WS_POPUP | WS_VISIBLE, {100, 100, 300, 300});
+  HWND control = child(dialog, 1006, {10, 10, 60, 40});
+  HELPINFO help{};
+  HWND menu_window = nullptr;
+  POINT menu_at{};
+  handler() = [&](HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* r) {
+    if (h != dialog) return false;
+    if (msg == WM_HELP) help = *reinterpret_cast<HELPINFO*>(l);
+    if (msg == WM_CONTEXTMENU) {
+      menu_window = reinterpret_cast<HWND>(w);
+      menu_at = POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    }
+    *r = TRUE;
+    return msg == WM_HELP || msg == WM_CONTEXTMENU;
+  };
+  SetFocus(control);
+  ASSERT_TRUE(kemaro::platform::press_key(VK_F1));
+  ASSERT_TRUE(kemaro::platform::right_click_at(control, POINT{5, 6}));
+  pump_until_idle();
+  EXPECT_EQ(help.cbSize, sizeof(HELPINFO));
+  EXPECT_EQ(help.iContextType, HELPINFO_WINDOW);
+  EXPECT_EQ(help.iCtrlId, 1006);
+  EXPECT_EQ(help.hItemHandle, control);
+  EXPECT_EQ(menu_window, control);
+  POINT expected{5, 6};
+  ClientToScreen(control, &expected);
+  EXPECT_EQ(menu_at.x, expected.x);
+  EXPECT_EQ(menu_at.y, expected.y);
+  MessageBeep(0x30);
+  EXPECT_EQ(kemaro::platform::beep_history(), (std::vector<UINT>{0x30}));
+}
+
+struct ModalCase {
+  const char* name;
+  bool script;     // a script step presses OK
+  bool timer;      // a far timer presses OK when it fires
+  bool worker;     // a worker posts OK after a moment
+  bool stalls;
+  int result;
+};
+
+TEST_F(WindowTest, AnIdleModalLoopRunsScriptsSkipsToTimersWaitsForWorkersOrStalls) {
+  const ModalCase cases[] = {
+      {"script", true, false, false, false, IDOK},
+      {"timer", false, true, false, false, IDOK},
+      {"worker", false, false, true, false, IDOK},
+      {"nothing", false, false, false, true, IDCANCEL},
+  };
+  for (const ModalCase& c : cases) {
+    kemaro::platform::reset_ui_driver();
+    HWND dialog = top(u"Wait", WS_POPUP | WS_VISIBLE);
+    int result = 0;
+    handler() = [&](HWND h, UINT msg, WPARAM w, LPARAM, LRESULT*) {
+      if (h != dialog) return false;
+      if (msg == WM_COMMAND) result = LOWORD(w);
+      if (msg == WM_TIMER) result = IDOK;
+      return false;
+    };
+    if (c.script) kemaro::platform::on_modal_idle(u"Wait", [](HWND h) { PostMessageW(h, WM_COMMAND, IDOK, 0); });
+    if (c.timer) SetTimer(dialog, 1, 60000, nullptr);
+    if (c.worker) {
+      HANDLE t = CreateThread(
+          nullptr, 0,
+          [](LPVOID p) -> DWORD {
+            Sleep(50);
+            PostMessageW(static_cast<HWND>(p), WM_COMMAND, IDOK, 0);
+            return 0;
+          },
+          dialog, 0, nullptr);
+      ASSERT_TRUE(t);
+      CloseHandle(t);
+    }
+    const ULONGLONG skipped = kemaro::platform::clock_skipped();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(run_modal_loop(dialog, [&] { return result != 0; })) << c.name;
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
+    auto stalls = kemaro::platform::stall_history();
+    EXPECT_EQ(stalls.size(), c.stalls ? 1u : 0u) << c.name;
+    if (c.stalls && !stalls.empty()) {
+      EXPECT_EQ(stalls[0].window, dialog);
+      EXPECT_EQ(stalls[0].title, u"Wait");
+    }
+    if (c.timer) EXPECT_GE(kemaro::platform::clock_skipped() - skipped, 59000u) << c.name;
+    EXPECT_EQ(kemaro::platform::pending_modal_steps(), 0u) << c.name;
+    handler() = nullptr;
+    DestroyWindow(dialog);
+    for (int i = 0; i < 200 && kemaro::platform::threads_running() > 0; ++i) Sleep(5);
+  }
+}
+
+TEST_F(WindowTest, ALoopThatIgnoresItsCancelPathEndsAtTheSecondStall) {
+  HWND dialog = top(u"Stubborn", WS_POPUP | WS_VISIBLE);
+  EXPECT_FALSE(run_modal_loop(dialog, [] { return false; }));
+  EXPECT_EQ(kemaro::platform::stall_history().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// The modal loop every modal window of the layer runs (message boxes now,
+// dialogs and property sheets later): messages first; when idle, a script
+// step of the test driver, then a skip of the clock to the next timer,
+// then a bounded wait for live worker threads, and at last the stall rule.
+#pragma once
+
+#include <functional>
+
+#include "win/window.h"
+
+namespace kemaro::platform::ui {
+
+// Runs until `ended` answers true. A WM_QUIT ends the loop early and is
+// posted again for the outer loop, as Windows' modal loops do. When the
+// loop stalls, `cancel` runs (the window's cancel path, by default
+// WM_COMMAND IDCANCEL sent to it); a loop still not ended after a second
+// stall returns false.
+KEMARO_EXPORT bool run_modal_loop(HWND window, const std::function<bool()>& ended,
+                                  const std::function<void()>& cancel = nullptr);
+
+}  // namespace kemaro::platform::ui
