@@ -103,6 +103,19 @@ struct EngBitmap {
 };
 
 constexpr WORD kDepths[] = {1, 4, 8, 16, 24, 32};
+
+// The value of pixel x of a DIB row, most significant bits first.
+uint32_t pixel(const BYTE* row, LONG x, WORD bpp) {
+  switch (bpp) {
+    case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4: return (row[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+    default: {
+      uint32_t v = 0;
+      for (int i = 0; i < bpp / 8; ++i) v |= static_cast<uint32_t>(row[x * bpp / 8 + i]) << (8 * i);
+      return v;
+    }
+  }
+}
 constexpr COLORREF kBrush = RGB(0x35, 0xA7, 0x5C);
 
 // Every ROP3, as the same byte in both halves of the ROP4, gives on an
@@ -146,7 +159,7 @@ TEST(EngBitBlt, EveryRopOnEveryFormatMatchesTheMemoryDc) {
 TEST(EngBitBlt, MaskChoosesBetweenTheTwoRopsOfARop4) {
   std::mt19937 rng(99);
   const std::pair<int, int> rops[] = {{0xCC, 0xAA}, {0xF0, 0x66}, {0x5A, 0x00}, {0xAA, 0xCC}, {0xB8, 0xE2}};
-  for (WORD depth : {WORD{8}, WORD{24}}) {
+  for (WORD depth : kDepths) {
     Picture dst(16, 5, depth, false, rng);
     Picture src(16, 5, depth, true, rng);
     Picture mask(16, 5, 1, true, rng);
@@ -168,15 +181,14 @@ TEST(EngBitBlt, MaskChoosesBetweenTheTwoRopsOfARop4) {
       POINTL at{0, 0};
       ASSERT_TRUE(EngBitBlt(got.so, source.so, m.so, nullptr, ddi::get(xlate), &rect, &at, &at, ddi::get(brush),
                             nullptr, static_cast<ROP4>(fore | (back << 8))));
-      const size_t px = depth / 8;
       for (LONG y = 0; y < 5; ++y) {
         for (LONG x = 0; x < 16; ++x) {
           // y counts rows in memory: the bottom-up destination keeps the
           // picture's last row first; the mask is top-down.
           const LONG picture_row = 4 - y;
-          const bool one = (mask.bits[picture_row * mask.stride + x / 8] >> (7 - x % 8)) & 1;
-          const BYTE* want = (one ? with_fore.bits : with_back.bits) + y * dst.stride + x * px;
-          ASSERT_EQ(0, std::memcmp(want, got.bits.data() + y * dst.stride + x * px, px)) << x << "," << y;
+          const bool one = pixel(mask.bits.data() + picture_row * mask.stride, x, 1);
+          const BYTE* want = (one ? with_fore.bits : with_back.bits) + y * dst.stride;
+          ASSERT_EQ(pixel(want, x, depth), pixel(got.bits.data() + y * dst.stride, x, depth)) << x << "," << y;
         }
       }
     }
