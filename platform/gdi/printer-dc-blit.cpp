@@ -39,6 +39,28 @@ bool transfer(PrinterDc& dc, RECTL dest, const Source* source, DWORD rop, const 
   if (dest.right < dest.left) std::swap(dest.left, dest.right);
   if (dest.bottom < dest.top) std::swap(dest.top, dest.bottom);
   if (dest.right == dest.left || dest.bottom == dest.top) return true;
+  Source cut;
+  if (source) {
+    // The part of the source inside its bitmap, and the part of the
+    // destination it lands on: the driver reads no pixel beyond the
+    // bitmap.
+    cut = *source;
+    const LONG sw = source->rect.right - source->rect.left, sh = source->rect.bottom - source->rect.top;
+    const LONG dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+    const RECTL inside{std::max<LONG>(source->rect.left, 0), std::max<LONG>(source->rect.top, 0),
+                       std::min(source->rect.right, static_cast<LONG>(source->so->sizlBitmap.cx)),
+                       std::min(source->rect.bottom, static_cast<LONG>(source->so->sizlBitmap.cy))};
+    if (inside.right <= inside.left || inside.bottom <= inside.top || sw <= 0 || sh <= 0) return true;
+    auto scale = [](LONG v, LONG d, LONG s) { return static_cast<LONG>(static_cast<int64_t>(v) * d / s); };
+    RECTL moved{dest.left + scale(inside.left - source->rect.left, dw, sw),
+                dest.top + scale(inside.top - source->rect.top, dh, sh),
+                dest.right - scale(source->rect.right - inside.right, dw, sw),
+                dest.bottom - scale(source->rect.bottom - inside.bottom, dh, sh)};
+    if (moved.right <= moved.left || moved.bottom <= moved.top) return true;
+    cut.rect = inside;
+    dest = moved;
+    source = &cut;
+  }
   if (clipped_away(dc, dest)) return true;
   auto clip = clip_for(dc, dest, region);
   std::unique_ptr<RealizedBrush> realized;

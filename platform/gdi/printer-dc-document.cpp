@@ -71,6 +71,7 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
     auto* info = const_cast<DOCINFOW*>(lpdi);
     if (dc.event(hdc, DOCUMENTEVENT_STARTDOCPRE, sizeof info, &info, 0, nullptr) == DOCUMENTEVENT_FAILURE)
       return refuse(ERROR_CANCELLED);
+    if (dc.closed) return refuse(ERROR_INVALID_HANDLE);
 
     std::u16string name = lpdi->lpszDocName ? lpdi->lpszDocName : u"";
     std::u16string output = lpdi->lpszOutput ? lpdi->lpszOutput : u"";
@@ -105,6 +106,7 @@ int WINAPI StartPage(HDC hdc) {
     if (dc.state != PrinterDc::State::document) return refuse(ERROR_INVALID_PARAMETER);
     if (dc.event(hdc, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE)
       return refuse(ERROR_CANCELLED);
+    if (dc.closed || dc.state != PrinterDc::State::document) return refuse(ERROR_INVALID_HANDLE);
     StartPagePrinter(dc.printer);
     auto start = dc.ddi<BOOL (*)(SURFOBJ*)>(INDEX_DrvStartPage);
     if (start && !start(dc.surface_object)) {
@@ -122,6 +124,7 @@ int WINAPI EndPage(HDC hdc) {
     if (dc.state != PrinterDc::State::page) return refuse(ERROR_INVALID_PARAMETER);
     if (dc.event(hdc, DOCUMENTEVENT_ENDPAGE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE)
       return refuse(ERROR_CANCELLED);
+    if (dc.closed || dc.state != PrinterDc::State::page) return refuse(ERROR_INVALID_HANDLE);
     auto send = dc.ddi<BOOL (*)(SURFOBJ*)>(INDEX_DrvSendPage);
     const bool sent = !send || send(dc.surface_object);
     EndPagePrinter(dc.printer);
@@ -140,9 +143,11 @@ int WINAPI EndDoc(HDC hdc) {
     // The interface DLL may add pages from inside ENDDOCPRE (StartPage and
     // EndPage on this DC, on this thread: the DC's lock is recursive).
     if (dc.event(hdc, DOCUMENTEVENT_ENDDOCPRE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) {
-      abort_document(hdc, dc);
+      if (!dc.closed && dc.state != PrinterDc::State::idle) abort_document(hdc, dc);
       return refuse(ERROR_CANCELLED);
     }
+    // The interface DLL may have ended or aborted the document itself.
+    if (dc.closed || dc.state == PrinterDc::State::idle) return refuse(ERROR_INVALID_HANDLE);
     if (dc.state == PrinterDc::State::page) {
       // A page left open is sent, so that the driver ends it in order.
       if (auto send = dc.ddi<BOOL (*)(SURFOBJ*)>(INDEX_DrvSendPage)) send(dc.surface_object);
@@ -194,6 +199,7 @@ int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjO
     if (dc.event(hdc, DOCUMENTEVENT_ESCAPE, sizeof escape, &escape, static_cast<ULONG>(cjOutput), lpOutData) ==
         DOCUMENTEVENT_FAILURE)
       return refuse(ERROR_CANCELLED);
+    if (dc.closed) return refuse(ERROR_INVALID_HANDLE);
     auto driver_escape = dc.ddi<ULONG (*)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID)>(INDEX_DrvEscape);
     if (iEscape == QUERYESCSUPPORT) {
       if (cjInput < static_cast<int>(sizeof(DWORD))) return refuse(ERROR_INVALID_PARAMETER);

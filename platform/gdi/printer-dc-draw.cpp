@@ -134,10 +134,10 @@ class FigureBuilder {
     else
       move(sx, sy);
     const double sweep = a1 - a0;
-    const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-9)));
-    const double step = sweep / pieces;
+    const int curves = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-9)));
+    const double step = sweep / curves;
     const double h = 4.0 / 3.0 * std::tan(step / 4);
-    for (int i = 0; i < pieces; ++i) {
+    for (int i = 0; i < curves; ++i) {
       const double t0 = a0 + step * i, t1 = t0 + step;
       auto [x0, y0] = point(t0);
       auto [x1, y1] = point(t1);

@@ -73,9 +73,9 @@ std::string delivered(const std::u16string& name) {
   return fs::exists(file) ? spooler_test::read_file(file) : std::string("<none>");
 }
 
-std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
+std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> lists) {
   std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const auto& list : lists) all.insert(all.end(), list.begin(), list.end());
   return all;
 }
 
@@ -754,6 +754,21 @@ TEST_F(PrinterDcTest, DrawingCallsBecomeTheDdiCallsWithTheirObjects) {
        {"drv DrvBitBlt 50,50,54,54 src=4x4 bmf5 at 0,0 pixel=0xFF00 clip=trivial brush=none rop4=0xCCCC",
         "drv DrvStretchBlt 50,50,58,58 from 0,0,4,4 src=4x4 bmf5 pixel=0xFF00 clip=trivial mode=1",
         "drv DrvStretchBltROP 50,50,58,58 from 1,1,3,3 src=4x4 bmf5 clip=trivial brush=none mode=1 rop4=0x8888"}},
+      {"a source reaching past its bitmap is cut to it, and the destination with it", {},
+       [](HDC dc) {
+         HDC memory = CreateCompatibleDC(nullptr);
+         HBITMAP green = dib_section(4, 4, 24, RGB(0, 255, 0));
+         SelectObject(memory, green);
+         BitBlt(dc, 50, 50, 4, 4, memory, 2, 2, SRCCOPY);
+         BitBlt(dc, 50, 50, 4, 4, memory, -1, 0, SRCCOPY);
+         StretchBlt(dc, 50, 50, 16, 16, memory, 2, 0, 4, 4, SRCCOPY);
+         BitBlt(dc, 50, 50, 4, 4, memory, 10, 10, SRCCOPY);  // nothing of it is inside
+         DeleteDC(memory);
+         DeleteObject(green);
+       },
+       {"drv DrvBitBlt 50,50,52,52 src=4x4 bmf5 at 2,2 pixel=0xFF00 clip=trivial brush=none rop4=0xCCCC",
+        "drv DrvBitBlt 51,50,54,54 src=4x4 bmf5 at 0,0 pixel=0xFF00 clip=trivial brush=none rop4=0xCCCC",
+        "drv DrvStretchBlt 50,50,58,66 from 2,0,4,4 src=4x4 bmf5 pixel=0xFF00 clip=trivial mode=1"}},
       {"StretchDIBits of a bottom-up DIB with a colour table", {},
        [](HDC dc) {
          struct {
@@ -918,7 +933,7 @@ TEST_F(PrinterDcTest, TextReachesTheDriverWithTheRealFontAndGlyphPositions) {
     const char* name;
     std::function<void(HDC)> draw;
     std::vector<std::pair<long, long>> positions;
-    std::string has;  // a piece of the rest of the line
+    std::string has;  // a fragment of the rest of the line
   } cases[] = {
       {"baseline alignment, transparent background, the caller's spacing",
        [](HDC dc) {
