@@ -3,6 +3,7 @@
 
 #include "gdi/gdi-dc.h"
 #include "gdi/gdi-device-caps.h"
+#include "gdi/printer-dc.h"
 
 using namespace kemaro::platform::gdi;
 
@@ -31,15 +32,27 @@ auto with_dc(HDC hdc, auto failure, F&& f) {
 
 }  // namespace
 
+namespace {
+
+// "DISPLAY" as the driver, or as the device with no driver, is the display.
+bool names_display(LPCWSTR driver, LPCWSTR device) {
+  return is_display(driver) || (driver == nullptr && is_display(device));
+}
+
+}  // namespace
+
 HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
-  // "DISPLAY" as the driver, or as the device with no driver, is the display.
-  if (!is_display(pwszDriver) && !(pwszDriver == nullptr && is_display(pwszDevice))) {
-    SetLastError(pwszDriver || pwszDevice ? ERROR_INVALID_PRINTER_NAME : ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  // Any other name is a spooler printer's.
+  if (!names_display(pwszDriver, pwszDevice)) return create_printer_dc(pwszDriver, pwszDevice, pdm, false);
   GdiLock lock(gdi_mutex());
   if (!screen_bitmap()) return nullptr;
   return static_cast<HDC>(insert_object(make_dc(Kind::dc)));
+}
+
+HDC WINAPI CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
+  // An information context of the display is a display DC.
+  if (names_display(pszDriver, pszDevice)) return CreateDCW(pszDriver, pszDevice, pszPort, pdm);
+  return create_printer_dc(pszDriver, pszDevice, pdm, true);
 }
 
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
@@ -50,6 +63,8 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
+  // A printer DC first ends its work with its libraries, outside the lock.
+  if (auto printer = find_printer_dc(hdc)) return delete_printer_dc(hdc, printer);
   GdiLock lock(gdi_mutex());
   auto dc = lookup_as<DeviceContext>(hdc);
   if (!dc) return FALSE;
@@ -62,8 +77,12 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 }
 
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
-  // Memory DCs answer for the display they are compatible with.
-  return with_dc(hdc, 0, [&](DeviceContext&) { return display_caps(index); });
+  // Memory DCs answer for the display they are compatible with, printer
+  // DCs from their driver's description.
+  return with_dc(hdc, 0, [&](DeviceContext& dc) {
+    if (auto* printer = dynamic_cast<PrinterDc*>(&dc)) return printer_caps(*printer, index);
+    return display_caps(index);
+  });
 }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {

@@ -224,7 +224,8 @@ static_assert(sizeof(ICONINFO) == 32);
 #endif
 
 // ---- device contexts ------------------------------------------------------------------
-// CreateDCW knows the driver "DISPLAY"; printer DCs come with the DDI engine.
+// CreateDCW knows the driver "DISPLAY"; any other name is a spooler printer's
+// (printer DCs: win/gdi-print.h).
 WINBASEAPI HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
 WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC hdc);
 WINBASEAPI BOOL WINAPI DeleteDC(HDC hdc);
@@ -292,3 +293,5 @@ WINBASEAPI BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 
 #define CreateDC CreateDCW
 #define GetObject GetObjectW
+
+#include "win/gdi-print.h"
