@@ -16,6 +16,9 @@
 
 #include "win/ddi.h"
 
+// The library's own code and its tests use these; they leave libplatform.so
+// as C++ names.
+#pragma GCC visibility push(default)
 namespace kemaro::platform::ddi {
 
 // ---- devices ------------------------------------------------------------------
@@ -29,6 +32,11 @@ void set_device_pdev(HDEV hdev, DHPDEV dhpdev);
 DHPDEV device_pdev(HDEV hdev);
 // The driver's entry point of an INDEX_ number, or null when its table has none.
 PFN device_function(HDEV hdev, ULONG index);
+// The same, as the entry point's own type (PFN_DrvCopyBits, ...).
+template <typename F>
+F device_entry(HDEV hdev, ULONG index) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(device_function(hdev, index)));
+}
 // Forgets the device; its surfaces stay until EngDeleteSurface.
 void delete_device(HDEV hdev);
 
@@ -124,9 +132,10 @@ PATHOBJ* get(const PathPtr& p);
 // PD_CLOSEFIGURE when closed). `extra_flags` adds PO_ flags (PO_ELLIPSE for
 // an ellipse); PO_BEZIERS and PO_ALL_INTEGERS are set from the points.
 PathPtr make_path(std::vector<PathFigure> figures, FLONG extra_flags = 0);
-// Helpers for the usual figures: a closed polygon, a rectangle (corners in
-// device pixels, right and bottom inclusive as GDI fills them), an ellipse
-// of four Bézier curves inside a FIX box.
+// Helpers for the usual figures: a polygon (or polyline) through points, a
+// rectangle through its four corners (device pixels, clockwise from the
+// top-left), an ellipse of four Bézier curves inside a FIX box, starting at
+// its right end and running counter-clockwise on the screen.
 PathFigure polygon_figure(const std::vector<POINTFIX>& points, bool closed);
 PathFigure rectangle_figure(const RECTL& rect);
 PathFigure ellipse_figure(const RECTFX& box);
@@ -218,3 +227,4 @@ struct StrRequest {
 StrPtr make_str(const StrRequest& request);
 
 }  // namespace kemaro::platform::ddi
+#pragma GCC visibility pop
