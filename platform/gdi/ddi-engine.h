@@ -62,8 +62,10 @@ struct XlateObject {
   std::unordered_map<ULONG, ULONG> cache;  // translated direct colours
 };
 XlateObject* xlate_of(XLATEOBJ* pxlo);
-// A source value translated by any XLATEOBJ (null: unchanged).
+// A source value translated by any XLATEOBJ (null: unchanged). `x` is the
+// engine's object behind it when known (looked up once per drawing call).
 ULONG translate(XLATEOBJ* pxlo, ULONG value);
+ULONG translate(XLATEOBJ* pxlo, XlateObject* x, ULONG value);
 
 // ---- clipping ---------------------------------------------------------------
 struct ClipObject {

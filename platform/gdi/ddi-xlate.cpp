@@ -47,9 +47,13 @@ XlatePtr make_xlate(const PaletteDesc& source, const PaletteDesc& dest, FLONG ex
 }
 
 ULONG translate(XLATEOBJ* pxlo, ULONG value) {
+  if (!pxlo || (pxlo->flXlate & (XO_TRIVIAL | XO_TABLE))) return translate(pxlo, nullptr, value);
+  return translate(pxlo, xlate_of(pxlo), value);
+}
+
+ULONG translate(XLATEOBJ* pxlo, XlateObject* x, ULONG value) {
   if (!pxlo || (pxlo->flXlate & XO_TRIVIAL)) return value;
   if (pxlo->flXlate & XO_TABLE) return value < pxlo->cEntries && pxlo->pulXlate ? pxlo->pulXlate[value] : 0;
-  XlateObject* x = xlate_of(pxlo);
   if (!x) return value;
   auto it = x->cache.find(value);
   if (it != x->cache.end()) return it->second;

@@ -87,10 +87,12 @@ struct Pattern {
   uint32_t colour = 0;
   View bits;
   XLATEOBJ* xlate = nullptr;
+  XlateObject* xlate_state = nullptr;
   POINTL origin{0, 0};
   uint32_t at(LONG x, LONG y) const {
     if (solid) return colour;
-    return translate(xlate, bits.get(floor_mod(x - origin.x, bits.width), floor_mod(y - origin.y, bits.height)));
+    return translate(xlate, xlate_state,
+                     bits.get(floor_mod(x - origin.x, bits.width), floor_mod(y - origin.y, bits.height)));
   }
 };
 
@@ -107,6 +109,7 @@ bool pattern_of(BRUSHOBJ* pbo, const POINTL* origin, Pattern& out) {
   out.bits = view_of(b->pattern);
   if (out.bits.width <= 0 || out.bits.height <= 0) return false;
   out.xlate = b->xlate;
+  out.xlate_state = b->xlate ? xlate_of(b->xlate) : nullptr;
   if (origin) out.origin = *origin;
   return true;
 }
@@ -120,6 +123,7 @@ void combine(const View& dst, const RECTL& rect, const View* src, POINTL src_ori
              const std::vector<RECTL>* clip) {
   const BYTE fore = static_cast<BYTE>(rop4 & 0xFF), back = static_cast<BYTE>((rop4 >> 8) & 0xFF);
   const uint32_t vmask = value_mask(dst.bpp);
+  XlateObject* const xlate = xlo ? xlate_of(xlo) : nullptr;
   const RECTL whole = intersect(rect, RECTL{0, 0, dst.width, dst.height});
   std::vector<RECTL> areas;
   if (clip) {
@@ -140,7 +144,7 @@ void combine(const View& dst, const RECTL& rect, const View* src, POINTL src_ori
         if (src && uses_source(rop3)) {
           const LONG sx = src_origin.x + (x - rect.left), sy = src_origin.y + (y - rect.top);
           if (!src->contains(sx, sy)) continue;
-          s = translate(xlo, src->get(sx, sy));
+          s = translate(xlo, xlate, src->get(sx, sy));
         }
         const uint32_t p = pattern && uses_pattern(rop3) ? pattern->at(x, y) : 0;
         const uint32_t d = dst.get(x, y);
@@ -229,7 +233,8 @@ BOOL bit_blt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, X
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return FALSE;
     }
-    if (need_dest && !read_device(psoTrg, area, temp)) return FALSE;
+    // What the drawing leaves alone must come back as it was.
+    if ((need_dest || need_source || clipped) && !read_device(psoTrg, area, temp)) return FALSE;
     RECTL local{0, 0, area.right - area.left, area.bottom - area.top};
     POINTL src_local{src_at.x + (area.left - rect.left), src_at.y + (area.top - rect.top)};
     POINTL mask_local{mask_at.x + (area.left - rect.left), mask_at.y + (area.top - rect.top)};

@@ -16,6 +16,7 @@
 #include "win/ddi.h"
 #include "win/errors.h"
 #include "win/gdi-fonts.h"
+#include "win/modules.h"
 #include "win/text.h"
 
 namespace ddi = kemaro::platform::ddi;
@@ -668,6 +669,22 @@ TEST(EngServices, MemoryAndSemaphores) {
   EngGetCurrentCodePage(&oem, &ansi);
   EXPECT_EQ(ansi, GetACP());
   EXPECT_EQ(oem, GetOEMCP());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngFindResource, FindsARawResourceOfTheModule) {
+  ULONG size = 0;
+  const auto* data = static_cast<const ULONG*>(EngFindResource(GetModuleHandleW(nullptr), 260, 256, &size));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(size, 16u);
+  EXPECT_EQ(data[0], 0x10u);
+  EXPECT_EQ(data[2], 2u);
+  size = 7;
+  EXPECT_EQ(EngFindResource(GetModuleHandleW(nullptr), 261, 256, &size), nullptr);
+  EXPECT_EQ(size, 0u);
 }
 
 }  // namespace
