@@ -17,6 +17,15 @@ DWORD Low32(const void* pointer) { return static_cast<DWORD>(reinterpret_cast<st
 
 Pdev* AsPdev(DHPDEV dhpdev) { return reinterpret_cast<Pdev*>(dhpdev); }
 
+// The result line; writing it leaves the caller the error the entry point
+// set.
+template <class... Args>
+void TraceResult(LPCWSTR format, Args... args) {
+  const DWORD error = GetLastError();
+  TraceMessage(format, args...);
+  SetLastError(error);
+}
+
 }  // namespace
 
 // ---- Module entry ----------------------------------------------------------------------------
@@ -45,20 +54,20 @@ KEMARO_API BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
 KEMARO_API BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
   TraceEnter(u"DrvEnableDriver");
   BOOL result = EnableDriverImpl(iEngineVersion, cj, pded);
-  TraceMessage(u"DrvEnableDriver RetValue = %d", result);
+  TraceResult(u"DrvEnableDriver RetValue = %d", result);
   return result;
 }
 
 KEMARO_API VOID APIENTRY DrvDisableDriver() {
   TraceEnter(u"DrvDisableDriver");
   DisableDriverImpl();
-  TraceMessage(u"DrvDisableDriver");
+  TraceResult(u"DrvDisableDriver");
 }
 
 KEMARO_API BOOL APIENTRY DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded) {
   TraceEnter(u"DrvQueryDriverInfo");
   BOOL result = QueryDriverInfoImpl(dwMode, pBuffer, cbBuf, pcbNeeded);
-  TraceMessage(u"DrvQueryDriverInfo RetValue = %d", result);
+  TraceResult(u"DrvQueryDriverInfo RetValue = %d", result);
   return result;
 }
 
@@ -71,40 +80,40 @@ KEMARO_API DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, U
   TraceEnter(u"DrvEnablePDEV");
   Pdev* pdev = EnablePdevImpl(pdm, pwszLogAddress, cPat, phsurfPatterns, cjCaps, pdevcaps, cjDevInfo, pdi, hdev,
                               pwszDeviceName, hDriver);
-  TraceMessage(u"DrvEnablePDEV RetValue = 0x%08X", Low32(pdev));
+  TraceResult(u"DrvEnablePDEV RetValue = 0x%08X", Low32(pdev));
   return reinterpret_cast<DHPDEV>(pdev);
 }
 
 KEMARO_API VOID APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
   TraceEnter(u"DrvCompletePDEV");
   CompletePdevImpl(AsPdev(dhpdev), hdev);
-  TraceMessage(u"DrvCompletePDEV");
+  TraceResult(u"DrvCompletePDEV");
 }
 
 KEMARO_API BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   TraceEnter(u"DrvResetPDEV");
   BOOL result = ResetPdevImpl(AsPdev(dhpdevOld), AsPdev(dhpdevNew));
-  TraceMessage(u"DrvResetPDEV RetValue = %d", result);
+  TraceResult(u"DrvResetPDEV RetValue = %d", result);
   return result;
 }
 
 KEMARO_API VOID APIENTRY DrvDisablePDEV(DHPDEV dhpdev) {
   TraceEnter(u"DrvDisablePDEV");
   DisablePdevImpl(AsPdev(dhpdev));
-  TraceMessage(u"DrvDisablePDEV");
+  TraceResult(u"DrvDisablePDEV");
 }
 
 KEMARO_API HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev) {
   TraceEnter(u"DrvEnableSurface");
   HSURF surface = EnableSurfaceImpl(AsPdev(dhpdev));
-  TraceMessage(u"DrvEnableSurface RetValue = 0x%08X", Low32(surface));
+  TraceResult(u"DrvEnableSurface RetValue = 0x%08X", Low32(surface));
   return surface;
 }
 
 KEMARO_API VOID APIENTRY DrvDisableSurface(DHPDEV dhpdev) {
   TraceEnter(u"DrvDisableSurface");
   DisableSurfaceImpl(AsPdev(dhpdev));
-  TraceMessage(u"DrvDisableSurface");
+  TraceResult(u"DrvDisableSurface");
 }
 
 // ---- Document and pages ------------------------------------------------------------------------
@@ -112,35 +121,35 @@ KEMARO_API VOID APIENTRY DrvDisableSurface(DHPDEV dhpdev) {
 KEMARO_API BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   TraceEnter(u"DrvStartDoc");
   BOOL result = StartDocImpl(pso, pwszDocName, dwJobId);
-  TraceMessage(u"DrvStartDoc RetValue = %d", result);
+  TraceResult(u"DrvStartDoc RetValue = %d", result);
   return result;
 }
 
 KEMARO_API BOOL APIENTRY DrvStartPage(SURFOBJ* pso) {
   TraceEnter(u"DrvStartPage");
   BOOL result = StartPageImpl(pso);
-  TraceMessage(u"DrvStartPage RetValue = %d", result);
+  TraceResult(u"DrvStartPage RetValue = %d", result);
   return result;
 }
 
 KEMARO_API BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
   TraceEnter(u"DrvSendPage");
   BOOL result = SendPageImpl(pso);
-  TraceMessage(u"DrvSendPage RetValue = %d", result);
+  TraceResult(u"DrvSendPage RetValue = %d", result);
   return result;
 }
 
 KEMARO_API BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   TraceEnter(u"DrvEndDoc");
   BOOL result = EndDocImpl(pso, fl);
-  TraceMessage(u"DrvEndDoc RetValue = %d", result);
+  TraceResult(u"DrvEndDoc RetValue = %d", result);
   return result;
 }
 
 KEMARO_API ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   TraceEnter(u"DrvEscape");
   ULONG result = EscapeDispatch(pso, iEsc, cjIn, pvIn, cjOut, pvOut);
-  TraceMessage(u"DrvEscape RetValue = %ld", static_cast<LONG>(result));
+  TraceResult(u"DrvEscape RetValue = %ld", static_cast<LONG>(result));
   return result;
 }
 
@@ -151,7 +160,7 @@ KEMARO_API BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* ps
                                    POINTL* pptlBrush, ROP4 rop4) {
   TraceEnter(u"DrvBitBlt");
   BOOL result = BitBltImpl(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
-  TraceMessage(u"DrvBitBlt RetValue = %d", result);
+  TraceResult(u"DrvBitBlt RetValue = %d", result);
   return result;
 }
 
@@ -159,7 +168,7 @@ KEMARO_API BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ*
                                      RECTL* prclDest, POINTL* pptlSrc) {
   TraceEnter(u"DrvCopyBits");
   BOOL result = CopyBitsImpl(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
-  TraceMessage(u"DrvCopyBits RetValue = %d", result);
+  TraceResult(u"DrvCopyBits RetValue = %d", result);
   return result;
 }
 
@@ -169,7 +178,7 @@ KEMARO_API BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOB
   TraceEnter(u"DrvStretchBlt");
   BOOL result =
       StretchBltImpl(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
-  TraceMessage(u"DrvStretchBlt RetValue = %d", result);
+  TraceResult(u"DrvStretchBlt RetValue = %d", result);
   return result;
 }
 
@@ -186,7 +195,7 @@ KEMARO_API BOOL APIENTRY DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SUR
     result = BltCore(psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, &sourcePoint, pptlMask, pbo, pptlHTOrg,
                      static_cast<ROP4>(rop4));
   }
-  TraceMessage(u"DrvStretchBltROP RetValue = %d", result);
+  TraceResult(u"DrvStretchBltROP RetValue = %d", result);
   return result;
 }
 
@@ -194,7 +203,7 @@ KEMARO_API BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco,
                                        POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
   TraceEnter(u"DrvStrokePath");
   BOOL result = StrokePathImpl(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
-  TraceMessage(u"DrvStrokePath RetValue = %d", result);
+  TraceResult(u"DrvStrokePath RetValue = %d", result);
   return result;
 }
 
@@ -202,7 +211,7 @@ KEMARO_API BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, B
                                      MIX mix, FLONG flOptions) {
   TraceEnter(u"DrvFillPath");
   BOOL result = FillPathImpl(pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
-  TraceMessage(u"DrvFillPath RetValue = %d", result);
+  TraceResult(u"DrvFillPath RetValue = %d", result);
   return result;
 }
 
@@ -212,7 +221,7 @@ KEMARO_API BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOB
   TraceEnter(u"DrvStrokeAndFillPath");
   BOOL result =
       StrokeAndFillPathImpl(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
-  TraceMessage(u"DrvStrokeAndFillPath RetValue = %d", result);
+  TraceResult(u"DrvStrokeAndFillPath RetValue = %d", result);
   return result;
 }
 
@@ -221,7 +230,7 @@ KEMARO_API BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, C
                                     MIX mix) {
   TraceEnter(u"DrvTextOut");
   BOOL result = TextOutImpl(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
-  TraceMessage(u"DrvTextOut RetValue = %d", result);
+  TraceResult(u"DrvTextOut RetValue = %d", result);
   return result;
 }
 
@@ -229,7 +238,7 @@ KEMARO_API BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURF
                                          XLATEOBJ* pxlo, ULONG iHatch) {
   TraceEnter(u"DrvRealizeBrush");
   BOOL result = RealizeBrushImpl(pbo, psoTarget, psoPattern, psoMask, pxlo, iHatch);
-  TraceMessage(u"DrvRealizeBrush RetValue = %d", result);
+  TraceResult(u"DrvRealizeBrush RetValue = %d", result);
   return result;
 }
 
@@ -238,7 +247,7 @@ KEMARO_API BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURF
 KEMARO_API PIFIMETRICS APIENTRY DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid) {
   TraceEnter(u"DrvQueryFont");
   PIFIMETRICS result = QueryFontImpl(dhpdev, iFile, iFace, pid);
-  TraceMessage(u"DrvQueryFont RetValue = 0x%08X", Low32(result));
+  TraceResult(u"DrvQueryFont RetValue = 0x%08X", Low32(result));
   return result;
 }
 
@@ -246,7 +255,7 @@ KEMARO_API PVOID APIENTRY DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG
                                            ULONG_PTR* pid) {
   TraceEnter(u"DrvQueryFontTree");
   PVOID result = QueryFontTreeImpl(dhpdev, iFile, iFace, iMode, pid);
-  TraceMessage(u"DrvQueryFontTree RetValue = 0x%08X", Low32(result));
+  TraceResult(u"DrvQueryFontTree RetValue = 0x%08X", Low32(result));
   return result;
 }
 
@@ -254,7 +263,7 @@ KEMARO_API LONG APIENTRY DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMo
                                           PVOID pv, ULONG cjSize) {
   TraceEnter(u"DrvQueryFontData");
   LONG result = QueryFontDataImpl(dhpdev, pfo, iMode, hg, pgd, pv, cjSize);
-  TraceMessage(u"DrvQueryFontData RetValue = %ld", result);
+  TraceResult(u"DrvQueryFontData RetValue = %ld", result);
   return result;
 }
 
@@ -262,13 +271,13 @@ KEMARO_API BOOL APIENTRY DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULON
                                                PVOID pvWidths, ULONG cGlyphs) {
   TraceEnter(u"DrvQueryAdvanceWidths");
   BOOL result = QueryAdvanceWidthsImpl(dhpdev, pfo, iMode, phg, pvWidths, cGlyphs);
-  TraceMessage(u"DrvQueryAdvanceWidths RetValue = %d", result);
+  TraceResult(u"DrvQueryAdvanceWidths RetValue = %d", result);
   return result;
 }
 
 KEMARO_API ULONG APIENTRY DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) {
   TraceEnter(u"DrvGetGlyphMode");
   ULONG result = FO_GLYPHBITS;
-  TraceMessage(u"DrvGetGlyphMode RetValue = %ld", static_cast<LONG>(result));
+  TraceResult(u"DrvGetGlyphMode RetValue = %ld", static_cast<LONG>(result));
   return result;
 }

@@ -12,7 +12,6 @@ namespace {
 
 constexpr WORD kOrientation = 7;
 constexpr WORD kPaperSize = 8;
-constexpr WORD kScale = 11;
 constexpr WORD kColor = 15;
 constexpr WORD kResolution = 20;
 constexpr WORD kColorMode = 270;
@@ -159,7 +158,7 @@ BOOL FillGdiInfo(Pdev* pdev, const MarginTail* tail, ULONG size, void* out) {
     }
   }
 
-  const LONG scale = GetPdevSettingShort(pdev, kScale);
+  const LONG scale = GetPdevScale(pdev);
   const bool color = GetPdevSettingShort(pdev, kColor) == kColorPrinting;
   info.ulVersion = 0x400;
   info.ulTechnology = DT_RASPRINTER;

@@ -235,7 +235,7 @@ BOOL PdevInit(Pdev* pdev, const DEVMODEW* devmode, LPCWSTR deviceName) {
   if (!pdev->fontSubstitution) return FALSE;
 
   const LONG dpi = GetPdevSettingShort(pdev, kResolution);
-  const LONG scale = GetPdevSettingShort(pdev, kScale);
+  const LONG scale = GetPdevScale(pdev);
   pdev->logicalResolution = static_cast<DWORD>(dpi * scale / 100);
   pdev->jobValues.jobControl = ModelJobControlKind(pdev->modelStream) == 2 ? 1 : 0;
   return TRUE;
@@ -376,6 +376,11 @@ LPCWSTR GetPdevSettingString(Pdev* pdev, WORD settingId) {
   LPCWSTR text = nullptr;
   std::memcpy(&text, &value, sizeof text);
   return text;
+}
+
+LONG GetPdevScale(Pdev* pdev) {
+  const LONG scale = GetPdevSettingShort(pdev, kScale);
+  return scale > 0 ? scale : 100;
 }
 
 LONGLONG GetPdevEffective(Pdev* pdev, WORD settingId) {

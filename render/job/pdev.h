@@ -287,6 +287,9 @@ bool IsValidPdev(const Pdev* pdev);
 LONG GetPdevSettingLong(Pdev* pdev, WORD settingId);
 SHORT GetPdevSettingShort(Pdev* pdev, WORD settingId);
 LPCWSTR GetPdevSettingString(Pdev* pdev, WORD settingId);
+// dmScale in per cent; a scale that is not positive counts as 100, so that
+// no size is divided by zero.
+LONG GetPdevScale(Pdev* pdev);
 // The effective value of a setting (switched-off settings read 0), or -1.
 LONGLONG GetPdevEffective(Pdev* pdev, WORD settingId);
 

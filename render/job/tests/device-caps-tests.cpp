@@ -30,9 +30,7 @@ std::string Show(const Caps& c) {
   return out.str();
 }
 
-bool operator==(const Caps& a, const Caps& b) { return Show(a) == Show(b); }
-
-class DeviceCapsTest : public ::testing::Test {
+class KemaroimDeviceCaps : public ::testing::Test {
  protected:
   SettingsAccess settings_;
 };
@@ -61,9 +59,12 @@ const PaperCase kPaperCases[] = {
     {"Legal portrait 600", kMonoModel, kLegal, 1, kDpi600, {208, 347, 4902, 8202, 5100, 8400, 99, 99, 600}},
 };
 
-class PaperTable : public DeviceCapsTest, public ::testing::WithParamInterface<PaperCase> {};
+// Test names and messages show the case by its name.
+void PrintTo(const PaperCase& c, std::ostream* out) { *out << c.name; }
 
-TEST_P(PaperTable, DeviceCapsFollowTheDevmode) {
+class KemaroimPapers : public KemaroimDeviceCaps, public ::testing::WithParamInterface<PaperCase> {};
+
+TEST_P(KemaroimPapers, DeviceCapsFollowTheDevmode) {
   const PaperCase& c = GetParam();
   SamplePrinter printer(c.model);
   DriverDevmode devmode(printer);
@@ -82,7 +83,7 @@ TEST_P(PaperTable, DeviceCapsFollowTheDevmode) {
   EXPECT_TRUE(DeleteDC(dc));
 }
 
-INSTANTIATE_TEST_SUITE_P(SamplePapers, PaperTable, ::testing::ValuesIn(kPaperCases),
+INSTANTIATE_TEST_SUITE_P(SamplePapers, KemaroimPapers, ::testing::ValuesIn(kPaperCases),
                          [](const auto& info) {
                            std::string name = info.param.name;
                            for (char& ch : name)
@@ -90,17 +91,20 @@ INSTANTIATE_TEST_SUITE_P(SamplePapers, PaperTable, ::testing::ValuesIn(kPaperCas
                            return name;
                          });
 
-// The colour model describes a 24-bit device with 16 colours, the
-// monochrome one a 1-bit device.
-TEST_F(DeviceCapsTest, ColourDepthFollowsTheModel) {
+// dmColor decides the depth GDI is told: a 24-bit device with 16 colours
+// for colour, a 1-bit one otherwise.
+TEST_F(KemaroimDeviceCaps, ColourDepthFollowsDmColor) {
   struct {
     const char* model;
+    short color;
     int bits, colors;
-  } cases[] = {{kColorModel, 24, 16}, {kMonoModel, 1, 2}};
+  } cases[] = {{kColorModel, 2, 24, 16}, {kColorModel, 1, 1, 2}, {kMonoModel, 1, 1, 2}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.model);
-    SamplePrinter printer(c.model, Wide(std::string("Printer ") + c.model));
-    HDC dc = CreateDCW(nullptr, printer.name().c_str(), nullptr, nullptr);
+    SCOPED_TRACE(std::string(c.model) + " dmColor " + std::to_string(c.color));
+    SamplePrinter printer(c.model, Wide(std::string("Printer ") + c.model + std::to_string(c.color)));
+    DriverDevmode devmode(printer);
+    devmode.Set(15, SETTING_TYPE_SHORT, c.color);
+    HDC dc = CreateDCW(nullptr, printer.name().c_str(), nullptr, devmode.dm());
     ASSERT_NE(dc, nullptr) << GetLastError();
     EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), c.bits);
     EXPECT_EQ(GetDeviceCaps(dc, NUMCOLORS), c.colors);
@@ -112,7 +116,7 @@ TEST_F(DeviceCapsTest, ColourDepthFollowsTheModel) {
 // Without a DEVMODE (the sample printer has no user-interface library to
 // give one) the driver takes the printer's defaults; an information context
 // works the same way, and several DCs of one printer live side by side.
-TEST_F(DeviceCapsTest, DefaultsWithoutDevmodeAndSeveralDcs) {
+TEST_F(KemaroimDeviceCaps, DefaultsWithoutDevmodeAndSeveralDcs) {
   SamplePrinter printer(kColorModel);
   HDC first = CreateDCW(nullptr, printer.name().c_str(), nullptr, nullptr);
   ASSERT_NE(first, nullptr) << GetLastError();
@@ -127,7 +131,7 @@ TEST_F(DeviceCapsTest, DefaultsWithoutDevmodeAndSeveralDcs) {
 
 // A DEVMODE with only the public part is not the driver's: the printer's
 // defaults are used with its public fields merged in.
-TEST_F(DeviceCapsTest, PublicDevmodeIsMergedIntoTheDefaults) {
+TEST_F(KemaroimDeviceCaps, PublicDevmodeIsMergedIntoTheDefaults) {
   SamplePrinter printer(kMonoModel);
   DEVMODEW pub{};
   pub.dmSize = sizeof(DEVMODEW);
@@ -144,7 +148,7 @@ TEST_F(DeviceCapsTest, PublicDevmodeIsMergedIntoTheDefaults) {
 // The margin tail of the user-interface library decides the printable area
 // when it is announced, switched on and names the DEVMODE's paper;
 // otherwise the model's margins hold.
-TEST_F(DeviceCapsTest, MarginTail) {
+TEST_F(KemaroimDeviceCaps, MarginTail) {
   struct {
     const char* name;
     WORD code;
@@ -169,7 +173,7 @@ TEST_F(DeviceCapsTest, MarginTail) {
     DriverDevmode devmode(printer);
     devmode.Set(kPaperSize, SETTING_TYPE_SHORT, kA4);
     devmode.Set(kOrientation, SETTING_TYPE_SHORT, c.orientation);
-    devmode.Set(kMarginTailSwitch, SETTING_TYPE_SHORT, c.tailSwitch);
+    devmode.Set(kMarginTailSwitch, SETTING_TYPE_WORD, c.tailSwitch);
     devmode.dm()->dmFields |= DM_PAPERSIZE | DM_ORIENTATION;
     devmode.SetMarginTail(c.code, 100, 50, 80, 60, c.driverExtra);
     HDC dc = CreateDCW(nullptr, printer.name().c_str(), nullptr, devmode.dm());
@@ -181,7 +185,7 @@ TEST_F(DeviceCapsTest, MarginTail) {
 
 // Edge-to-edge prints on the whole paper; a scale of 50 % doubles the
 // millimetres and halves the logical resolution.
-TEST_F(DeviceCapsTest, EdgeToEdgeAndScale) {
+TEST_F(KemaroimDeviceCaps, EdgeToEdgeAndScale) {
   struct {
     const char* name;
     int edge;
@@ -196,7 +200,7 @@ TEST_F(DeviceCapsTest, EdgeToEdgeAndScale) {
     SCOPED_TRACE(c.name);
     DriverDevmode devmode(printer);
     devmode.Set(kPaperSize, SETTING_TYPE_SHORT, kA4);
-    devmode.Set(kEdgeToEdge, SETTING_TYPE_SHORT, c.edge);
+    devmode.Set(kEdgeToEdge, SETTING_TYPE_WORD, c.edge);
     devmode.Set(kScale, SETTING_TYPE_SHORT, c.scale);
     devmode.dm()->dmFields |= DM_PAPERSIZE | DM_SCALE;
     HDC dc = CreateDCW(nullptr, printer.name().c_str(), nullptr, devmode.dm());
@@ -207,7 +211,7 @@ TEST_F(DeviceCapsTest, EdgeToEdgeAndScale) {
 }
 
 // A document with pages runs through the driver's document entry points.
-TEST_F(DeviceCapsTest, DocumentLifeCycle) {
+TEST_F(KemaroimDeviceCaps, DocumentLifeCycle) {
   SamplePrinter printer(kColorModel);
   HDC dc = CreateDCW(nullptr, printer.name().c_str(), nullptr, nullptr);
   ASSERT_NE(dc, nullptr) << GetLastError();

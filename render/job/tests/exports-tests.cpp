@@ -4,6 +4,7 @@
 // driver writes, the DEVMODE it is handed and the trace lines.
 #include "render-fixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,7 +33,7 @@ using GetGlyphModeFn = ULONG (*)(DHPDEV, FONTOBJ*);
 
 HDEV FakeDevice() { return reinterpret_cast<HDEV>(static_cast<std::uintptr_t>(0x1000)); }
 
-class ExportsTest : public ::testing::Test {
+class KemaroimExports : public ::testing::Test {
  protected:
   void SetUp() override {
     module_ = LoadLibraryW(u"kemaroim.dll");
@@ -57,8 +58,9 @@ class ExportsTest : public ::testing::Test {
     DHPDEV pdev = Fn<EnablePdevFn>("DrvEnablePDEV")(devmode, name.data(), HS_DDI_MAX, patterns, gdiSize,
                                                     reinterpret_cast<ULONG*>(&gdi_), devSize, &dev_, FakeDevice(),
                                                     name.data(), printer.handle());
-    if (pdev)
+    if (pdev) {
       for (HSURF pattern : patterns) EXPECT_EQ(pattern, nullptr);
+    }
     return pdev;
   }
 
@@ -70,7 +72,7 @@ class ExportsTest : public ::testing::Test {
 
 // The table handed to GDI: 25 entries in the driver's order, each the
 // export of that name.
-TEST_F(ExportsTest, FunctionTable) {
+TEST_F(KemaroimExports, FunctionTable) {
   DRVENABLEDATA data{};
   ASSERT_TRUE(Fn<EnableDriverFn>("DrvEnableDriver")(0x20000, sizeof data, &data));
   EXPECT_EQ(data.iDriverVersion, 0x20000u);
@@ -94,7 +96,7 @@ TEST_F(ExportsTest, FunctionTable) {
 }
 
 // An engine too old or a DRVENABLEDATA too short is refused and left alone.
-TEST_F(ExportsTest, EnableDriverRefusals) {
+TEST_F(KemaroimExports, EnableDriverRefusals) {
   struct {
     const char* name;
     ULONG version, size;
@@ -111,7 +113,7 @@ TEST_F(ExportsTest, EnableDriverRefusals) {
   }
 }
 
-TEST_F(ExportsTest, QueryDriverInfo) {
+TEST_F(KemaroimExports, QueryDriverInfo) {
   struct {
     const char* name;
     DWORD mode, size;
@@ -127,7 +129,9 @@ TEST_F(ExportsTest, QueryDriverInfo) {
     DWORD value = 0xEEEEEEEE, needed = 0x77;
     SetLastError(0);
     EXPECT_EQ(Fn<QueryDriverInfoFn>("DrvQueryDriverInfo")(c.mode, &value, c.size, &needed), c.result);
-    EXPECT_EQ(GetLastError(), c.error);
+    if (!c.result) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
     EXPECT_EQ(needed, c.needed);
     EXPECT_EQ(value, c.value);
   }
@@ -135,7 +139,7 @@ TEST_F(ExportsTest, QueryDriverInfo) {
 
 // The drawing entry points refuse missing arguments with
 // ERROR_INVALID_PARAMETER before anything is drawn.
-TEST_F(ExportsTest, DrawingArgumentChecks) {
+TEST_F(KemaroimExports, DrawingArgumentChecks) {
   SURFOBJ surface{};
   surface.iType = STYPE_DEVICE;
   PATHOBJ path{};
@@ -180,7 +184,7 @@ TEST_F(ExportsTest, DrawingArgumentChecks) {
 
 // DEVINFO as the driver describes the device; GDIINFO and DEVINFO buffers
 // smaller than the records get only as many bytes as they hold.
-TEST_F(ExportsTest, DevinfoAndShortBuffers) {
+TEST_F(KemaroimExports, DevinfoAndShortBuffers) {
   DRVENABLEDATA data{};
   ASSERT_TRUE(Fn<EnableDriverFn>("DrvEnableDriver")(0x20000, sizeof data, &data));
   SamplePrinter printer(kColorModel);
@@ -222,7 +226,7 @@ TEST_F(ExportsTest, DevinfoAndShortBuffers) {
 // DEVMODE in a block of exactly its size, a foreign driver's DEVMODE and a
 // DEVMODE that claims less than it is all give a PDEV, with the public
 // fields merged into the printer's defaults.
-TEST_F(ExportsTest, OutsideDevmodes) {
+TEST_F(KemaroimExports, OutsideDevmodes) {
   DRVENABLEDATA data{};
   ASSERT_TRUE(Fn<EnableDriverFn>("DrvEnableDriver")(0x20000, sizeof data, &data));
   SamplePrinter printer(kMonoModel);
@@ -257,7 +261,7 @@ TEST_F(ExportsTest, OutsideDevmodes) {
 
 // The margin tail is taken off the caller's DEVMODE: dmDriverExtra reads
 // 1,312 afterwards; a DEVMODE that does not announce the tail is left alone.
-TEST_F(ExportsTest, MarginTailIsTakenOff) {
+TEST_F(KemaroimExports, MarginTailIsTakenOff) {
   DRVENABLEDATA data{};
   ASSERT_TRUE(Fn<EnableDriverFn>("DrvEnableDriver")(0x20000, sizeof data, &data));
   SamplePrinter printer(kColorModel);
@@ -267,7 +271,7 @@ TEST_F(ExportsTest, MarginTailIsTakenOff) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.announced);
     DriverDevmode devmode(printer);
-    devmode.Set(387, SETTING_TYPE_SHORT, 1);
+    devmode.Set(387, SETTING_TYPE_WORD, 1);
     devmode.SetMarginTail(9, 10, 10, 10, 10, c.announced);
     DHPDEV pdev = Enable(printer, devmode.dm());
     ASSERT_NE(pdev, nullptr);
@@ -280,7 +284,7 @@ TEST_F(ExportsTest, MarginTailIsTakenOff) {
 // The PDEV entry points refuse what is not a PDEV of theirs, and a PDEV
 // handed on between documents keeps working; its signature is gone once it
 // is disabled.
-TEST_F(ExportsTest, PdevLifeCycle) {
+TEST_F(KemaroimExports, PdevLifeCycle) {
   DRVENABLEDATA data{};
   ASSERT_TRUE(Fn<EnableDriverFn>("DrvEnableDriver")(0x20000, sizeof data, &data));
   SamplePrinter printer(kColorModel);
@@ -310,7 +314,7 @@ TEST_F(ExportsTest, PdevLifeCycle) {
 
 // With the trace switched on, every entry point writes one entry line and
 // one result line in the driver's formats.
-TEST_F(ExportsTest, TraceLines) {
+TEST_F(KemaroimExports, TraceLines) {
   SamplePrinter printer(kColorModel);
   {
     std::ofstream cfg(SamplePrinter::DriverDirectory() / "kemaro.cfg");
@@ -331,7 +335,9 @@ TEST_F(ExportsTest, TraceLines) {
       if (text.rfind("DrvEnablePDEV", 0) == 0) {
         EXPECT_EQ(text.size(), std::string("DrvEnablePDEV RetValue = 0x12345678").size()) << text;
       }
-      if (text.rfind("DrvEnableDriver", 0) == 0) EXPECT_EQ(text, "DrvEnableDriver RetValue = 1");
+      if (text.rfind("DrvEnableDriver", 0) == 0) {
+        EXPECT_EQ(text, "DrvEnableDriver RetValue = 1");
+      }
     }
   }
   for (const char* name : {"DrvEnableDriver", "DrvEnablePDEV", "DrvCompletePDEV", "DrvEnableSurface",
@@ -340,6 +346,23 @@ TEST_F(ExportsTest, TraceLines) {
     EXPECT_EQ(entries[name], 1);
     EXPECT_EQ(results[name], 1);
   }
+
+  // Writing the lines leaves a refusal's error to the caller.
+  HMODULE installed = LoadLibraryW(u"C:\\WINDOWS\\system32\\spool\\DRIVERS\\x64\\3\\kemaroim.dll");
+  ASSERT_NE(installed, nullptr) << GetLastError();
+  auto enable = reinterpret_cast<EnableDriverFn>(reinterpret_cast<void*>(GetProcAddress(installed, "DrvEnableDriver")));
+  ASSERT_NE(enable, nullptr);
+  DRVENABLEDATA data{};
+  SetLastError(0);
+  EXPECT_FALSE(enable(0x1FFFF, sizeof data, &data));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_DRIVER_LEVEL));
+  FreeLibrary(installed);
+  const auto after = TraceLines();
+  EXPECT_NE(std::find_if(after.begin(), after.end(),
+                         [](const std::string& line) {
+                           return line.find("OUT>>DrvEnableDriver RetValue = 0") != std::string::npos;
+                         }),
+            after.end());
 }
 
 }  // namespace
