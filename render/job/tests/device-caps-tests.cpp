@@ -210,6 +210,46 @@ TEST_F(KemaroimDeviceCaps, EdgeToEdgeAndScale) {
   }
 }
 
+// Papers given by size or by a form name the spooler does not know: a size
+// within 1 mm of a model paper takes that paper, 1.1 mm away it is a size
+// of its own with the margins of the user paper; an unknown form name falls
+// back to the paper code.
+TEST_F(KemaroimDeviceCaps, PaperBySizeAndUnknownForm) {
+  struct {
+    const char* name;
+    DWORD fields;
+    short width, length, paper;
+    const char16_t* form;
+    Caps expected;
+  } cases[] = {
+      {"1 mm wider than A4", DM_PAPERWIDTH | DM_PAPERLENGTH, 2110, 2970, kA4, nullptr,
+       {202, 289, 4762, 6817, 4961, 7016, 99, 99, 600}},
+      {"1.1 mm wider than A4", DM_PAPERWIDTH | DM_PAPERLENGTH, 2111, 2970, kA4, nullptr,
+       {203, 289, 4788, 6817, 4987, 7016, 99, 99, 600}},
+      {"unknown form, A5 by code", DM_FORMNAME | DM_PAPERSIZE, 0, 0, 11, u"No Such Form",
+       {140, 202, 3298, 4762, 3496, 4961, 99, 99, 600}},
+  };
+  SamplePrinter printer(kColorModel);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriverDevmode devmode(printer);
+    devmode.Set(kPaperSize, SETTING_TYPE_SHORT, c.paper);
+    if (c.width) {
+      devmode.Set(10, SETTING_TYPE_SHORT, c.width);
+      devmode.Set(9, SETTING_TYPE_SHORT, c.length);
+    }
+    if (c.form) {
+      devmode.SetText(19, c.form);
+    }
+    devmode.dm()->dmFields &= ~(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH | DM_FORMNAME);
+    devmode.dm()->dmFields |= c.fields;
+    HDC dc = CreateDCW(nullptr, printer.name().c_str(), nullptr, devmode.dm());
+    ASSERT_NE(dc, nullptr) << GetLastError();
+    EXPECT_EQ(Show(Read(dc)), Show(c.expected));
+    EXPECT_TRUE(DeleteDC(dc));
+  }
+}
+
 // A document with pages runs through the driver's document entry points.
 TEST_F(KemaroimDeviceCaps, DocumentLifeCycle) {
   SamplePrinter printer(kColorModel);

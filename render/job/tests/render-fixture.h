@@ -124,6 +124,9 @@ class DriverDevmode {
   void Set(WORD id, WORD type, int value) {
     EXPECT_EQ(SetSettingAs(dm(), data_.data(), id, type, value), 0) << "setting " << id;
   }
+  void SetText(WORD id, const char16_t* text) {
+    EXPECT_EQ(SetSettingAs(dm(), data_.data(), id, SETTING_TYPE_TEXT, text), 0) << "setting " << id;
+  }
   LONGLONG Get(WORD id) { return GetEffectiveSetting(dm(), data_.data(), id); }
   // The margin tail behind the 1,532 bytes, announced by dmDriverExtra.
   void SetMarginTail(WORD code, WORD left, WORD right, WORD top, WORD bottom, WORD driverExtra = 1322) {

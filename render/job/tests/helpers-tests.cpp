@@ -1,0 +1,122 @@
+// The renderer's small helpers, called directly: the paper region cache,
+// bounded copies, block resizes, typed setting writes and the driver
+// directory of a printer.
+#include "render-fixture.h"
+
+#include "renderer-helpers.h"
+#include "paper-geometry.h"
+
+#include <kemaro/drvcore/locale-region.h>
+
+using namespace render_testing;
+
+namespace {
+
+TEST(KemaroimHelpers, PaperRegionTakesOnlyTheTwoRegions) {
+  const WORD before = RendererPaperRegion();
+  EXPECT_FALSE(SetPaperRegion(3));
+  EXPECT_FALSE(SetPaperRegion(0));
+  EXPECT_EQ(RendererPaperRegion(), before);
+  for (WORD region : {WORD(PAPER_REGION_LETTER), WORD(PAPER_REGION_OTHER)}) {
+    EXPECT_TRUE(SetPaperRegion(region));
+    EXPECT_EQ(RendererPaperRegion(), region);
+  }
+}
+
+TEST(KemaroimHelpers, CopyWideBounded) {
+  struct {
+    const char* name;
+    std::u16string source;
+    DWORD count;
+    std::u16string expected;
+  } cases[] = {
+      {"40 characters into 32", std::u16string(40, u'x'), 32, std::u16string(31, u'x')},
+      {"short text", u"abc", 8, u"abc"},
+      {"count 1", u"abc", 1, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<WCHAR> buffer(c.count + 4, u'#');
+    CopyWideBounded(buffer.data(), c.source.c_str(), c.count);
+    EXPECT_EQ(std::u16string(buffer.data()), c.expected);
+    for (DWORD i = static_cast<DWORD>(c.expected.size()); i < c.count; ++i) EXPECT_EQ(buffer[i], 0) << i;
+    EXPECT_EQ(buffer[c.count], u'#');  // nothing beyond the count
+  }
+  WCHAR untouched[2] = {u'#', u'#'};
+  CopyWideBounded(untouched, u"abc", 0);
+  EXPECT_EQ(untouched[0], u'#');
+}
+
+TEST(KemaroimHelpers, AnsiConversions) {
+  WCHAR wide[8];
+  DWORD written = 0;
+  // The text with its zero: 4 characters, 8 bytes.
+  EXPECT_EQ(AnsiToWideInto(wide, sizeof wide, &written, "abc", -1), 8);
+  EXPECT_EQ(written, 8u);
+  EXPECT_EQ(std::u16string(wide), u"abc");
+  // A text that does not fit is not converted at all.
+  EXPECT_EQ(AnsiToWideInto(wide, sizeof wide, &written, "abcdefghij", -1), 0);
+  EXPECT_EQ(written, 0u);
+  WCHAR buffer[4] = {u'#', u'#', u'#', u'#'};
+  AnsiToWideBuffer(buffer, "abcdef", 4);
+  EXPECT_EQ(std::u16string(buffer), u"abc");
+}
+
+TEST(KemaroimHelpers, ResizeBlockKeepsWhatFits) {
+  auto* block = static_cast<BYTE*>(GlobalAlloc(GPTR, 8));
+  for (int i = 0; i < 8; ++i) block[i] = static_cast<BYTE>(i + 1);
+  auto* bigger = static_cast<BYTE*>(ResizeBlock(block, 8, 16));
+  ASSERT_NE(bigger, nullptr);
+  EXPECT_EQ(bigger[7], 8);
+  EXPECT_EQ(bigger[8], 0);
+  auto* smaller = static_cast<BYTE*>(ResizeBlock(bigger, 16, 4));
+  ASSERT_NE(smaller, nullptr);
+  EXPECT_EQ(smaller[3], 4);
+  GlobalFree(smaller);
+}
+
+TEST(KemaroimHelpers, UnitConversionsTruncate) {
+  struct {
+    DWORD tenths, internal, back;
+  } cases[] = {{2100, 152390, 2100}, {42, 3047, 42}, {2111, 153188, 2111}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tenths);
+    EXPECT_EQ(TenthMmToInternal(c.tenths), c.internal);
+    EXPECT_EQ(InternalToTenthMm(c.internal), c.back);
+  }
+  EXPECT_EQ(InternalUnitsToDots(18432, 600), 600u);
+  EXPECT_EQ(InternalUnitsToDots(18431, 600), 599u);
+}
+
+class KemaroimPrinterHelpers : public ::testing::Test {
+ protected:
+  SettingsAccess settings_;
+};
+
+// Type 9 (a LOGFONTW record) is written with size 0, which the device data
+// manager refuses; a 16-bit setting is written with 2 bytes.
+TEST_F(KemaroimPrinterHelpers, SetSettingTyped) {
+  SamplePrinter printer(kColorModel);
+  DriverDevmode devmode(printer);
+  std::vector<BYTE> data(PRINTER_DATA_BLOCK_BYTES, 0);
+  EXPECT_EQ(SetSettingTyped(devmode.dm(), data.data(), 7, SETTING_TYPE_SHORT, 2), DEVICE_DATA_OK);
+  EXPECT_EQ(devmode.dm()->dmOrientation, 2);
+  LOGFONTW font{};
+  EXPECT_NE(SetSettingTyped(devmode.dm(), data.data(), 384, SETTING_TYPE_LOGFONT, &font), DEVICE_DATA_OK);
+}
+
+// The driver directory is the version directory the driver file lies in,
+// with its separator; companion files are joined to it.
+TEST_F(KemaroimPrinterHelpers, DriverDirectoryOfPrinter) {
+  SamplePrinter printer(kColorModel);
+  LPWSTR directory = DriverDirectoryOfPrinter(printer.handle());
+  ASSERT_NE(directory, nullptr);
+  EXPECT_EQ(std::u16string(directory), u"C:\\WINDOWS\\system32\\spool\\DRIVERS\\x64\\3\\");
+  GlobalFree(directory);
+  LPWSTR path = GetDriverFilePath(printer.handle(), 3);  // the job-owner library
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(std::u16string(path), u"C:\\WINDOWS\\system32\\spool\\DRIVERS\\x64\\3\\jobstamp32.dll");
+  GlobalFree(path);
+}
+
+}  // namespace
