@@ -312,6 +312,39 @@ TEST_F(KemaroimExports, PdevLifeCycle) {
   Fn<DisableDriverFn>("DrvDisableDriver")();
 }
 
+// The device surface covers the printable area of the document paper in
+// dots, turned with the paper for landscape.
+TEST_F(KemaroimExports, SurfaceCoversThePrintableArea) {
+  DRVENABLEDATA data{};
+  ASSERT_TRUE(Fn<EnableDriverFn>("DrvEnableDriver")(0x20000, sizeof data, &data));
+  SamplePrinter printer(kColorModel);
+  struct {
+    short orientation;
+    LONG cx, cy;
+  } cases[] = {{1, 4762, 6817}, {2, 6817, 4762}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    DriverDevmode devmode(printer);
+    devmode.Set(8, SETTING_TYPE_SHORT, 9);
+    devmode.Set(7, SETTING_TYPE_SHORT, c.orientation);
+    devmode.dm()->dmFields |= DM_ORIENTATION | DM_PAPERSIZE;
+    DHPDEV pdev = Enable(printer, devmode.dm());
+    ASSERT_NE(pdev, nullptr);
+    HSURF surface = Fn<EnableSurfaceFn>("DrvEnableSurface")(pdev);
+    ASSERT_NE(surface, nullptr);
+    SURFOBJ* object = EngLockSurface(surface);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->sizlBitmap.cx, c.cx);
+    EXPECT_EQ(object->sizlBitmap.cy, c.cy);
+    EXPECT_EQ(object->iType, static_cast<USHORT>(STYPE_DEVICE));
+    EXPECT_EQ(object->iBitmapFormat, static_cast<ULONG>(BMF_24BPP));
+    EngUnlockSurface(object);
+    Fn<DisableSurfaceFn>("DrvDisableSurface")(pdev);
+    Fn<DisablePdevFn>("DrvDisablePDEV")(pdev);
+  }
+  Fn<DisableDriverFn>("DrvDisableDriver")();
+}
+
 // With the trace switched on, every entry point writes one entry line and
 // one result line in the driver's formats.
 TEST_F(KemaroimExports, TraceLines) {
