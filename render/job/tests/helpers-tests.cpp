@@ -120,3 +120,144 @@ TEST_F(KemaroimPrinterHelpers, DriverDirectoryOfPrinter) {
 }
 
 }  // namespace
+
+// ---- Page media on a PDEV of the sample printer ---------------------------------------
+
+#include "driver-enable.h"
+#include "page-media.h"
+#include "pdev-impl.h"
+
+namespace {
+
+class KemaroimPageMedia : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DRVENABLEDATA data{};
+    ASSERT_TRUE(EnableDriverImpl(0x20000, sizeof data, &data));
+  }
+  void TearDown() override {
+    if (pdev_) DisablePdevImpl(pdev_);
+    DisableDriverImpl();
+  }
+  Pdev* Make(short paper, short orientation) {
+    DriverDevmode devmode(printer_);
+    devmode.Set(8, SETTING_TYPE_SHORT, paper);
+    devmode.Set(7, SETTING_TYPE_SHORT, orientation);
+    devmode.dm()->dmFields |= DM_PAPERSIZE | DM_ORIENTATION;
+    std::u16string name = printer_.name();
+    GDIINFO gdi{};
+    DEVINFO dev{};
+    if (pdev_) DisablePdevImpl(pdev_);
+    pdev_ = EnablePdevImpl(devmode.dm(), name.data(), 0, nullptr, sizeof gdi, reinterpret_cast<ULONG*>(&gdi),
+                           sizeof dev, &dev, reinterpret_cast<HDEV>(0x1000), name.data(), printer_.handle());
+    EXPECT_NE(pdev_, nullptr);
+    return pdev_;
+  }
+
+  SettingsAccess settings_;
+  SamplePrinter printer_{kColorModel};
+  Pdev* pdev_ = nullptr;
+};
+
+std::string Page(const LogicalPage& p) {
+  std::ostringstream out;
+  out << p.paperWidth << "x" << p.paperHeight << " printable " << p.printableWidth << "x" << p.printableHeight
+      << " offset " << p.xOffset << "," << p.yOffset << " margins " << p.left << "," << p.right << "," << p.top << ","
+      << p.bottom;
+  return out.str();
+}
+
+// The logical page in 1/10 mm, with the page margins the user-interface
+// library sent taken only when the job asks for them and they leave paper
+// between them.
+TEST_F(KemaroimPageMedia, LogicalPage) {
+  struct {
+    const char* name;
+    short orientation;
+    DWORD marginTail;
+    MarginTail margins;
+    const char* expected;
+    LONG landscape;
+  } cases[] = {
+      {"portrait", 1, 0, {9, 100, 50, 80, 60}, "2100x2970 printable 2016x2886 offset 42,42 margins 42,42,42,42", 0},
+      // The landscape paper is turned back: the page keeps the portrait
+      // sizes and says landscape.
+      {"landscape", 2, 0, {9, 0, 0, 0, 0}, "2100x2970 printable 2016x2886 offset 42,42 margins 42,42,42,42", 1},
+      {"page margins", 1, 1, {9, 100, 50, 80, 60}, "2100x2970 printable 2016x2886 offset 42,42 margins 100,50,80,60", 0},
+      {"margins as wide as the paper", 1, 1, {9, 1000, 1100, 80, 60},
+       "2100x2970 printable 2016x2886 offset 42,42 margins 42,42,42,42", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pdev* pdev = Make(9, c.orientation);
+    ASSERT_NE(pdev, nullptr);
+    JobOptions options{};
+    options.marginTail = c.marginTail;
+    LogicalPage page{};
+    LONG landscape = -1, noCode = -1;
+    ASSERT_EQ(ComputeLogicalPageGeometry(pdev, &options, &c.margins, &page, &landscape, &noCode), 0);
+    EXPECT_EQ(Page(page), c.expected);
+    EXPECT_EQ(page.paperCode, 9);
+    EXPECT_EQ(landscape, c.landscape);
+    EXPECT_EQ(noCode, 0);
+  }
+  EXPECT_EQ(ComputeLogicalPageGeometry(pdev_, nullptr, nullptr, nullptr, nullptr, nullptr), -1);
+}
+
+// A fixed paper with a media size code is named by its code alone; the
+// media source comes from the model's source record.
+TEST_F(KemaroimPageMedia, MediaCodes) {
+  Pdev* pdev = Make(9, 1);
+  ASSERT_NE(pdev, nullptr);
+  JobOptions options{};
+  OutputMedia media{};
+  ASSERT_EQ(ComputeOutputMediaBlock(pdev, &options, &media), 0);
+  BYTE code = 0;
+  float width = -1, height = -1;
+  ASSERT_EQ(MediaSizeForBeginPage(pdev, &media, &code, &width, &height), 0);
+  EXPECT_EQ(code, 2);  // eA4Paper
+  EXPECT_EQ(width, 0.0f);
+  EXPECT_EQ(height, 0.0f);
+
+  struct {
+    WORD source;
+    int result;
+    BYTE code;
+  } sources[] = {{1, 0, 4}, {4, 0, 3}, {7, 0, 1}, {999, -1, 0}};
+  for (const auto& s : sources) {
+    SCOPED_TRACE(s.source);
+    BYTE device = 0;
+    EXPECT_EQ(LookupMediaSource(pdev, s.source, &device), s.result);
+    if (s.result == 0) {
+      EXPECT_EQ(device, s.code);
+    }
+  }
+  EXPECT_TRUE(IsMediaSelectionValid(pdev, &media, 1));
+  OutputMedia refused = media;
+  refused.sizeAccepted = 0;
+  EXPECT_FALSE(IsMediaSelectionValid(pdev, &refused, 7));
+}
+
+TEST_F(KemaroimPageMedia, PageColorCodes) {
+  Pdev* pdev = Make(9, 1);
+  ASSERT_NE(pdev, nullptr);
+  struct {
+    LONG jobMode;
+    DWORD pageMode;
+    int result;
+    LONG code;
+  } cases[] = {{2, 0, 0, 2}, {1, 2, 0, 1}, {3, 0, 0, 3}, {0, 0, 0, 1}, {0, 2, 0, 2}, {0, 3, -1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.jobMode) + "/" + std::to_string(c.pageMode));
+    pdev->jobOptions.colorMode = c.jobMode;
+    pdev->jobState.pageColorMode = c.pageMode;
+    LONG code = 0;
+    EXPECT_EQ(PageColorCode(pdev, &code), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(code, c.code);
+      EXPECT_EQ(pdev->jobState.beginPageColor, 2u);
+    }
+  }
+}
+
+}  // namespace
