@@ -33,6 +33,7 @@ void TraceResult(LPCWSTR format, Args... args) {
 KEMARO_API BOOL WINAPI DllEntryPoint(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
+      RememberModuleInstance(instance);
       InitModulePaths(instance, nullptr);
       break;
     case DLL_PROCESS_DETACH:

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -266,14 +268,18 @@ int InitEscapeState(Pdev* pdev) {
 // ---- Work-file registry key ----------------------------------------------------------------
 
 namespace {
-WCHAR g_driverKey[260];
+// Several PDEVs may be created at once on different threads.
+std::mutex g_driverKeyLock;
+std::u16string g_driverKey;
 }
 
 void SetDriverRegistryKey(LPCWSTR key) {
   if (!key) return;
-  size_t i = 0;
-  for (; i + 1 < std::size(g_driverKey) && key[i]; ++i) g_driverKey[i] = key[i];
-  g_driverKey[i] = 0;
+  std::lock_guard guard(g_driverKeyLock);
+  g_driverKey = key;
 }
 
-LPCWSTR GetDriverRegistryKey() { return g_driverKey[0] ? g_driverKey : nullptr; }
+std::u16string GetDriverRegistryKey() {
+  std::lock_guard guard(g_driverKeyLock);
+  return g_driverKey;
+}

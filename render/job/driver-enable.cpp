@@ -22,6 +22,7 @@ CRITICAL_SECTION g_glyphSetLock;
 // deletes a lock twice.
 std::mutex g_lockState;
 std::atomic<bool> g_locksCreated = false;
+std::atomic<HINSTANCE> g_instance{nullptr};
 bool g_glyphLockCreated = false;
 
 // Entry points travel as PFN, as GDI's table holds them.
@@ -59,6 +60,8 @@ const DRVFN kFunctions[KEMAROIM_FUNCTION_COUNT] = {
 
 const DRVFN* DriverFunctionTable() { return kFunctions; }
 
+void RememberModuleInstance(HINSTANCE instance) { g_instance.store(instance); }
+
 BOOL EnableDriverImpl(ULONG engineVersion, ULONG size, DRVENABLEDATA* data) {
   if (engineVersion < KEMAROIM_DRIVER_VERSION || size < 16 || !data) {
     SetLastError(ERROR_BAD_DRIVER_LEVEL);
@@ -67,6 +70,9 @@ BOOL EnableDriverImpl(ULONG engineVersion, ULONG size, DRVENABLEDATA* data) {
   data->iDriverVersion = KEMAROIM_DRIVER_VERSION;
   data->c = KEMAROIM_FUNCTION_COUNT;
   data->pdrvfn = const_cast<DRVFN*>(kFunctions);
+  // DrvDisableDriver let the module paths go; a driver enabled again in the
+  // same load takes them anew, or no PDEV could bind kemarodm.
+  if (!GetModuleInstance() && g_instance.load()) InitModulePaths(g_instance.load(), nullptr);
   {
     std::lock_guard guard(g_lockState);
     if (!g_locksCreated) {

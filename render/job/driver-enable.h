@@ -12,6 +12,9 @@ BOOL EnableDriverImpl(ULONG engineVersion, ULONG size, DRVENABLEDATA* data);
 void DisableDriverImpl();
 BOOL QueryDriverInfoImpl(DWORD mode, PVOID buffer, DWORD size, PDWORD needed);
 
+// The library's instance as the module entry point was given it.
+void RememberModuleInstance(HINSTANCE instance);
+
 // The function table handed to GDI, in its order.
 const DRVFN* DriverFunctionTable();
 

@@ -4,6 +4,8 @@
 
 #include "pdev.h"
 
+#include <string>
+
 Pdev* EnablePdevImpl(DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize,
                      ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV hdev, LPWSTR deviceName,
                      HANDLE printer);
@@ -30,6 +32,6 @@ DWORD DeviceLevel(Pdev* pdev);
 DWORD EffectiveStreamLevel(Pdev* pdev, DWORD level);
 
 // The process-wide registry key of the work-file records (the model's
-// machine key); null before the first PDEV.
+// machine key); empty before the first PDEV.
 void SetDriverRegistryKey(LPCWSTR key);
-LPCWSTR GetDriverRegistryKey();
+std::u16string GetDriverRegistryKey();

@@ -312,6 +312,21 @@ TEST_F(KemaroimExports, PdevLifeCycle) {
   Fn<DisableDriverFn>("DrvDisableDriver")();
 }
 
+// A driver disabled and enabled again while it stays loaded still makes
+// PDEVs: the second enable takes the module's paths anew.
+TEST_F(KemaroimExports, EnableAgainInTheSameLoad) {
+  SamplePrinter printer(kMonoModel);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    DRVENABLEDATA data{};
+    ASSERT_TRUE(Fn<EnableDriverFn>("DrvEnableDriver")(0x20000, sizeof data, &data));
+    DHPDEV pdev = Enable(printer, nullptr);
+    ASSERT_NE(pdev, nullptr) << GetLastError();
+    Fn<DisablePdevFn>("DrvDisablePDEV")(pdev);
+    Fn<DisableDriverFn>("DrvDisableDriver")();
+  }
+}
+
 // The device surface covers the printable area of the document paper in
 // dots, turned with the paper for landscape.
 TEST_F(KemaroimExports, SurfaceCoversThePrintableArea) {
