@@ -72,6 +72,8 @@ BOOL WINAPI DeleteDC(HDC hdc) {
   reselect(dc->bitmap, std::shared_ptr<Bitmap>());
   reselect(dc->brush, std::shared_ptr<Brush>());
   reselect(dc->palette, std::shared_ptr<Palette>());
+  reselect(dc->pen, std::shared_ptr<GdiObject>());
+  reselect(dc->font, std::shared_ptr<GdiObject>());
   remove_object(hdc);
   return TRUE;
 }

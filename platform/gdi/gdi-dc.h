@@ -20,6 +20,9 @@ class DeviceContext : public GdiObject {
   std::shared_ptr<Bitmap> bitmap;
   std::shared_ptr<Brush> brush;
   std::shared_ptr<Palette> palette;
+  // The pen and the font (win/gdi-draw.h objects, gdi/gdi-draw-objects.h).
+  std::shared_ptr<GdiObject> pen;
+  std::shared_ptr<GdiObject> font;
   COLORREF text_colour = RGB(0, 0, 0);
   COLORREF bk_colour = RGB(0xFF, 0xFF, 0xFF);
   int stretch_mode = BLACKONWHITE;

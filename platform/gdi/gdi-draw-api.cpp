@@ -1,6 +1,7 @@
 // BitBlt, StretchBlt, PatBlt, FillRect and single pixels on a DC's surface.
 #include "gdi/gdi-blit.h"
 #include "gdi/gdi-dc.h"
+#include "gdi/printer-dc-blit.h"
 
 using namespace kemaro::platform::gdi;
 
@@ -28,11 +29,15 @@ BOOL transfer(HDC hdcDest, BlitArea dest, HDC hdcSrc, BlitArea src, DWORD rop, c
 }  // namespace
 
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+  // A printer DC hands the transfer to its driver.
+  if (auto done = printer_bitblt(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop)) return *done;
   return transfer(hdc, {x, y, cx, cy}, hdcSrc, {x1, y1, cx, cy}, rop, nullptr);
 }
 
 BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                        int wSrc, int hSrc, DWORD rop) {
+  if (auto done = printer_bitblt(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop))
+    return *done;
   return transfer(hdcDest, {xDest, yDest, wDest, hDest}, hdcSrc, {xSrc, ySrc, wSrc, hSrc}, rop, nullptr);
 }
 
@@ -42,6 +47,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (auto done = printer_bitblt(hdc, x, y, w, h, nullptr, 0, 0, 0, 0, rop)) return *done;
   return transfer(hdc, {x, y, w, h}, nullptr, {0, 0, 0, 0}, rop, nullptr);
 }
 
@@ -50,6 +56,7 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  if (auto done = printer_fill_rect(hDC, *lprc, hbr)) return *done;
   GdiLock lock(gdi_mutex());
   auto brush = lookup_as<Brush>(hbr);
   if (!brush) return 0;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "gdi/gdi-dc.h"
+#include "gdi/gdi-draw-objects.h"
 #include "gdi/gdi-icon.h"
 
 using namespace kemaro::platform::gdi;
@@ -57,6 +58,7 @@ HGDIOBJ WINAPI GetStockObject(int i) {
   GdiLock lock(gdi_mutex());
   if (i == DEFAULT_PALETTE) return handle_of(default_palette().get());
   if (auto brush = stock_brush(i)) return handle_of(brush.get());
+  if (auto object = stock_drawing_object(i)) return handle_of(object.get());
   SetLastError(ERROR_INVALID_PARAMETER);
   return nullptr;
 }
@@ -74,6 +76,8 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     return select_into(dc->bitmap, std::move(bitmap));
   }
   if (auto brush = std::dynamic_pointer_cast<Brush>(object)) return select_into(dc->brush, std::move(brush));
+  HGDIOBJ previous = nullptr;
+  if (select_drawing_object(*dc, hdc, object, previous)) return previous;
   // Palettes go through SelectPalette; anything else is not a GDI object.
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
@@ -111,10 +115,11 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
   if (auto brush = std::dynamic_pointer_cast<Brush>(object)) {
     if (!pv) return sizeof(LOGBRUSH);
     if (c < static_cast<int>(sizeof(LOGBRUSH))) return 0;
-    const LOGBRUSH lb{brush->style, brush->colour, 0};
+    const LOGBRUSH lb{brush->style, brush->colour, brush->hatch};
     std::memcpy(pv, &lb, sizeof(lb));
     return sizeof(LOGBRUSH);
   }
+  if (int result = 0; drawing_object_info(object, c, pv, result)) return result;
   SetLastError(ERROR_INVALID_HANDLE);
   return 0;
 }
@@ -135,6 +140,8 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
   const GdiObject* object = type == OBJ_BITMAP  ? static_cast<const GdiObject*>(dc->bitmap.get())
                             : type == OBJ_BRUSH ? static_cast<const GdiObject*>(dc->brush.get())
                             : type == OBJ_PAL   ? static_cast<const GdiObject*>(dc->palette.get())
+                            : type == OBJ_PEN   ? dc->pen.get()
+                            : type == OBJ_FONT  ? dc->font.get()
                                                 : nullptr;
   if (!object) {
     SetLastError(ERROR_INVALID_PARAMETER);

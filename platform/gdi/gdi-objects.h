@@ -15,11 +15,15 @@ namespace kemaro::platform::gdi {
 
 // What a handle stands for; the first six are GetObjectType answers.
 enum class Kind {
+  pen = OBJ_PEN,
   brush = OBJ_BRUSH,
   dc = OBJ_DC,
   palette = OBJ_PAL,
   bitmap = OBJ_BITMAP,
   memory_dc = OBJ_MEMDC,
+  font = OBJ_FONT,
+  region = OBJ_REGION,
+  extpen = OBJ_EXTPEN,
   icon = 0x100,  // a user object: GetObjectType gives 0 for it
 };
 

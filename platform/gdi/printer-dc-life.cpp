@@ -8,6 +8,7 @@
 #include <map>
 
 #include "gdi/ddi-objects.h"
+#include "gdi/gdi-draw-objects.h"
 #include "gdi/printer-dc.h"
 #include "win/errors.h"
 #include "win/spooler.h"
@@ -298,6 +299,8 @@ HDC create_printer_dc(LPCWSTR driver, LPCWSTR device, const DEVMODEW* devmode, b
     GdiLock lock(gdi_mutex());
     reselect(dc->brush, stock_brush(WHITE_BRUSH));
     reselect(dc->palette, default_palette());
+    reselect(dc->pen, stock_drawing_object(BLACK_PEN));
+    reselect(dc->font, stock_drawing_object(SYSTEM_FONT));
     hdc = static_cast<HDC>(insert_object(dc));
   }
   // CREATEDCPOST gets the pointer CREATEDCPRE handed back, to free it.
@@ -321,6 +324,9 @@ BOOL delete_printer_dc(HDC hdc, const std::shared_ptr<PrinterDc>& dc) {
   GdiLock lock(gdi_mutex());
   reselect(dc->brush, std::shared_ptr<Brush>());
   reselect(dc->palette, std::shared_ptr<Palette>());
+  reselect(dc->pen, std::shared_ptr<GdiObject>());
+  reselect(dc->font, std::shared_ptr<GdiObject>());
+  dc->saved.clear();
   remove_object(hdc);
   return TRUE;
 }

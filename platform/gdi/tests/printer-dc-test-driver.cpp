@@ -55,6 +55,237 @@ PFN entry(F f) {
   return reinterpret_cast<PFN>(reinterpret_cast<void*>(f));
 }
 
+
+// ---- drawing: each call logs the objects it got -------------------------------------
+
+std::string fix(FIX v) {
+  char text[32];
+  if (v % 16 == 0)
+    std::snprintf(text, sizeof text, "%d", v / 16);
+  else
+    std::snprintf(text, sizeof text, "%.2f", v / 16.0);
+  return text;
+}
+
+std::string rect(const RECTL& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// Records: flags (B begin, E end, C closed, Z Béziers) and points in pixels.
+std::string describe(PATHOBJ* ppo) {
+  if (!ppo) return "none";
+  std::string out;
+  PATHOBJ_vEnumStart(ppo);
+  PATHDATA pd{};
+  BOOL more = TRUE;
+  while (more) {
+    more = PATHOBJ_bEnum(ppo, &pd);
+    out += "[";
+    if (pd.flags & PD_BEGINSUBPATH) out += "B";
+    if (pd.flags & PD_ENDSUBPATH) out += "E";
+    if (pd.flags & PD_CLOSEFIGURE) out += "C";
+    if (pd.flags & PD_BEZIERS) out += "Z";
+    for (ULONG i = 0; i < pd.count; ++i) out += " " + fix(pd.pptfx[i].x) + "," + fix(pd.pptfx[i].y);
+    out += "]";
+  }
+  return out;
+}
+
+std::string describe(CLIPOBJ* pco) {
+  if (!pco) return "none";
+  if (pco->iDComplexity == DC_TRIVIAL) return "trivial";
+  if (pco->iDComplexity == DC_RECT) return "rect " + rect(pco->rclBounds);
+  std::string out = "complex";
+  CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+  struct {
+    ULONG c;
+    RECTL arcl[8];
+  } rects;
+  BOOL more = TRUE;
+  while (more) {
+    more = CLIPOBJ_bEnum(pco, sizeof rects, reinterpret_cast<ULONG*>(&rects));
+    for (ULONG i = 0; i < rects.c; ++i) out += " " + rect(rects.arcl[i]);
+  }
+  return out;
+}
+
+std::string describe(BRUSHOBJ* pbo) {
+  if (!pbo) return "none";
+  if (pbo->iSolidColor != 0xFFFFFFFF) return hex(pbo->iSolidColor);
+  // A pattern: realized through DrvRealizeBrush.
+  auto* realized = static_cast<ULONG*>(BRUSHOBJ_pvGetRbrush(pbo));
+  return realized ? "pattern " + std::to_string(realized[0]) + "x" + std::to_string(realized[1]) + " hatch=" +
+                        std::to_string(realized[2]) + " c0=" + hex(realized[3])
+                  : "pattern unrealized";
+}
+
+std::string describe(const LINEATTRS* la) {
+  if (!la) return "none";
+  std::string out = std::string(la->fl & LA_GEOMETRIC ? "geometric" : "cosmetic");
+  char width[64];
+  if (la->fl & LA_GEOMETRIC)
+    std::snprintf(width, sizeof width, " width=%g join=%u cap=%u", static_cast<double>(la->elWidth.e),
+                  static_cast<unsigned>(la->iJoin), static_cast<unsigned>(la->iEndCap));
+  else
+    std::snprintf(width, sizeof width, " width=%d", la->elWidth.l);
+  out += width;
+  if (la->fl & LA_ALTERNATE) out += " alternate";
+  if (la->fl & LA_STYLED) {
+    out += " style";
+    for (ULONG i = 0; i < la->cstyle; ++i) {
+      char step[24];
+      if (la->fl & LA_GEOMETRIC)
+        std::snprintf(step, sizeof step, " %g", static_cast<double>(la->pstyle[i].e));
+      else
+        std::snprintf(step, sizeof step, " %d", la->pstyle[i].l);
+      out += step;
+    }
+  }
+  return out;
+}
+
+std::string describe_source(SURFOBJ* so, const POINTL* from) {
+  if (!so) return "none";
+  std::string out = std::to_string(so->sizlBitmap.cx) + "x" + std::to_string(so->sizlBitmap.cy) + " bmf" +
+                    std::to_string(so->iBitmapFormat);
+  if (from) out += " at " + std::to_string(from->x) + "," + std::to_string(from->y);
+  return out;
+}
+
+// The colour the first source pixel becomes on the device.
+std::string first_pixel(SURFOBJ* so, XLATEOBJ* pxlo, const POINTL* from) {
+  if (!so || !so->pvScan0) return "";
+  const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + static_cast<ptrdiff_t>(so->lDelta) * (from ? from->y : 0);
+  LONG x = from ? from->x : 0;
+  ULONG value = 0;
+  switch (so->iBitmapFormat) {
+    case BMF_1BPP: value = (row[x / 8] >> (7 - x % 8)) & 1; break;
+    case BMF_8BPP: value = row[x]; break;
+    case BMF_24BPP: value = row[x * 3] | row[x * 3 + 1] << 8 | row[x * 3 + 2] << 16; break;
+    case BMF_32BPP: std::memcpy(&value, row + x * 4, 4); break;
+    default: return "";
+  }
+  return " pixel=" + hex(pxlo ? XLATEOBJ_iXlate(pxlo, value) : value);
+}
+
+}  // namespace
+
+extern "C" {
+
+KEMARO_API BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ* psoPattern, SURFOBJ*, XLATEOBJ* pxlo,
+                                ULONG iHatch) {
+  // Size, hatch and the colour of the pattern's first pixel.
+  auto* realized = static_cast<ULONG*>(BRUSHOBJ_pvAllocRbrush(pbo, 4 * sizeof(ULONG)));
+  if (!realized) return FALSE;
+  realized[0] = static_cast<ULONG>(psoPattern->sizlBitmap.cx);
+  realized[1] = static_cast<ULONG>(psoPattern->sizlBitmap.cy);
+  realized[2] = iHatch;
+  POINTL origin{0, 0};
+  std::string pixel = first_pixel(psoPattern, pxlo, &origin);
+  realized[3] = pixel.empty() ? 0 : static_cast<ULONG>(std::stoul(pixel.substr(7), nullptr, 16));
+  return TRUE;
+}
+
+KEMARO_API BOOL DrvStrokePath(SURFOBJ*, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL*,
+                              LINEATTRS* plineattrs, MIX mix) {
+  record("drv DrvStrokePath " + describe(ppo) + " clip=" + describe(pco) + " brush=" + describe(pbo) + " " +
+         describe(plineattrs) + " xform=" + (pxo ? "yes" : "no") + " mix=" + hex(mix));
+  return !fails("DrvStrokePath");
+}
+
+KEMARO_API BOOL DrvFillPath(SURFOBJ*, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL*, MIX mix,
+                            FLONG flOptions) {
+  record("drv DrvFillPath " + describe(ppo) + " clip=" + describe(pco) + " brush=" + describe(pbo) +
+         " mix=" + hex(mix) + " mode=" + std::to_string(flOptions));
+  return !fails("DrvFillPath");
+}
+
+KEMARO_API BOOL DrvStrokeAndFillPath(SURFOBJ*, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                                     LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL*, MIX mix, FLONG flOptions) {
+  record("drv DrvStrokeAndFillPath " + describe(ppo) + " clip=" + describe(pco) + " pen=" + describe(pboStroke) +
+         " " + describe(plineattrs) + " fill=" + describe(pboFill) + " xform=" + (pxo ? "yes" : "no") +
+         " mix=" + hex(mix) + " mode=" + std::to_string(flOptions));
+  return !fails("DrvStrokeAndFillPath");
+}
+
+KEMARO_API BOOL DrvBitBlt(SURFOBJ*, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+                          POINTL* pptlSrc, POINTL*, BRUSHOBJ* pbo, POINTL*, ROP4 rop4) {
+  record("drv DrvBitBlt " + rect(*prclTrg) + " src=" + describe_source(psoSrc, pptlSrc) +
+         first_pixel(psoSrc, pxlo, pptlSrc) + (psoMask ? " mask" : "") + " clip=" + describe(pco) +
+         " brush=" + describe(pbo) + " rop4=" + hex(rop4));
+  return !fails("DrvBitBlt");
+}
+
+KEMARO_API BOOL DrvStretchBlt(SURFOBJ*, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT*,
+                              POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG iMode) {
+  POINTL from{prclSrc->left, prclSrc->top};
+  record("drv DrvStretchBlt " + rect(*prclDest) + " from " + rect(*prclSrc) + " src=" +
+         describe_source(psoSrc, nullptr) + first_pixel(psoSrc, pxlo, &from) + " clip=" + describe(pco) +
+         " mode=" + std::to_string(iMode));
+  return !fails("DrvStretchBlt");
+}
+
+KEMARO_API BOOL DrvStretchBltROP(SURFOBJ*, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ*, COLORADJUSTMENT*,
+                                 POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG iMode, BRUSHOBJ* pbo,
+                                 DWORD rop4) {
+  record("drv DrvStretchBltROP " + rect(*prclDest) + " from " + rect(*prclSrc) + " src=" +
+         describe_source(psoSrc, nullptr) + " clip=" + describe(pco) + " brush=" + describe(pbo) +
+         " mode=" + std::to_string(iMode) + " rop4=" + hex(rop4));
+  return !fails("DrvStretchBltROP");
+}
+
+// From the device into a bitmap: the page cannot be read back, the bitmap
+// is made white. Into the device: the pixels that are not white are counted.
+KEMARO_API BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ*, RECTL* prclDest,
+                            POINTL* pptlSrc) {
+  if (psoSrc->iType != STYPE_BITMAP) {
+    record("drv DrvCopyBits from device " + rect(*prclDest));
+    return EngEraseSurface(psoDest, prclDest, 0xFFFFFFFF);
+  }
+  size_t marked = 0;
+  for (LONG y = 0; y < prclDest->bottom - prclDest->top; ++y) {
+    const BYTE* row = static_cast<const BYTE*>(psoSrc->pvScan0) + static_cast<ptrdiff_t>(psoSrc->lDelta) * (pptlSrc->y + y);
+    for (LONG x = 0; x < prclDest->right - prclDest->left; ++x) {
+      const BYTE* p = row + (pptlSrc->x + x) * 4;
+      if (psoSrc->iBitmapFormat == BMF_32BPP && (p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF)) ++marked;
+    }
+  }
+  record("drv DrvCopyBits to device " + rect(*prclDest) + " marked=" + std::to_string(marked > 0 ? 1 : 0) +
+         " clip=" + describe(pco));
+  return TRUE;
+}
+
+KEMARO_API BOOL DrvTextOut(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                           BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL*, MIX mix) {
+  std::string glyphs;
+  STROBJ_vEnumStart(pstro);
+  ULONG count = 0;
+  GLYPHPOS* pos = nullptr;
+  BOOL more = TRUE;
+  size_t shown = 0;
+  while (more) {
+    more = STROBJ_bEnum(pstro, &count, &pos);
+    for (ULONG i = 0; i < count; ++i, ++shown)
+      if (shown < 3) glyphs += " " + std::to_string(pos[i].ptl.x) + "," + std::to_string(pos[i].ptl.y);
+  }
+  ULONG file_size = 0;
+  const bool truetype = pfo && (pfo->flFontType & FO_TYPE_TRUETYPE) && FONTOBJ_pvTrueTypeFontFile(pfo, &file_size) &&
+                        file_size > 0;
+  IFIMETRICS* ifi = pfo ? FONTOBJ_pifi(pfo) : nullptr;
+  record("drv DrvTextOut text=" + narrow(pstro->pwszOrg ? std::u16string(pstro->pwszOrg, pstro->cGlyphs).c_str()
+                                                         : u"") +
+         " glyphs=" + std::to_string(pstro->cGlyphs) + glyphs + " truetype=" + (truetype ? "yes" : "no") +
+         " ifi=" + (ifi ? "yes" : "no") + " clip=" + describe(pco) + " fore=" + describe(pboFore) +
+         " opaque=" + (prclOpaque ? rect(*prclOpaque) + " " + describe(pboOpaque) : std::string("none")) +
+         (prclExtra ? " extra" : "") + " mix=" + hex(mix));
+  return !fails("DrvTextOut");
+}
+
+}  // extern "C"
+
+namespace {
+
 }  // namespace
 
 extern "C" {
@@ -217,6 +448,15 @@ KEMARO_API BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* p
       {INDEX_DrvSendPage, entry(DrvSendPage)},
       {INDEX_DrvEndDoc, entry(DrvEndDoc)},
       {INDEX_DrvEscape, entry(DrvEscape)},
+      {INDEX_DrvRealizeBrush, entry(DrvRealizeBrush)},
+      {INDEX_DrvStrokePath, entry(DrvStrokePath)},
+      {INDEX_DrvFillPath, entry(DrvFillPath)},
+      {INDEX_DrvStrokeAndFillPath, entry(DrvStrokeAndFillPath)},
+      {INDEX_DrvBitBlt, entry(DrvBitBlt)},
+      {INDEX_DrvStretchBlt, entry(DrvStretchBlt)},
+      {INDEX_DrvStretchBltROP, entry(DrvStretchBltROP)},
+      {INDEX_DrvCopyBits, entry(DrvCopyBits)},
+      {INDEX_DrvTextOut, entry(DrvTextOut)},
   };
   pded->iDriverVersion = DDI_DRIVER_VERSION_NT4;
   pded->c = sizeof table / sizeof table[0];

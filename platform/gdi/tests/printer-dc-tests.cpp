@@ -559,4 +559,304 @@ TEST_F(PrinterDcTest, SeveralThreadsPrintOnTheirOwnDcsAtOnce) {
   }
 }
 
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+// The DDI calls each drawing call becomes, with the objects as the driver
+// reads them (see the test driver: path records with their flags and
+// points in pixels, the clip, the brush's device colour or realized
+// pattern, the line attributes, the mix or ROP4).
+struct DrawCase {
+  const char* name;
+  std::map<std::string, std::string> settings;
+  std::function<void(HDC)> draw;
+  std::vector<std::string> calls;
+};
+
+// All the drawing hooks but DrvStrokeAndFillPath.
+constexpr char kNoStrokeAndFill[] = "246F";  // BITBLT STRETCHBLT TEXTOUT STROKEPATH FILLPATH COPYBITS STRETCHBLTROP
+
+HBITMAP dib_section(int width, int height, WORD bpp, COLORREF fill, void** bits_out = nullptr) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = bpp;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  auto* bytes = static_cast<BYTE*>(bits);
+  const int stride = ((width * bpp + 31) / 32) * 4;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      BYTE* p = bytes + y * stride + x * (bpp / 8);
+      p[0] = GetBValue(fill);
+      p[1] = GetGValue(fill);
+      p[2] = GetRValue(fill);
+    }
+  if (bits_out) *bits_out = bits;
+  return bitmap;
+}
+
+TEST_F(PrinterDcTest, DrawingCallsBecomeTheDdiCallsWithTheirObjects) {
+  const DrawCase cases[] = {
+      {"a line with the default pen", {},
+       [](HDC dc) {
+         MoveToEx(dc, 100, 100, nullptr);
+         LineTo(dc, 300, 120);
+       },
+       {"drv DrvStrokePath [BE 100,100 300,120] clip=trivial brush=0x0 cosmetic width=1 xform=no mix=0xD0D"}},
+      {"a rectangle stroked and filled at once, right and bottom edges excluded", {},
+       [](HDC dc) { Rectangle(dc, 100, 100, 200, 150); },
+       {"drv DrvStrokeAndFillPath [BEC 100,100 199,100 199,149 100,149] clip=trivial pen=0x0 cosmetic width=1 "
+        "fill=0xFFFFFF xform=no mix=0xD0D mode=1"}},
+      {"a rectangle without a pen is only filled, in the brush's device colour", {},
+       [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+         SelectObject(dc, red);
+         Rectangle(dc, 10, 20, 30, 40);
+         SelectObject(dc, GetStockObject(WHITE_BRUSH));
+         DeleteObject(red);
+       },
+       {"drv DrvFillPath [BEC 10,20 29,20 29,39 10,39] clip=trivial brush=0xFF0000 mix=0xD0D mode=1"}},
+      {"without DrvStrokeAndFillPath a polygon is filled, then stroked", {{"drv.hooks", kNoStrokeAndFill}},
+       [](HDC dc) {
+         SetPolyFillMode(dc, WINDING);
+         const POINT points[] = {{0, 0}, {40, 0}, {20, 30}};
+         Polygon(dc, points, 3);
+       },
+       // The pen reaches over the surface's edge: the driver is told to clip.
+       {"drv DrvFillPath [BEC 0,0 40,0 20,30] clip=rect 0,0,4800,6300 brush=0xFFFFFF mix=0xD0D mode=2",
+        "drv DrvStrokePath [BEC 0,0 40,0 20,30] clip=rect 0,0,4800,6300 brush=0x0 cosmetic width=1 xform=no "
+        "mix=0xD0D"}},
+      {"a geometric pen with its caps, joins, dashes and the world transform", {},
+       [](HDC dc) {
+         LOGBRUSH blue{BS_SOLID, RGB(0, 0, 255), 0};
+         HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_MITER, 10, &blue, 0, nullptr);
+         SelectObject(dc, pen);
+         const POINT points[] = {{0, 0}, {100, 0}, {100, 100}};
+         Polyline(dc, points, 3);
+         SelectObject(dc, GetStockObject(BLACK_PEN));
+         DeleteObject(pen);
+       },
+       {"drv DrvStrokePath [BE 0,0 100,0 100,100] clip=rect 0,0,4800,6300 brush=0xFF geometric width=10 join=2 cap=2 style 60 "
+        "20 xform=yes mix=0xD0D"}},
+      {"a dotted cosmetic pen and an XOR mix", {},
+       [](HDC dc) {
+         HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 255, 0));
+         SelectObject(dc, pen);
+         SetROP2(dc, R2_XORPEN);
+         MoveToEx(dc, 5, 5, nullptr);
+         LineTo(dc, 5, 50);
+         SelectObject(dc, GetStockObject(BLACK_PEN));
+         DeleteObject(pen);
+       },
+       {"drv DrvStrokePath [BE 5,5 5,50] clip=trivial brush=0xFF00 cosmetic width=1 style 1 1 xform=no mix=0x707"}},
+      {"metric units: a tenth of a millimetre, y upwards", {},
+       [](HDC dc) {
+         SetMapMode(dc, MM_LOMETRIC);
+         MoveToEx(dc, 0, 0, nullptr);
+         LineTo(dc, 254, -127);
+       },
+       {"drv DrvStrokePath [BE 0,0 600,300] clip=rect 0,0,4800,6300 brush=0x0 cosmetic width=1 xform=no mix=0xD0D"}},
+      {"a world transform scales and moves, the advanced mode keeping the edges", {},
+       [](HDC dc) {
+         SetGraphicsMode(dc, GM_ADVANCED);
+         XFORM scale{2, 0, 0, 2, 10, 20};
+         SetWorldTransform(dc, &scale);
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         Rectangle(dc, 0, 0, 10, 10);
+       },
+       {"drv DrvStrokePath [BEC 10,20 30,20 30,40 10,40] clip=trivial brush=0x0 cosmetic width=1 xform=no "
+        "mix=0xD0D"}},
+      {"a clip rectangle, then a hole in it", {},
+       [](HDC dc) {
+         IntersectClipRect(dc, 0, 0, 150, 150);
+         MoveToEx(dc, 10, 10, nullptr);
+         LineTo(dc, 20, 10);
+         ExcludeClipRect(dc, 50, 50, 100, 100);
+         LineTo(dc, 20, 20);
+       },
+       {"drv DrvStrokePath [BE 10,10 20,10] clip=rect 0,0,150,150 brush=0x0 cosmetic width=1 xform=no mix=0xD0D",
+        "drv DrvStrokePath [BE 20,10 20,20] clip=complex 0,0,150,50 0,50,50,100 100,50,150,100 0,100,150,150 "
+        "brush=0x0 cosmetic width=1 xform=no mix=0xD0D"}},
+      {"a clip region selected, and everything outside it dropped", {},
+       [](HDC dc) {
+         HRGN region = CreateRectRgn(0, 0, 40, 40);
+         SelectClipRgn(dc, region);
+         DeleteObject(region);
+         MoveToEx(dc, 100, 100, nullptr);
+         LineTo(dc, 200, 100);
+         LineTo(dc, 10, 10);
+         SelectClipRgn(dc, nullptr);
+         LineTo(dc, 10, 20);
+       },
+       {"drv DrvStrokePath [BE 200,100 10,10] clip=rect 0,0,40,40 brush=0x0 cosmetic width=1 xform=no mix=0xD0D",
+        "drv DrvStrokePath [BE 10,10 10,20] clip=trivial brush=0x0 cosmetic width=1 xform=no mix=0xD0D"}},
+      {"a path: figures collected, closed and drawn once", {},
+       [](HDC dc) {
+         BeginPath(dc);
+         MoveToEx(dc, 10, 10, nullptr);
+         LineTo(dc, 100, 10);
+         LineTo(dc, 100, 100);
+         CloseFigure(dc);
+         MoveToEx(dc, 200, 200, nullptr);
+         LineTo(dc, 210, 220);
+         EndPath(dc);
+         StrokeAndFillPath(dc);
+         EXPECT_FALSE(StrokePath(dc));  // the path is used up
+       },
+       {"drv DrvStrokeAndFillPath [BEC 10,10 100,10 100,100][BEC 200,200 210,220] clip=trivial pen=0x0 cosmetic "
+        "width=1 fill=0xFFFFFF xform=no mix=0xD0D mode=1"}},
+      {"SaveDC and RestoreDC bring the pen and the modes back", {},
+       [](HDC dc) {
+         int saved = SaveDC(dc);
+         HPEN red = CreatePen(PS_SOLID, 0, RGB(255, 0, 0));
+         SelectObject(dc, red);
+         SetROP2(dc, R2_NOT);
+         SetViewportOrgEx(dc, 1000, 1000, nullptr);
+         RestoreDC(dc, saved);
+         DeleteObject(red);
+         MoveToEx(dc, 1, 1, nullptr);
+         LineTo(dc, 2, 2);
+       },
+       {"drv DrvStrokePath [BE 1,1 2,2] clip=trivial brush=0x0 cosmetic width=1 xform=no mix=0xD0D"}},
+      {"PatBlt and FillRect with solid and hatched brushes", {},
+       [](HDC dc) {
+         HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+         SelectObject(dc, red);
+         PatBlt(dc, 10, 10, 100, 50, PATCOPY);
+         SelectObject(dc, GetStockObject(WHITE_BRUSH));
+         DeleteObject(red);
+         HBRUSH hatch = CreateHatchBrush(HS_FDIAGONAL, RGB(0, 0, 255));
+         RECT area{0, 0, 16, 8};
+         FillRect(dc, &area, hatch);
+         DeleteObject(hatch);
+         PatBlt(dc, 0, 0, 10, 10, DSTINVERT);
+       },
+       {"drv DrvBitBlt 10,10,110,60 src=none clip=trivial brush=0xFF0000 rop4=0xF0F0",
+        "drv DrvBitBlt 0,0,16,8 src=none clip=trivial brush=pattern 8x8 hatch=2 c0=0xFF rop4=0xF0F0",
+        "drv DrvBitBlt 0,0,10,10 src=none clip=trivial brush=none rop4=0x5555"}},
+      {"BitBlt and StretchBlt from a memory DC", {},
+       [](HDC dc) {
+         HDC memory = CreateCompatibleDC(nullptr);
+         HBITMAP green = dib_section(4, 4, 24, RGB(0, 255, 0));
+         SelectObject(memory, green);
+         BitBlt(dc, 50, 50, 4, 4, memory, 0, 0, SRCCOPY);
+         StretchBlt(dc, 50, 50, 8, 8, memory, 0, 0, 4, 4, SRCCOPY);
+         StretchBlt(dc, 50, 50, 8, 8, memory, 1, 1, 2, 2, SRCAND);
+         DeleteDC(memory);
+         DeleteObject(green);
+       },
+       {"drv DrvBitBlt 50,50,54,54 src=4x4 bmf5 at 0,0 pixel=0xFF00 clip=trivial brush=none rop4=0xCCCC",
+        "drv DrvStretchBlt 50,50,58,58 from 0,0,4,4 src=4x4 bmf5 pixel=0xFF00 clip=trivial mode=1",
+        "drv DrvStretchBltROP 50,50,58,58 from 1,1,3,3 src=4x4 bmf5 clip=trivial brush=none mode=1 rop4=0x8888"}},
+      {"StretchDIBits of a bottom-up DIB with a colour table", {},
+       [](HDC dc) {
+         struct {
+           BITMAPINFOHEADER header;
+           RGBQUAD colours[2];
+         } info{};
+         info.header.biSize = sizeof(BITMAPINFOHEADER);
+         info.header.biWidth = 2;
+         info.header.biHeight = 2;
+         info.header.biPlanes = 1;
+         info.header.biBitCount = 8;
+         info.header.biClrUsed = 2;
+         info.colours[0] = {0, 0, 0xFF, 0};  // red
+         info.colours[1] = {0xFF, 0, 0, 0};  // blue
+         // Rows bottom-up: the bottom row red, the top row blue.
+         const BYTE bits[] = {0, 0, 0, 0, 1, 1, 0, 0};
+         EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 1, 0, 1, 2, 1, bits, reinterpret_cast<BITMAPINFO*>(&info),
+                                 DIB_RGB_COLORS, SRCCOPY),
+                   1);
+       },
+       {"drv DrvBitBlt 0,0,2,1 src=2x2 bmf3 at 0,0 pixel=0xFF clip=trivial brush=none rop4=0xCCCC"}},
+      {"what the driver does not hook is drawn by the engine and handed over with DrvCopyBits",
+       {{"drv.hooks", "401"}},
+       [](HDC dc) {
+         HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+         SelectObject(dc, red);
+         Rectangle(dc, 100, 100, 200, 150);
+         SelectObject(dc, GetStockObject(WHITE_BRUSH));
+         DeleteObject(red);
+       },
+       {"drv DrvCopyBits from device 0,0,102,52", "drv DrvCopyBits to device 99,99,201,151 marked=1 clip=trivial",
+        "drv DrvCopyBits from device 0,0,102,52",
+        "drv DrvCopyBits to device 99,99,201,151 marked=1 clip=trivial"}},
+  };
+  HDC hdc = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_settings(c.settings);
+    hdc = create();
+    ASSERT_NE(hdc, nullptr);
+    DOCINFOW info = doc(u"Drawing");
+    ASSERT_GT(StartDocW(hdc, &info), 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    clear_log();
+    c.draw(hdc);
+    EXPECT_EQ(read_log(), c.calls);
+    EXPECT_GT(EndPage(hdc), 0);
+    EXPECT_GT(EndDoc(hdc), 0);
+    EXPECT_TRUE(DeleteDC(hdc));
+  }
+}
+
+TEST_F(PrinterDcTest, CurvesBecomeBezierRecords) {
+  HDC hdc = create();
+  ASSERT_NE(hdc, nullptr);
+  struct Case {
+    const char* name;
+    std::function<void(HDC)> draw;
+    std::string start;  // the call and its first record's start
+    size_t points;      // points of the whole path
+  } cases[] = {
+      {"an ellipse: four curves from its right end", [](HDC dc) { Ellipse(dc, 0, 0, 101, 51); },
+       "drv DrvStrokeAndFillPath [BECZ 100,25 ", 13},
+      {"an arc: a quarter is one curve", [](HDC dc) { Arc(dc, 0, 0, 101, 101, 100, 50, 50, 0); },
+       "drv DrvStrokePath [BEZ 100,50 ", 4},
+      {"a pie: the centre, a line, the curve, closed", [](HDC dc) { Pie(dc, 0, 0, 101, 101, 100, 50, 50, 0); },
+       "drv DrvStrokeAndFillPath [B 50,50 100,50][ECZ ", 5},
+      {"PolyBezier: the start and three points a curve",
+       [](HDC dc) {
+         const POINT p[] = {{0, 0}, {10, 20}, {30, 20}, {40, 0}};
+         PolyBezier(dc, p, 4);
+       },
+       "drv DrvStrokePath [BEZ 0,0 10,20 30,20 40,0]", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_log();
+    c.draw(hdc);
+    auto log = read_log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].substr(0, c.start.size()), c.start) << log[0];
+    const std::string path = log[0].substr(0, log[0].find(" clip="));
+    EXPECT_EQ(static_cast<size_t>(std::count(path.begin(), path.end(), ',')), c.points) << log[0];
+  }
+  // Bad point counts reach nobody.
+  clear_log();
+  const POINT three[] = {{0, 0}, {1, 1}, {2, 2}};
+  EXPECT_FALSE(PolyBezier(hdc, three, 3));
+  EXPECT_FALSE(Polyline(hdc, three, 1));
+  EXPECT_FALSE(Polygon(hdc, nullptr, 3));
+  EXPECT_TRUE(read_log().empty());
+  EXPECT_TRUE(DeleteDC(hdc));
+}
+
+TEST_F(PrinterDcTest, DrawingNeedsADcThatCanDraw) {
+  HDC ic = CreateICW(nullptr, u"Office", nullptr, nullptr);
+  ASSERT_NE(ic, nullptr);
+  clear_log();
+  EXPECT_FALSE(Rectangle(ic, 0, 0, 10, 10));
+  EXPECT_FALSE(LineTo(ic, 5, 5));
+  EXPECT_TRUE(read_log().empty());
+  EXPECT_TRUE(DeleteDC(ic));
+  HDC display = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  EXPECT_FALSE(Rectangle(display, 0, 0, 10, 10));
+  DeleteDC(display);
+}
+
 }  // namespace

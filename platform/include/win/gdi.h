@@ -294,4 +294,5 @@ WINBASEAPI BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 #define CreateDC CreateDCW
 #define GetObject GetObjectW
 
+#include "win/gdi-draw.h"
 #include "win/gdi-print.h"
