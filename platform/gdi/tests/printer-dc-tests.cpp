@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -843,6 +845,160 @@ TEST_F(PrinterDcTest, CurvesBecomeBezierRecords) {
   EXPECT_FALSE(Polyline(hdc, three, 1));
   EXPECT_FALSE(Polygon(hdc, nullptr, 3));
   EXPECT_TRUE(read_log().empty());
+  EXPECT_TRUE(DeleteDC(hdc));
+}
+
+
+// ---- text ---------------------------------------------------------------------------------------
+
+struct TextCall {
+  std::string text;
+  int glyphs = 0;
+  std::vector<std::pair<long, long>> positions;  // the first three
+  std::string rest;                               // from " truetype=" on
+};
+
+// Reads the test driver's DrvTextOut line.
+TextCall parse_text_call(const std::string& line) {
+  TextCall call;
+  std::istringstream in(line);
+  std::string word;
+  in >> word >> word;  // "drv DrvTextOut"
+  in >> word;
+  call.text = word.substr(5);
+  in >> word;
+  call.glyphs = std::stoi(word.substr(7));
+  for (int i = 0; i < std::min(call.glyphs, 3); ++i) {
+    in >> word;
+    auto comma = word.find(',');
+    call.positions.emplace_back(std::stol(word.substr(0, comma)), std::stol(word.substr(comma + 1)));
+  }
+  std::getline(in, call.rest);
+  return call;
+}
+
+HFONT dejavu(LONG height, LONG escapement = 0) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfEscapement = escapement;
+  lf.lfWeight = 400;
+  const char16_t face[] = u"DejaVu Sans";
+  std::memcpy(lf.lfFaceName, face, sizeof face);
+  return CreateFontIndirectW(&lf);
+}
+
+TEST_F(PrinterDcTest, TextReachesTheDriverWithTheRealFontAndGlyphPositions) {
+  HDC hdc = create();
+  ASSERT_NE(hdc, nullptr);
+  DOCINFOW info = doc(u"Text");
+  ASSERT_GT(StartDocW(hdc, &info), 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  HFONT font = dejavu(-100);
+  HGDIOBJ old = SelectObject(hdc, font);
+  ASSERT_NE(old, nullptr);
+
+  // Top alignment: the baseline is an ascender below the point; the second
+  // glyph follows by the first one's advance.
+  clear_log();
+  ASSERT_TRUE(TextOutW(hdc, 100, 200, u"Hi", 2));
+  auto log = read_log();
+  ASSERT_EQ(log.size(), 1u);
+  TextCall top = parse_text_call(log[0]);
+  EXPECT_EQ(top.text, "Hi");
+  EXPECT_EQ(top.glyphs, 2);
+  ASSERT_EQ(top.positions.size(), 2u);
+  EXPECT_EQ(top.positions[0].first, 100);
+  // DejaVu Sans: ascender 1901 of 2048 units, 'H' advances 1532 units.
+  EXPECT_NEAR(top.positions[0].second, 200 + 93, 1);
+  EXPECT_NEAR(top.positions[1].first, 100 + 75, 1);
+  EXPECT_EQ(top.positions[1].second, top.positions[0].second);
+  EXPECT_EQ(top.rest.substr(0, 26), " truetype=yes ifi=yes clip");
+  EXPECT_NE(top.rest.find("fore=0x0 opaque="), std::string::npos) << top.rest;  // OPAQUE background
+
+  struct Case {
+    const char* name;
+    std::function<void(HDC)> draw;
+    std::vector<std::pair<long, long>> positions;
+    std::string has;  // a piece of the rest of the line
+  } cases[] = {
+      {"baseline alignment, transparent background, the caller's spacing",
+       [](HDC dc) {
+         SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+         SetBkMode(dc, TRANSPARENT);
+         SetTextColor(dc, RGB(255, 0, 0));
+         const INT dx[] = {40, 50, 60};
+         ExtTextOutW(dc, 300, 400, 0, nullptr, u"abc", 3, dx);
+       },
+       {{300, 400}, {340, 400}, {390, 400}}, "fore=0xFF0000 opaque=none"},
+      {"right alignment ends the text at the point",
+       [](HDC dc) {
+         SetTextAlign(dc, TA_BASELINE | TA_RIGHT);
+         const INT dx[] = {40, 50};
+         ExtTextOutW(dc, 300, 400, 0, nullptr, u"ab", 2, dx);
+       },
+       {{210, 400}, {250, 400}}, ""},
+      {"clipped to the caller's rectangle, opaque in it",
+       [](HDC dc) {
+         SetTextAlign(dc, TA_BASELINE);
+         RECT box{0, 300, 500, 500};
+         const INT dx[] = {10};
+         ExtTextOutW(dc, 10, 400, ETO_CLIPPED | ETO_OPAQUE, &box, u"x", 1, dx);
+       },
+       {{10, 400}}, "clip=rect 0,300,500,500 fore=0x0 opaque=0,300,500,500 0xFFFFFF"},
+      {"a font turned 90 degrees writes upwards",
+       [](HDC dc) {
+         HFONT up = dejavu(-100, 900);
+         HGDIOBJ previous = SelectObject(dc, up);
+         SetTextAlign(dc, TA_BASELINE);
+         const INT dx[] = {40, 40};
+         ExtTextOutW(dc, 1000, 1000, 0, nullptr, u"up", 2, dx);
+         SelectObject(dc, previous);
+         DeleteObject(up);
+       },
+       {{1000, 1000}, {1000, 960}}, ""},
+      {"the logical units of the map mode", 
+       [](HDC dc) {
+         SetMapMode(dc, MM_LOENGLISH);
+         SetTextAlign(dc, TA_BASELINE);
+         const INT dx[] = {100};
+         ExtTextOutW(dc, 100, -100, 0, nullptr, u"i", 1, dx);
+       },
+       {{600, 600}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int saved = SaveDC(hdc);
+    clear_log();
+    c.draw(hdc);
+    RestoreDC(hdc, saved);
+    log = read_log();
+    ASSERT_EQ(log.size(), 1u);
+    TextCall call = parse_text_call(log[0]);
+    EXPECT_EQ(call.positions, c.positions) << log[0];
+    EXPECT_NE(call.rest.find(c.has), std::string::npos) << log[0];
+  }
+  SelectObject(hdc, old);
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_GT(EndPage(hdc), 0);
+  EXPECT_GT(EndDoc(hdc), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+}
+
+TEST_F(PrinterDcTest, TextTheDriverDoesNotHookIsDrawnByTheEngine) {
+  write_settings({{"drv.hooks", "467"}});  // no HOOK_TEXTOUT
+  HDC hdc = create();
+  ASSERT_NE(hdc, nullptr);
+  HFONT font = dejavu(-100);
+  SelectObject(hdc, font);
+  clear_log();
+  ASSERT_TRUE(TextOutW(hdc, 100, 100, u"E", 1));
+  auto log = read_log();
+  EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) { return l.find("DrvTextOut") != l.npos; }));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                          [](const std::string& l) { return l.find("DrvCopyBits to device") != l.npos; }))
+      << ::testing::PrintToString(log);
+  SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
   EXPECT_TRUE(DeleteDC(hdc));
 }
 
