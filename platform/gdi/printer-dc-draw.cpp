@@ -12,12 +12,9 @@
 //   StretchDIBits, ...               bitmap and its XLATEOBJ, or
 //                                    DrvStretchBlt / DrvStretchBltROP
 //
-// A call the surface does not hook goes to the engine (EngBitBlt, ...),
-// which draws through DrvCopyBits; a path the driver does not hook is drawn
-// by the engine onto a bitmap the driver fills first (DrvCopyBits from the
-// device) and then takes back (DrvCopyBits to the device).
-#include <cairo.h>
-
+// A call the surface does not hook goes to the engine (EngBitBlt,
+// EngFillPath, EngStrokePath, ...), which draws onto a bitmap the driver
+// fills from its surface first and takes back with DrvCopyBits.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -432,65 +429,6 @@ RECTL path_bounds(const std::vector<ddi::PathFigure>& figures, LONG widen) {
   return {(l >> 4) - widen, (t >> 4) - widen, ((r + 15) >> 4) + 1 + widen, ((b + 15) >> 4) + 1 + widen};
 }
 
-// The engine's drawing of a path the driver does not hook: onto a bitmap
-// of the path's bounds that the driver fills from its surface first, then
-// back to the driver.
-bool draw_path_by_engine(PrinterDc& dc, const std::vector<ddi::PathFigure>& figures, const RECTL& bounds,
-                         const ddi::ClipPtr& clip, bool stroke, bool fill, double pen_width, COLORREF pen_colour,
-                         COLORREF fill_colour) {
-  const RECTL area = intersect(bounds, surface_bounds(dc));
-  if (empty(area)) return true;
-  auto copy_bits = dc.ddi<PFN_DrvCopyBits>(INDEX_DrvCopyBits);
-  const LONG width = area.right - area.left, height = area.bottom - area.top;
-  const LONG stride = width * 4;
-  std::vector<BYTE> pixels(static_cast<size_t>(stride) * height, 0xFF);
-  auto bitmap = engine_bitmap(width, height, stride, 32, true, pixels.data());
-  if (!bitmap) return false;
-  RECTL whole{0, 0, width, height};
-  POINTL from{area.left, area.top};
-  if (copy_bits) copy_bits(bitmap->so, dc.surface_object, nullptr, nullptr, &whole, &from);
-
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24, width, height, stride);
-  cairo_t* cr = cairo_create(surface);
-  cairo_translate(cr, -area.left, -area.top);
-  for (const auto& figure : figures) {
-    cairo_move_to(cr, figure.start.x / 16.0, figure.start.y / 16.0);
-    for (const auto& segment : figure.segments) {
-      if (segment.bezier) {
-        for (size_t i = 0; i + 2 < segment.points.size(); i += 3)
-          cairo_curve_to(cr, segment.points[i].x / 16.0, segment.points[i].y / 16.0, segment.points[i + 1].x / 16.0,
-                         segment.points[i + 1].y / 16.0, segment.points[i + 2].x / 16.0,
-                         segment.points[i + 2].y / 16.0);
-      } else {
-        for (const auto& p : segment.points) cairo_line_to(cr, p.x / 16.0, p.y / 16.0);
-      }
-    }
-    if (figure.closed) cairo_close_path(cr);
-  }
-  auto source = [&](COLORREF c) {
-    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-  };
-  if (fill) {
-    source(fill_colour);
-    cairo_set_fill_rule(cr, dc.drawing.fill_mode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    stroke ? cairo_fill_preserve(cr) : cairo_fill(cr);
-  }
-  if (stroke) {
-    source(pen_colour);
-    cairo_set_line_width(cr, std::max(pen_width, 1.0));
-    cairo_stroke(cr);
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
-
-  POINTL origin{0, 0};
-  RECTL target = area;
-  if (!copy_bits) return EngCopyBits(dc.surface_object, bitmap->so, ddi::get(clip), nullptr, &target, &origin) != FALSE;
-  return copy_bits(dc.surface_object, bitmap->so, ddi::get(clip), nullptr, &target, &origin) != FALSE;
-}
-
 }  // namespace
 
 bool render_path(PrinterDc& dc, std::vector<ddi::PathFigure> figures, bool stroke, bool fill, FLONG path_flags) {
@@ -545,7 +483,9 @@ bool render_path(PrinterDc& dc, std::vector<ddi::PathFigure> figures, bool strok
       ok = fill_path(dc.surface_object, ddi::get(path), ddi::get(clip), ddi::get(fill_brush->brush), &origin, mix,
                      options) != FALSE && ok;
     } else {
-      ok = draw_path_by_engine(dc, figures, bounds, clip, false, true, 0, 0, brush->colour) && ok;
+      auto path = ddi::make_path(figures, path_flags);
+      ok = EngFillPath(dc.surface_object, ddi::get(path), ddi::get(clip), ddi::get(fill_brush->brush), &origin, mix,
+                       options) != FALSE && ok;
     }
   }
   if (stroke) {
@@ -555,7 +495,9 @@ bool render_path(PrinterDc& dc, std::vector<ddi::PathFigure> figures, bool strok
       ok = stroke_path(dc.surface_object, ddi::get(path), ddi::get(clip), pxo, ddi::get(stroke_brush), &origin,
                        &attributes.la, mix) != FALSE && ok;
     } else {
-      ok = draw_path_by_engine(dc, figures, bounds, clip, true, false, pen_pixels, pen->colour, 0) && ok;
+      auto path = ddi::make_path(figures, path_flags);
+      ok = EngStrokePath(dc.surface_object, ddi::get(path), ddi::get(clip), pxo, ddi::get(stroke_brush), &origin,
+                         &attributes.la, mix) != FALSE && ok;
     }
   }
   return ok;

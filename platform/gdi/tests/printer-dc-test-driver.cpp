@@ -247,8 +247,10 @@ KEMARO_API BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLA
   for (LONG y = 0; y < prclDest->bottom - prclDest->top; ++y) {
     const BYTE* row = static_cast<const BYTE*>(psoSrc->pvScan0) + static_cast<ptrdiff_t>(psoSrc->lDelta) * (pptlSrc->y + y);
     for (LONG x = 0; x < prclDest->right - prclDest->left; ++x) {
-      const BYTE* p = row + (pptlSrc->x + x) * 4;
-      if (psoSrc->iBitmapFormat == BMF_32BPP && (p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF)) ++marked;
+      const int bytes = psoSrc->iBitmapFormat == BMF_32BPP ? 4 : psoSrc->iBitmapFormat == BMF_24BPP ? 3 : 0;
+      if (!bytes) continue;
+      const BYTE* p = row + (pptlSrc->x + x) * bytes;
+      if (p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF) ++marked;
     }
   }
   record("drv DrvCopyBits to device " + rect(*prclDest) + " marked=" + std::to_string(marked > 0 ? 1 : 0) +

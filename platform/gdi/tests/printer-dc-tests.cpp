@@ -785,8 +785,7 @@ TEST_F(PrinterDcTest, DrawingCallsBecomeTheDdiCallsWithTheirObjects) {
          DeleteObject(red);
        },
        {"drv DrvCopyBits from device 0,0,102,52", "drv DrvCopyBits to device 99,99,201,151 marked=1 clip=trivial",
-        "drv DrvCopyBits from device 0,0,102,52",
-        "drv DrvCopyBits to device 99,99,201,151 marked=1 clip=trivial"}},
+        "drv DrvCopyBits from device 0,0,108,58", "drv DrvCopyBits to device 96,96,204,154 marked=1 clip=trivial"}},
   };
   HDC hdc = nullptr;
   for (const auto& c : cases) {
