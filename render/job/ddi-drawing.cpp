@@ -2,9 +2,10 @@
 //
 // The argument checks are the driver's own. What the checks pass on goes to
 // BltCore and PathCore, which hand the work to the engine's own services
-// until the PCL XL drawing layer takes it over; the document entry points
-// accept the document and its pages, and the escape and device-font entry
-// points answer as a driver without them.
+// until the PCL XL drawing layer takes it over (what reaches the device
+// surface is dropped until then); the document entry points accept the
+// document and its pages, and the escape and device-font entry points
+// answer as a driver without them.
 #include "driver-enable.h"
 
 namespace {
@@ -23,6 +24,11 @@ Pdev* PdevOf(SURFOBJ* surface) { return surface ? reinterpret_cast<Pdev*>(surfac
 BOOL BltCore(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
              RECTL* destinationRect, RECTL* sourceRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
              POINTL* brushOrigin, ROP4 rop4) {
+  // The device surface holds no pixels: what reaches it becomes page
+  // content only through the PCL XL drawing layer, so it is taken and
+  // dropped here rather than sent back to the engine (which draws on device
+  // surfaces only through this driver's DrvCopyBits).
+  if (destination->iType == STYPE_DEVICE) return TRUE;
   const bool stretched =
       sourceRect && destinationRect &&
       (sourceRect->right - sourceRect->left != destinationRect->right - destinationRect->left ||
@@ -34,13 +40,21 @@ BOOL BltCore(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip
                    brushOrigin, rop4);
 }
 
-// Paths are drawn by the PCL XL drawing layer; the engine has no path
-// drawing of its own to hand them to, so a path is refused as the drawing
-// layer refuses what it cannot draw.
+// Paths are drawn by the engine, which hands the result to DrvCopyBits.
 BOOL PathCore(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* strokeBrush,
               LINEATTRS* lineAttributes, BRUSHOBJ* fillBrush, POINTL* brushOrigin, MIX mix, FLONG fillOptions,
               int mode) {
-  return FALSE;
+  switch (mode) {
+    case 1:
+      return EngStrokePath(surface, path, clip, transform, strokeBrush, brushOrigin, lineAttributes, mix);
+    case 2:
+      return EngFillPath(surface, path, clip, fillBrush, brushOrigin, mix, fillOptions);
+    case 3:
+      return EngStrokeAndFillPath(surface, path, clip, transform, strokeBrush, lineAttributes, fillBrush,
+                                  brushOrigin, mix, fillOptions);
+    default:
+      return FALSE;
+  }
 }
 
 BOOL CopyBitsImpl(SURFOBJ* destination, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation,
@@ -97,9 +111,9 @@ BOOL StrokeAndFillPathImpl(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORM
 
 BOOL TextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
                  BRUSHOBJ* foreground, BRUSHOBJ* background, POINTL* origin, MIX mix) {
-  // Text is drawn by the text layer; until then it is refused.
+  // Text is drawn by the engine, which hands the result to DrvCopyBits.
   if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
-  return FALSE;
+  return EngTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
 }
 
 BOOL RealizeBrushImpl(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* translation,

@@ -250,7 +250,8 @@ TEST_F(KemaroimDeviceCaps, PaperBySizeAndUnknownForm) {
   }
 }
 
-// A document with pages runs through the driver's document entry points.
+// A document with pages runs through the driver's document entry points;
+// what is drawn on the pages reaches the driver and is taken.
 TEST_F(KemaroimDeviceCaps, DocumentLifeCycle) {
   SamplePrinter printer(kColorModel);
   HDC dc = CreateDCW(nullptr, printer.name().c_str(), nullptr, nullptr);
@@ -261,6 +262,13 @@ TEST_F(KemaroimDeviceCaps, DocumentLifeCycle) {
   doc.lpszDocName = u"Test";
   doc.lpszOutput = output.c_str();
   EXPECT_GT(StartDocW(dc, &doc), 0) << GetLastError();
+  EXPECT_GT(StartPage(dc), 0);
+  EXPECT_TRUE(Rectangle(dc, 100, 100, 800, 600));
+  EXPECT_TRUE(MoveToEx(dc, 0, 0, nullptr));
+  EXPECT_TRUE(LineTo(dc, 1000, 1000));
+  EXPECT_TRUE(PatBlt(dc, 50, 50, 200, 200, BLACKNESS));
+  EXPECT_TRUE(TextOutW(dc, 300, 300, u"Kemaro", 6));
+  EXPECT_GT(EndPage(dc), 0);
   EXPECT_GT(StartPage(dc), 0);
   EXPECT_GT(EndPage(dc), 0);
   EXPECT_GT(EndDoc(dc), 0);
