@@ -3,6 +3,9 @@
 // DEVMODE asks for.
 #include "render-fixture.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace render_testing;
 
 namespace {
@@ -127,6 +130,33 @@ TEST_F(KemaroimDeviceCaps, DefaultsWithoutDevmodeAndSeveralDcs) {
   EXPECT_EQ(GetDeviceCaps(first, LOGPIXELSX), 600);
   EXPECT_TRUE(DeleteDC(info));
   EXPECT_TRUE(DeleteDC(first));
+}
+
+// DCs of both sample printers made and deleted on several threads at once:
+// each PDEV opens its printer's model database under the driver's lock.
+TEST_F(KemaroimDeviceCaps, DcsOnSeveralThreads) {
+  SamplePrinter color(kColorModel, u"Colour Printer");
+  SamplePrinter mono(kMonoModel, u"Mono Printer");
+  std::atomic<int> made{0}, failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      const std::u16string& name = (t % 2 ? mono : color).name();
+      for (int i = 0; i < 3; ++i) {
+        HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, nullptr);
+        if (!dc) {
+          ++failed;
+          continue;
+        }
+        if (GetDeviceCaps(dc, PHYSICALWIDTH) <= 0) ++failed;
+        DeleteDC(dc);
+        ++made;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(made.load(), 12);
+  EXPECT_EQ(failed.load(), 0);
 }
 
 // A DEVMODE with only the public part is not the driver's: the printer's
