@@ -177,6 +177,10 @@ VOID APIENTRY EngReleaseSemaphore(HSEMAPHORE hsem) {
 
 VOID APIENTRY EngDeleteSemaphore(HSEMAPHORE hsem) { delete reinterpret_cast<std::recursive_mutex*>(hsem); }
 
+VOID APIENTRY EngSetLastError(ULONG iError) { SetLastError(iError); }
+
+ULONG APIENTRY EngGetLastError() { return GetLastError(); }
+
 BOOL APIENTRY EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
   return WritePrinter(hPrinter, pBuf, cbBuf, pcWritten);
 }

@@ -665,6 +665,9 @@ TEST(EngServices, MemoryAndSemaphores) {
   EngReleaseSemaphore(sem);
   EngReleaseSemaphore(sem);
   EngDeleteSemaphore(sem);
+  EngSetLastError(ERROR_BUSY);
+  EXPECT_EQ(EngGetLastError(), static_cast<ULONG>(ERROR_BUSY));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUSY));
   USHORT oem = 0, ansi = 0;
   EngGetCurrentCodePage(&oem, &ansi);
   EXPECT_EQ(ansi, GetACP());

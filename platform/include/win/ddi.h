@@ -1128,6 +1128,9 @@ ENGAPI VOID APIENTRY EngAcquireSemaphore(HSEMAPHORE hsem);
 ENGAPI VOID APIENTRY EngReleaseSemaphore(HSEMAPHORE hsem);
 ENGAPI VOID APIENTRY EngDeleteSemaphore(HSEMAPHORE hsem);
 
+ENGAPI VOID APIENTRY EngSetLastError(ULONG iError);
+ENGAPI ULONG APIENTRY EngGetLastError();
+
 ENGAPI BOOL APIENTRY EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
 
 // ---- object functions ------------------------------------------------------------------
