@@ -1,0 +1,176 @@
+// The drawing, document, escape and font entry points behind the exports.
+//
+// The argument checks are the driver's own. What the checks pass on goes to
+// BltCore and PathCore, which hand the work to the engine's own services
+// until the PCL XL drawing layer takes it over (what reaches the device
+// surface is dropped until then); the document entry points accept the
+// document and its pages, and the escape and device-font entry points
+// answer as a driver without them.
+#include "driver-enable.h"
+
+namespace {
+
+constexpr ROP4 kSourceCopy = 0xCCCC;
+
+BOOL InvalidParameter() {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+Pdev* PdevOf(SURFOBJ* surface) { return surface ? reinterpret_cast<Pdev*>(surface->dhpdev) : nullptr; }
+
+}  // namespace
+
+BOOL BltCore(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
+             RECTL* destinationRect, RECTL* sourceRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
+             POINTL* brushOrigin, ROP4 rop4) {
+  // The device surface holds no pixels: what reaches it becomes page
+  // content only through the PCL XL drawing layer, so it is taken and
+  // dropped here rather than sent back to the engine (which draws on device
+  // surfaces only through this driver's DrvCopyBits).
+  if (destination->iType == STYPE_DEVICE) return TRUE;
+  const bool stretched =
+      sourceRect && destinationRect &&
+      (sourceRect->right - sourceRect->left != destinationRect->right - destinationRect->left ||
+       sourceRect->bottom - sourceRect->top != destinationRect->bottom - destinationRect->top);
+  if (stretched)
+    return EngStretchBltROP(destination, source, mask, clip, translation, nullptr, brushOrigin, destinationRect,
+                            sourceRect, maskPoint, COLORONCOLOR, brush, rop4);
+  return EngBitBlt(destination, source, mask, clip, translation, destinationRect, sourcePoint, maskPoint, brush,
+                   brushOrigin, rop4);
+}
+
+// Paths are drawn by the engine, which hands the result to DrvCopyBits.
+BOOL PathCore(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* strokeBrush,
+              LINEATTRS* lineAttributes, BRUSHOBJ* fillBrush, POINTL* brushOrigin, MIX mix, FLONG fillOptions,
+              int mode) {
+  switch (mode) {
+    case 1:
+      return EngStrokePath(surface, path, clip, transform, strokeBrush, brushOrigin, lineAttributes, mix);
+    case 2:
+      return EngFillPath(surface, path, clip, fillBrush, brushOrigin, mix, fillOptions);
+    case 3:
+      return EngStrokeAndFillPath(surface, path, clip, transform, strokeBrush, lineAttributes, fillBrush,
+                                  brushOrigin, mix, fillOptions);
+    default:
+      return FALSE;
+  }
+}
+
+BOOL CopyBitsImpl(SURFOBJ* destination, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation,
+                  RECTL* destinationRect, POINTL* sourcePoint) {
+  if (!destination || !source || !destinationRect) return InvalidParameter();
+  // Reading back from the device: the page is not kept as pixels, so the
+  // reader gets white.
+  if (source->iType != STYPE_BITMAP) return EngEraseSurface(destination, destinationRect, 0xFFFFFFFF);
+  if (destination->iType != STYPE_DEVICE) return InvalidParameter();
+  RECTL sourceRect = *destinationRect;
+  return BltCore(destination, source, nullptr, clip, translation, destinationRect, &sourceRect, sourcePoint, nullptr,
+                 nullptr, nullptr, kSourceCopy);
+}
+
+BOOL BitBltImpl(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
+                RECTL* destinationRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
+                POINTL* brushOrigin, ROP4 rop4) {
+  if (!destination || !destinationRect) return InvalidParameter();
+  RECTL sourceRect = *destinationRect;
+  return BltCore(destination, source, mask, clip, translation, destinationRect, &sourceRect, sourcePoint, maskPoint,
+                 brush, brushOrigin, rop4);
+}
+
+BOOL StretchBltImpl(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
+                    COLORADJUSTMENT* colorAdjustment, POINTL* halftoneOrigin, RECTL* destinationRect,
+                    RECTL* sourceRect, POINTL* maskPoint, ULONG mode) {
+  if (!destination || !sourceRect) return InvalidParameter();
+  POINTL sourcePoint{sourceRect->left, sourceRect->top};
+  return BltCore(destination, source, mask, clip, translation, destinationRect, sourceRect, &sourcePoint, maskPoint,
+                 nullptr, nullptr, kSourceCopy);
+}
+
+BOOL StrokePathImpl(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* brush,
+                    POINTL* brushOrigin, LINEATTRS* lineAttributes, MIX mix) {
+  if (!surface || !path || !lineAttributes) return InvalidParameter();
+  if ((lineAttributes->fl & LA_GEOMETRIC) && !transform) return InvalidParameter();
+  return PathCore(surface, path, clip, transform, brush, lineAttributes, nullptr, brushOrigin, mix, 0, 1);
+}
+
+BOOL FillPathImpl(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, MIX mix,
+                  FLONG options) {
+  if (!surface || !path) return InvalidParameter();
+  return PathCore(surface, path, clip, nullptr, nullptr, nullptr, brush, brushOrigin, mix, options, 2);
+}
+
+BOOL StrokeAndFillPathImpl(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
+                           BRUSHOBJ* strokeBrush, LINEATTRS* lineAttributes, BRUSHOBJ* fillBrush,
+                           POINTL* brushOrigin, MIX mix, FLONG options) {
+  if (!surface || !path || !lineAttributes) return InvalidParameter();
+  if ((lineAttributes->fl & LA_GEOMETRIC) && !transform) return InvalidParameter();
+  return PathCore(surface, path, clip, transform, strokeBrush, lineAttributes, fillBrush, brushOrigin, mix, options,
+                  3);
+}
+
+BOOL TextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+                 BRUSHOBJ* foreground, BRUSHOBJ* background, POINTL* origin, MIX mix) {
+  // Text is drawn by the engine, which hands the result to DrvCopyBits.
+  if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
+  return EngTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
+}
+
+BOOL RealizeBrushImpl(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* translation,
+                      ULONG hatch) {
+  // No realization of the driver's own yet: the engine keeps the brush.
+  return FALSE;
+}
+
+// ---- Document --------------------------------------------------------------------------------
+
+BOOL StartDocImpl(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
+  if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
+  return TRUE;
+}
+
+BOOL StartPageImpl(SURFOBJ* surface) {
+  if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
+  return TRUE;
+}
+
+BOOL SendPageImpl(SURFOBJ* surface) {
+  if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
+  return TRUE;
+}
+
+BOOL EndDocImpl(SURFOBJ* surface, FLONG flags) {
+  if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
+  return TRUE;
+}
+
+ULONG EscapeDispatch(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
+  if (!IsValidPdev(PdevOf(surface))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return static_cast<ULONG>(-1);
+  }
+  // No escape is offered yet: QUERYESCSUPPORT answers 0 for every code.
+  return 0;
+}
+
+// ---- Device fonts ------------------------------------------------------------------------------
+
+PIFIMETRICS QueryFontImpl(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG_PTR* id) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return nullptr;
+}
+
+PVOID QueryFontTreeImpl(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG mode, ULONG_PTR* id) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return nullptr;
+}
+
+LONG QueryFontDataImpl(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph, GLYPHDATA* data, PVOID buffer,
+                       ULONG size) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FD_ERROR;
+}
+
+BOOL QueryAdvanceWidthsImpl(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH* glyphs, PVOID widths, ULONG count) {
+  return InvalidParameter();
+}
