@@ -8,6 +8,7 @@
 #include <kemaro/drvcore/locale-region.h>
 
 #include <cstring>
+#include <optional>
 
 namespace ddd_test {
 namespace {
@@ -875,19 +876,36 @@ INSTANTIATE_TEST_SUITE_P(Versions, DddGatesTest,
                                            GateCase{"gates-0xFFF", 0xFFF}, GateCase{"gates-0x1000", 0x1000},
                                            GateCase{"gates-0x15FF", 0x15FF}, GateCase{"gates-0x1600", 0x1600}));
 
-TEST_F(DddVersionTest, GlobalAccessorsFollowTheMostRecentlyOpenedModel) {
-  OpenModel newer(Fixture("gates-0x1600", "GATES.DDD"));
-  ASSERT_EQ(newer.status, DDD_OK);
-  Held<DddPaperRecord> paper;
-  ASSERT_EQ(DddFindRecord(TRUE, &newer.model, &newer.partner, DDD_KIND_PAPER, 9, 0, paper.out()), DDD_OK);
-  WORD g = 0;
-  EXPECT_EQ(DddRecordVersionedValue(paper.record, &g), DDD_OK);
-  OpenModel older(Fixture("gates-0x1FF", "GATES.DDD"));
-  ASSERT_EQ(older.status, DDD_OK);
-  // The record holds its value G, but the accessor tests the latest open.
-  EXPECT_EQ(paper->valueG, 77);
-  EXPECT_EQ(DddRecordVersionedValue(paper.record, &g), DDD_ERROR);
-  EXPECT_EQ(DddPaperRange(paper.record, nullptr, nullptr, nullptr), DDD_ERROR);
+// Two models at different versions open side by side, in both orders: each
+// record's gated accessors answer by the version of its own model database,
+// whichever was opened last.
+TEST_F(DddVersionTest, AccessorsFollowTheModelTheRecordWasReadFrom) {
+  for (bool newerFirst : {true, false}) {
+    SCOPED_TRACE(newerFirst ? "newer opened first" : "older opened first");
+    std::optional<OpenModel> first(std::in_place, Fixture(newerFirst ? "gates-0x1600" : "gates-0x1FF", "GATES.DDD"));
+    OpenModel second(Fixture(newerFirst ? "gates-0x1FF" : "gates-0x1600", "GATES.DDD"));
+    OpenModel& newer = newerFirst ? *first : second;
+    OpenModel& older = newerFirst ? second : *first;
+    ASSERT_EQ(newer.status, DDD_OK);
+    ASSERT_EQ(older.status, DDD_OK);
+    for (WORD code : {9, 1}) {  // one paper in the model database, one in its partner
+      Held<DddPaperRecord> newPaper, oldPaper;
+      ASSERT_EQ(DddFindRecord(TRUE, &newer.model, &newer.partner, DDD_KIND_PAPER, code, 0, newPaper.out()), DDD_OK);
+      ASSERT_EQ(DddFindRecord(TRUE, &older.model, &older.partner, DDD_KIND_PAPER, code, 0, oldPaper.out()), DDD_OK);
+      WORD g = 0;
+      EXPECT_EQ(DddRecordVersionedValue(newPaper.record, &g), DDD_OK) << code;
+      EXPECT_EQ(DddPaperRange(newPaper.record, nullptr, nullptr, nullptr), DDD_OK) << code;
+      EXPECT_EQ(DddRecordVersionedValue(oldPaper.record, &g), DDD_ERROR) << code;
+      EXPECT_EQ(DddPaperRange(oldPaper.record, nullptr, nullptr, nullptr), DDD_ERROR) << code;
+    }
+    Held<DddListRecord> newList;
+    ASSERT_EQ(DddFindRecord(TRUE, &newer.model, &newer.partner, DDD_KIND_LIST_SOURCE, 1, 0, newList.out()), DDD_OK);
+    BYTE flag = 0;
+    if (!newerFirst) {
+      first.reset();  // closing the older model changes nothing either
+    }
+    EXPECT_EQ(DddListFlag(newList.record, &flag), DDD_OK);
+  }
 }
 
 TEST_F(DddVersionTest, RecordsAreReadWithTheVersionOfTheFileThatHoldsThem) {

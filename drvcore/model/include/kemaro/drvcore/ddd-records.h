@@ -55,6 +55,11 @@ struct DddRecord {
   WORD kind;
   WORD fileSelector;  // the index entry's selector (2 = model database)
   DddStream* stream;  // the stream the record was read from
+  // The file version of the model database the record belongs to (for a
+  // record of the partner file, its model database's): the accessors of
+  // version-gated fields test it, so records of models at different versions
+  // read correctly side by side.
+  DWORD modelVersion;
 };
 
 template <class T>
