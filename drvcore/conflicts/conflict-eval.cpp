@@ -86,8 +86,11 @@ int EvaluatePaperAvailability(const CheckRun& run, DddCondition& condition, WORD
     }
     void* found = nullptr;
     WORD kind = 0;
-    if (DddFindFeature(FALSE, run.context->model, run.context->partner, condition.settingId, value, &kind, &found) !=
-        DDD_OK)
+    // The rule's value is looked for by its own type and length.
+    const WORD valueType = condition.hasValue ? condition.value.type : DDD_VALUE_SLOT;
+    const WORD valueLength = condition.hasValue ? condition.value.length : 0;
+    if (DddFindFeatureByValue(FALSE, run.context->model, run.context->partner, condition.settingId, value, valueType,
+                              valueLength, &kind, &found) != DDD_OK)
       return 0;
     if (kind == DDD_KIND_HEADER) {
       GlobalFree(found);

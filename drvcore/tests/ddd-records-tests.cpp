@@ -582,7 +582,7 @@ TEST_F(DddRecordsTest, FindOptionByValueComparesByTheOptionsType) {
   for (const Case& c : cases) {
     Held<> option;
     WORD kind = 0;
-    WORD status = DddFindOptionByValue(TRUE, m(), p(), c.feature, c.value, &kind, option.out());
+    WORD status = DddFindOptionByValue(TRUE, m(), p(), c.feature, c.value, DDD_VALUE_SLOT, 8, &kind, option.out());
     if (c.option) {
       ASSERT_EQ(status, DDD_OK) << c.option;
       EXPECT_EQ(kind, DDD_KIND_OPTION);
