@@ -296,7 +296,7 @@ TEST_F(DddFileTest, KindIndexesCountAndLocateRecords) {
   };
   const CountCase counts[] = {{3, 3},  {4, 7},  {5, 1},  {6, 1},  {7, 2},  {8, 1},  {9, 1},  {10, 3},
                               {11, 1}, {12, 3}, {13, 4}, {14, 18}, {15, 2}, {16, 1}, {17, 9}, {18, 1},
-                              {19, 1}, {20, 3}, {21, 1}, {22, 1}, {23, 1}, {1, 0},  {2, 0},  {24, 0}, {0, 0}};
+                              {19, 1}, {20, 10}, {21, 1}, {22, 1}, {23, 1}, {1, 0},  {2, 0},  {24, 0}, {0, 0}};
   for (const CountCase& c : counts) EXPECT_EQ(DddCountEntries(&open.model, c.kind), c.count) << c.kind;
   for (WORD kind : {1, 2, 24, 522}) EXPECT_EQ(DddSeekKindIndex(&open.model, kind), DDD_NOT_FOUND) << kind;
 

@@ -424,6 +424,7 @@ TEST_F(DddRecordsTest, ValueTablesExpandTypedValues) {
       {1, DDD_TYPE_BOOL, 4, {0, 1, 0}, true},          // bytes 0, 5, 0
       {2, DDD_TYPE_USHORT, 2, {9, 11, 13}, false},     // points into the image
       {3, DDD_TYPE_DWORD, 4, {1, 70000}, true},
+      {5, DDD_TYPE_DWORD, 4, {7, 65535}, true},        // 2-byte elements widened
   };
   for (const Case& c : cases) {
     BYTE reference[2] = {static_cast<BYTE>(c.number), 0};
@@ -440,13 +441,51 @@ TEST_F(DddRecordsTest, ValueTablesExpandTypedValues) {
     }
     DddReleaseTypedValue(&value);
   }
-  BYTE missing[2] = {4, 0};
+  BYTE missing[2] = {40, 0};
   DddTypedValue value{DDD_TYPE_TABLE, 2, 1, missing, FALSE};
   EXPECT_EQ(DddExpandTableValue(m(), &value), DDD_NOT_FOUND);
   WORD plain = 5;
   DddTypedValue other{DDD_TYPE_USHORT, 2, 1, &plain, FALSE};
   EXPECT_EQ(DddExpandTableValue(m(), &other), DDD_OK);
   EXPECT_EQ(other.value, &plain);
+}
+
+// A table whose elements are narrower than their type would be read past
+// its last element, and a text element without its terminator past the
+// table: both are refused. Terminated texts expand, each element its own
+// text.
+TEST_F(DddRecordsTest, ValueTablesNarrowerThanTheirTypeOrWithOpenTextsAreRefused) {
+  struct Case {
+    const char* name;
+    BYTE number;
+    WORD status;
+  };
+  const Case cases[] = {
+      {"32-bit numbers in 2 bytes", 4, DDD_ERROR},  {"floats in 2 bytes", 6, DDD_ERROR},
+      {"16-bit numbers in 1 byte", 7, DDD_ERROR},   {"terminated texts", 8, DDD_OK},
+      {"an unterminated text", 9, DDD_ERROR},       {"texts of 3 bytes", 10, DDD_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BYTE reference[2] = {c.number, 0};
+    DddTypedValue value{DDD_TYPE_TABLE, 2, 1, reference, FALSE};
+    ASSERT_EQ(DddExpandTableValue(m(), &value), c.status);
+    if (c.status != DDD_OK) {
+      EXPECT_EQ(value.type, DDD_TYPE_TABLE);  // the reference is left as it was
+      continue;
+    }
+    ASSERT_EQ(value.type, DDD_TYPE_TEXT);
+    ASSERT_EQ(value.count, 2);
+    // The elements lie in the file image, at any alignment.
+    auto element = [&](WORD i) {
+      std::u16string text(value.length / 2, u'\0');
+      std::memcpy(text.data(), static_cast<const BYTE*>(value.value) + i * value.length, value.length);
+      return Narrow(text.c_str());
+    };
+    EXPECT_EQ(element(0), "AB");
+    EXPECT_EQ(element(1), "C");
+    DddReleaseTypedValue(&value);
+  }
 }
 
 TEST_F(DddRecordsTest, KindsOutsideTheReaderAreRefused) {
