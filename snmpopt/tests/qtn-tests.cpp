@@ -70,6 +70,23 @@ TEST(QtnDevice, AddressFormsAgainstTheProtocol) {
       {"printer.example", 1, eInvalidArgument},
       {"0000abcd:00a0c9123456", 1, eInvalidArgument},
       {"0000abcd:00a0c9123456", 2, eSocket},  // a valid IPX text reaches the device: no IPX here
+      // Texts are read exactly: nothing before or after, no long digit runs.
+      {"10.0.0.1x", 1, eInvalidArgument},
+      {"10.0.0.1 ", 1, eInvalidArgument},
+      {" 10.0.0.1", 1, eInvalidArgument},
+      {"10.0.0.1.5", 1, eInvalidArgument},
+      {"10.0.0", 1, eInvalidArgument},
+      {"10..0.1", 1, eInvalidArgument},
+      {"10.0.0.+1", 1, eInvalidArgument},
+      {"4294967306.0.0.1", 1, eInvalidArgument},  // 2^32 + 10 wraps to 10 in an int
+      {"99999999999999999999999.0.0.1", 1, eInvalidArgument},
+      {"0010.0.0.1", 1, eInvalidArgument},
+      {"0000abcd:00a0c9123456x", 2, eInvalidArgument},
+      {"0000abcd:00a0c9123456:0451", 2, eInvalidArgument},
+      {"000abcd:00a0c91234567", 2, eInvalidArgument},
+      {" 000abcd:00a0c9123456", 2, eInvalidArgument},
+      {"+000abcd:00a0c9123456", 2, eInvalidArgument},
+      {"0000abcd-00a0c9123456", 2, eInvalidArgument},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
