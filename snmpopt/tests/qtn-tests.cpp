@@ -7,6 +7,7 @@
 #include <string>
 
 #include "snmpopt.h"
+#include "kemaro/exports.h"
 
 namespace {
 
@@ -156,21 +157,13 @@ TEST(QtnStatus, EveryStatusFunctionHasNoObject) {
 }
 
 TEST(Snmpopt3, ExportsTheQtnFunctionsAndTheOptionClasses) {
-  std::string command = std::string("nm -D --defined-only '") + SNMPOPT3_PATH + "' | c++filt";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::set<std::string> qtn, others;
-  char line[2048];
-  while (fgets(line, sizeof line, pipe)) {
-    std::string text(line);
-    text = text.substr(text.find(' ', text.find(' ') + 1) + 1);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    if (text.rfind("QTN", 0) == 0)
-      qtn.insert(text);
+  for (const std::string& name : kemaro::testing::exported_names(SNMPOPT3_PATH, {.demangled = true})) {
+    if (name.rfind("QTN", 0) == 0)
+      qtn.insert(name);
     else
-      others.insert(text);
+      others.insert(name);
   }
-  pclose(pipe);
   EXPECT_EQ(qtn.size(), 33u);
   for (const auto& name : others) {
     bool of_a_class = name.find("CQTNDevCommOption") != std::string::npos ||
