@@ -33,23 +33,9 @@ ECode walk(IPmcGetData& get, std::initializer_list<const char*> columns, RowFunc
     log_failure("pGetData->get_data()", code);
     return code;
   }
-  IPmcDataTable::Position position = table->begin(&code);
-  if (code != eSuccess) return code;
-  while (IPmcTableItem* item = table->at(position)) {
-    IPmcVarBindRow* columns_of_row = item->as_row();
-    if (!columns_of_row) break;
-    std::vector<ValuePtr> values;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      IPmcValue* value = nullptr;
-      if (columns_of_row->next_column(nullptr, &value) != eSuccess) break;
-      values.emplace_back(value);
-    }
-    if (values.size() != columns.size()) break;
-    if (!row(values)) break;
-    table->next(position);
-  }
-  table->end(position);
-  return eSuccess;
+  code = read_rows(*table, columns.size(), row);
+  if (code != eSuccess) log_failure("pDataTable->next_column()", code);
+  return code;
 }
 
 ECode add_scalar(IPmcGetData& get, const char* oid, bool scalar) {

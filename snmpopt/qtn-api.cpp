@@ -1,6 +1,6 @@
 // The QTN functions: the handle, commands, discovery, the device and its
 // option values.
-#include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -13,23 +13,42 @@ namespace {
 
 constexpr int32_t handle_not_allocated = 3;
 
-// The address forms of QTNInitDevice and QTNFindDeviceSNMP: four decimal
-// numbers 0 to 255 (anything after the fourth is not looked at) for IP, four
-// and six two-digit hexadecimal bytes around a colon for IPX. -2 for any
-// other text, a number out of range or a form that is not the protocol's.
+// The address forms of QTNInitDevice and QTNFindDeviceSNMP, read exactly:
+// for IP four decimal numbers 0 to 255 of one to three digits between dots;
+// for IPX eight hexadecimal digits, a colon and twelve hexadecimal digits.
+// Nothing may come before or after. -2 for any other text, a number out of
+// range or a form that is not the protocol's.
+bool is_ip_text(const char* text) {
+  for (int field = 0; field < 4; ++field) {
+    if (field > 0 && *text++ != '.') return false;
+    int digits = 0, number = 0;
+    while (*text >= '0' && *text <= '9' && digits < 3) {
+      number = number * 10 + (*text++ - '0');
+      ++digits;
+    }
+    if (digits == 0 || number > 255) return false;
+  }
+  return *text == '\0';
+}
+
+bool hex_digits(const char*& text, int count) {
+  for (int i = 0; i < count; ++i, ++text)
+    if (!std::isxdigit(static_cast<unsigned char>(*text))) return false;
+  return true;
+}
+
+bool is_ipx_text(const char* text) {
+  return hex_digits(text, 8) && *text++ == ':' && hex_digits(text, 12) && *text == '\0';
+}
+
 ECode check_address(const char* address, int32_t protocol) {
-  int numbers[4];
   int form = 0;
-  if (std::sscanf(address, "%d.%d.%d.%d", &numbers[0], &numbers[1], &numbers[2], &numbers[3]) == 4) {
-    for (int number : numbers)
-      if (number < 0 || number > 255) return eInvalidArgument;
+  if (is_ip_text(address)) {
     form = IPmcNetworkAddress::eIp;
-  } else {
-    unsigned bytes[10];
-    if (std::sscanf(address, "%2x%2x%2x%2x:%2x%2x%2x%2x%2x%2x", &bytes[0], &bytes[1], &bytes[2], &bytes[3],
-                    &bytes[4], &bytes[5], &bytes[6], &bytes[7], &bytes[8], &bytes[9]) != 10)
-      return eInvalidArgument;
+  } else if (is_ipx_text(address)) {
     form = IPmcNetworkAddress::eIpx;
+  } else {
+    return eInvalidArgument;
   }
   return form == protocol ? eSuccess : eInvalidArgument;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pmc.h"
 
@@ -49,6 +50,39 @@ using FinderPtr = std::unique_ptr<IPmcFindDeviceSnmp, ReleaseNet>;
 using TablePtr = std::unique_ptr<IPmcDataTable, ReleaseNet>;
 using ValuePtr = std::unique_ptr<IPmcValue, ReleaseNet>;
 using StringPtr = std::unique_ptr<IPmcString, ReleaseNet>;
+
+// Reads the rows of a walked table: `row` gets each row's `columns` values
+// in order and answers false to stop. A row with fewer values, or an item
+// that is no row, makes the table partial: eMalformedReply, never a
+// complete table (the rows before it have been handed over).
+template <class RowFunction>
+NPmcResult::ECode read_rows(IPmcDataTable& table, size_t columns, RowFunction row) {
+  NPmcResult::ECode code = NPmcResult::eSuccess;
+  IPmcDataTable::Position position = table.begin(&code);
+  if (code != NPmcResult::eSuccess) return code;
+  NPmcResult::ECode result = NPmcResult::eSuccess;
+  while (IPmcTableItem* item = table.at(position)) {
+    IPmcVarBindRow* columns_of_row = item->as_row();
+    if (!columns_of_row) {
+      result = NPmcResult::eMalformedReply;
+      break;
+    }
+    std::vector<ValuePtr> values;
+    for (size_t i = 0; i < columns; ++i) {
+      IPmcValue* value = nullptr;
+      if (columns_of_row->next_column(nullptr, &value) != NPmcResult::eSuccess || !value) break;
+      values.emplace_back(value);
+    }
+    if (values.size() != columns) {
+      result = NPmcResult::eMalformedReply;
+      break;
+    }
+    if (!row(values)) break;
+    table.next(position);
+  }
+  table.end(position);
+  return result;
+}
 
 // The text form of a value ("" when it has none).
 void value_text(const IPmcValue& value, char* target, size_t size);

@@ -6,13 +6,12 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "kemaro/devdata.h"
 #include "kemaro/testing.h"
+#include "kemaro/exports.h"
 
 using namespace kemaro::devdata;
 
@@ -25,26 +24,8 @@ const std::set<std::string> kExports = {
     "DMA_GetUserSettingInfo", "DMA_SetUserSettingInfo",
 };
 
-std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
-  const std::string command = "nm -D --defined-only --format=posix " + library;
-  std::set<std::string> names;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return names;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::istringstream fields(line);
-    std::string name, kind;
-    fields >> name >> kind;
-    names.insert(name);
-  }
-  EXPECT_EQ(pclose(pipe), 0);
-  return names;
-}
-
 TEST(KemarodmModule, ExportsExactlyItsFunctions) {
-  std::set<std::string> got = DefinedDynamicSymbols((kemaro::testing::bin_dir() / "kemarodm.so").string());
-  // Symbols the linker places in every shared object.
-  for (const char* linker : {"_init", "_fini", "_edata", "_end", "__bss_start"}) got.erase(linker);
+  std::set<std::string> got = kemaro::testing::exported_names(kemaro::testing::bin_dir() / "kemarodm.so");
   EXPECT_EQ(got, kExports);
 }
 

@@ -5,6 +5,7 @@
 #include "conflict-internal.h"
 #include "kemaro/drvcore/devdata-binding.h"
 #include "kemaro/drvcore/nup-order.h"
+#include "kemaro/drvcore/setting-ids.h"
 
 namespace conflict {
 namespace {
@@ -58,7 +59,7 @@ bool ResolveActionValue(const ConflictContext* context, const DddCondition& acti
 // 295, 7 and 326; 341 from 295, 7 and 344. Each that differs is written.
 WORD RecomputeNupOrders(const ConflictContext* context, ConflictIdSet* changed) {
   DWORD pages = 0, orientation = 0;
-  if (!ReadNumber(context, 295, &pages) || !ReadNumber(context, 7, &orientation)) return CONFLICT_FAILED;
+  if (!ReadNumber(context, kSettingPagesPerSheet, &pages) || !ReadNumber(context, kSettingOrientation, &orientation)) return CONFLICT_FAILED;
   struct Derived {
     WORD target;
     WORD from;

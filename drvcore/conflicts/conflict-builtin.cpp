@@ -4,13 +4,14 @@
 
 #include "conflict-internal.h"
 #include "kemaro/drvcore/os-version.h"
+#include "kemaro/drvcore/setting-ids.h"
 #include "kemaro/drvcore/stamp-store.h"
 
 namespace conflict {
 namespace {
 
 constexpr WORD kStampName = 297;
-constexpr WORD kStampLayout = 321;
+constexpr WORD kStampLayout = kSettingLayoutKind;
 
 void AddId(CheckRun& run, WORD id) {
   if (run.ids) AddConflictSetId(run.ids, id);

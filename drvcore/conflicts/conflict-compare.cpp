@@ -2,6 +2,7 @@
 // listed values of a typed value of the model database.
 #include <cstring>
 
+#include "conflict-internal.h"
 #include "kemaro/drvcore/conflict-checker.h"
 
 namespace {
@@ -89,8 +90,8 @@ WORD CompareRuleValue(WORD kind, WORD settingType, LPCVOID settingValue, WORD va
     } else {
       equal = std::memcmp(settingValue, value, 4) == 0;
     }
-    if (kind == 1) return equal ? RULE_COMPARE_TRUE : RULE_COMPARE_FALSE;
-    if (kind == 2) return equal ? RULE_COMPARE_FALSE : RULE_COMPARE_TRUE;
+    if (kind == conflict::kCompareEqual) return equal ? RULE_COMPARE_TRUE : RULE_COMPARE_FALSE;
+    if (kind == conflict::kCompareNotEqual) return equal ? RULE_COMPARE_FALSE : RULE_COMPARE_TRUE;
     return RULE_COMPARE_INVALID_KIND;
   }
 
@@ -98,12 +99,17 @@ WORD CompareRuleValue(WORD kind, WORD settingType, LPCVOID settingValue, WORD va
   LONGLONG v = ReadNumber(*row, static_cast<const BYTE*>(value));
   bool holds;
   switch (kind) {
-    case 1: case 7: case 8: case 10: case 11: case 12: holds = s == v; break;
-    case 2: holds = s != v; break;
-    case 3: holds = s < v; break;
-    case 4: holds = s <= v; break;
-    case 5: holds = s > v; break;
-    case 6: holds = s >= v; break;
+    case conflict::kCompareEqual:
+    case conflict::kCompareEqualCustomSize:
+    case conflict::kCompareEqualCustomSizeSourceB:
+    case conflict::kCompareEqualCustomSizeAlso:
+    case conflict::kCompareEqualCustomSizeTurned:
+    case conflict::kCompareEqualCustomSizeEitherWay: holds = s == v; break;
+    case conflict::kCompareNotEqual: holds = s != v; break;
+    case conflict::kCompareLess: holds = s < v; break;
+    case conflict::kCompareAtMost: holds = s <= v; break;
+    case conflict::kCompareGreater: holds = s > v; break;
+    case conflict::kCompareAtLeast: holds = s >= v; break;
     default: return RULE_COMPARE_INVALID_KIND;
   }
   return holds ? RULE_COMPARE_TRUE : RULE_COMPARE_FALSE;

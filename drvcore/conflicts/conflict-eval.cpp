@@ -81,56 +81,63 @@ int EvaluatePaperAvailability(const CheckRun& run, DddCondition& condition, WORD
   if (!keyFound) {
     LPCVOID value = nullptr;
     if (condition.hasValue) {
-      if (!ResolveValue(run, &condition.value)) return 2;
+      if (!ResolveValue(run, &condition.value)) return kCannotTell;
       value = RuleValueAt(&condition.value, 0);
     }
     void* found = nullptr;
     WORD kind = 0;
-    if (DddFindFeature(FALSE, run.context->model, run.context->partner, condition.settingId, value, &kind, &found) !=
-        DDD_OK)
-      return 0;
+    // The rule's value is looked for by its own type and length.
+    const WORD valueType = condition.hasValue ? condition.value.type : DDD_VALUE_SLOT;
+    const WORD valueLength = condition.hasValue ? condition.value.length : 0;
+    if (DddFindFeatureByValue(FALSE, run.context->model, run.context->partner, condition.settingId, value, valueType,
+                              valueLength, &kind, &found) != DDD_OK)
+      return kDoesNotHold;
     if (kind == DDD_KIND_HEADER) {
       GlobalFree(found);
-      return 0;
+      return kDoesNotHold;
     }
     auto* record = static_cast<DddRecord*>(found);
     key = IsFeatureOrOption(kind) ? PaperLimitKey(record) : 0;
     DddFreeRecord(record, -1);
   }
-  if (key == 0) return 0;
+  if (key == 0) return kDoesNotHold;
   return CheckCustomSizeLimits(run, key, bits);
 }
 
 // One condition: 1 holds, 0 does not, 2 cannot be evaluated.
 int EvaluateConstraintCondition(const CheckRun& run, DddCondition& condition, WORD* bits) {
-  if (condition.compare == 9) return EvaluatePaperAvailability(run, condition, bits);
+  if (condition.compare == kComparePaperAvailable) return EvaluatePaperAvailability(run, condition, bits);
 
   WORD type = 0;
   SETTING_VALUE slot = 0;
   WORD status = ReadSetting(run.context, condition.settingId, &type, &slot);
-  if (status == 1) return 0;  // an id outside every range
-  if (status != DEVICE_DATA_OK) return 2;
-  if (!condition.hasValue || !ResolveValue(run, &condition.value)) return 2;
+  if (status == 1) return kDoesNotHold;  // an id outside every range
+  if (status != DEVICE_DATA_OK) return kCannotTell;
+  if (!condition.hasValue || !ResolveValue(run, &condition.value)) return kCannotTell;
   WORD count = RuleValueCount(&condition.value);
-  if (count == 0) return 2;
+  if (count == 0) return kCannotTell;
 
-  bool holds = condition.compare == 2;
+  bool holds = condition.compare == kCompareNotEqual;
   for (WORD i = 0; i < count; ++i) {
     WORD result = CompareRuleValue(condition.compare, type, &slot, condition.value.type, RuleValueAt(&condition.value, i));
-    if (result != RULE_COMPARE_TRUE && result != RULE_COMPARE_FALSE) return 2;
-    if (condition.compare == 2) {
+    if (result != RULE_COMPARE_TRUE && result != RULE_COMPARE_FALSE) return kCannotTell;
+    if (condition.compare == kCompareNotEqual) {
       holds = holds && result == RULE_COMPARE_TRUE;
     } else if (result == RULE_COMPARE_TRUE) {
       holds = true;
       break;
     }
   }
-  if (!holds) return 0;
+  if (!holds) return kDoesNotHold;
   switch (condition.compare) {
-    case 7: case 8: case 10: case 11: case 12:
+    case kCompareEqualCustomSize:
+    case kCompareEqualCustomSizeSourceB:
+    case kCompareEqualCustomSizeAlso:
+    case kCompareEqualCustomSizeTurned:
+    case kCompareEqualCustomSizeEitherWay:
       return CheckCustomSizeForCondition(run, condition.compare, bits);
     default:
-      return 1;
+      return kHolds;
   }
 }
 
@@ -166,9 +173,9 @@ Outcome EvaluateTerms(const CheckRun& run, DddConstraintRecord* record) {
   while (i < n) {
     WORD bits = 0;
     int holds = EvaluateConstraintCondition(run, items.items[i].condition, &bits);
-    if (holds == 2) break;  // stops the record
+    if (holds == kCannotTell) break;  // stops the record
     BYTE connective = items.items[i].connective;
-    if (holds == 1) {
+    if (holds == kHolds) {
       if (AddConflictSetId(&term, items.items[i].condition.settingId) != CONFLICT_OK) break;
       termBits |= bits;
       WORD last = i;
@@ -271,7 +278,7 @@ Outcome EvaluateRecord(const CheckRun& run, DddConstraintRecord* record, int lis
   WORD count = trigger.hasValue ? RuleValueCount(&trigger.value) : 0;
   if (count <= 1) return EvaluateConstraint(run, record, listNumber, count ? RuleValueAt(&trigger.value, 0) : nullptr);
 
-  if (trigger.compare == 1) {
+  if (trigger.compare == kCompareEqual) {
     // Only the listed value that equals the value being checked.
     WORD type = 0;
     SETTING_VALUE slot = 0;

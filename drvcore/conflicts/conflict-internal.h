@@ -9,6 +9,32 @@
 namespace conflict {
 
 // One check in progress.
+// The answer of one rule condition or paper check.
+enum ConditionTruth : int {
+  kDoesNotHold = 0,
+  kHolds = 1,
+  kCannotTell = 2,  // a setting or value cannot be read: the record stops
+};
+
+// The comparison kinds of a rule condition (its `compare` byte) and of
+// CompareRuleValue. Kinds 7, 8 and 10 to 12 hold when the value is equal and
+// the job's user paper size does not fit the paper source's custom size
+// limits; kind 9 asks whether the paper is available.
+enum CompareKind : WORD {
+  kCompareEqual = 1,
+  kCompareNotEqual = 2,
+  kCompareLess = 3,
+  kCompareAtMost = 4,
+  kCompareGreater = 5,
+  kCompareAtLeast = 6,
+  kCompareEqualCustomSize = 7,           // against the limits of source A
+  kCompareEqualCustomSizeSourceB = 8,    // against the limits of source B
+  kComparePaperAvailable = 9,
+  kCompareEqualCustomSizeAlso = 10,      // as 7
+  kCompareEqualCustomSizeTurned = 11,    // length and width swapped
+  kCompareEqualCustomSizeEitherWay = 12, // misfit in both orientations
+};
+
 struct CheckRun {
   WORD mode = 0;
   HANDLE printer = nullptr;

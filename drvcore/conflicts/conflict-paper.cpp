@@ -3,6 +3,7 @@
 // custom sizes, and the feed orientation ranges of user paper sizes.
 #include "conflict-internal.h"
 #include "kemaro/drvcore/paper-slots.h"
+#include "kemaro/drvcore/setting-ids.h"
 
 namespace conflict {
 namespace {
@@ -93,9 +94,9 @@ WORD CodeBits(const PaperSettings& paper) { return paper.paperBits; }
 
 int CheckPaperSourceSize(const CheckRun& run, const SourceCheck& check, WORD* bits) {
   PaperSettings paper;
-  if (CollectPaperSettings(run, &paper) != CONFLICT_OK) return 2;
-  if (check.needs == Switch::SourceB && paper.sourceBSwitch == 0) return 0;
-  if (check.needs == Switch::SourceC && paper.sourceCSwitch == 0) return 0;
+  if (CollectPaperSettings(run, &paper) != CONFLICT_OK) return kCannotTell;
+  if (check.needs == Switch::SourceB && paper.sourceBSwitch == 0) return kDoesNotHold;
+  if (check.needs == Switch::SourceC && paper.sourceCSwitch == 0) return kDoesNotHold;
   WORD key = 0;
   switch (check.key) {
     case Key::SourceA: key = paper.sourceA; break;
@@ -109,10 +110,10 @@ int CheckPaperSourceSize(const CheckRun& run, const SourceCheck& check, WORD* bi
   DddPair minimum{}, maximum{};
   // A source whose list does not name the custom paper code gives no limits:
   // nothing to measure against, so the check does not fire.
-  if (ReadListLimits(run, check.listKind, key, &minimum, &maximum) != Limits::Found) return 0;
+  if (ReadListLimits(run, check.listKind, key, &minimum, &maximum) != Limits::Found) return kDoesNotHold;
   SHORT w = 0, l = 0;
-  if (!PaperSize(run, code, &w, &l)) return 2;
-  if (!Outside(w, l, minimum, maximum)) return 0;
+  if (!PaperSize(run, code, &w, &l)) return kCannotTell;
+  if (!Outside(w, l, minimum, maximum)) return kDoesNotHold;
 
   WORD read = static_cast<WORD>(CodeBits(paper) | paper.sourceABits | PAPER_BIT_389 | PAPER_BIT_266 | PAPER_BIT_410 |
                                 PAPER_BIT_411 | PAPER_BIT_333);
@@ -123,7 +124,7 @@ int CheckPaperSourceSize(const CheckRun& run, const SourceCheck& check, WORD* bi
       if (ReadChangeOrNumber(run, tray.id, &value) && value == check.trayValue) *bits |= tray.bit;
     }
   }
-  return 1;
+  return kHolds;
 }
 
 // A user paper size, or false for other codes.
@@ -133,38 +134,38 @@ bool UserPaperSize(const CheckRun& run, WORD code, SHORT* w, SHORT* l) {
 
 int CheckPaperSizeLimits(const CheckRun& run, WORD* bits) {
   PaperSettings paper;
-  if (CollectPaperSettings(run, &paper) != CONFLICT_OK) return 2;
+  if (CollectPaperSettings(run, &paper) != CONFLICT_OK) return kCannotTell;
   SHORT w = 0, l = 0;
-  if (!IsUserPaperCode(paper.paperCode)) return 0;
-  if (!UserPaperSize(run, paper.paperCode, &w, &l)) return 2;
+  if (!IsUserPaperCode(paper.paperCode)) return kDoesNotHold;
+  if (!UserPaperSize(run, paper.paperCode, &w, &l)) return kCannotTell;
   DddRecord* record = nullptr;
   if (DddFindRecord(FALSE, run.context->model, run.context->partner, DDD_KIND_PAPER, paper.paperCode, 0, &record) !=
       DDD_OK) {
     DddFreeRecord(record, -1);
-    return 0;  // no record: never
+    return kDoesNotHold;  // no record: never
   }
   auto* size = static_cast<DddPaperRecord*>(record);
   bool outside = Outside(w, l, size->a1, size->a2);
   DddFreeRecord(record, -1);
-  if (!outside) return 0;
+  if (!outside) return kDoesNotHold;
   *bits = CodeBits(paper);
-  return 1;
+  return kHolds;
 }
 
 int CheckFeedOrientationRange(const CheckRun& run, WORD paperKind, WORD* bits) {
   PaperSettings paper;
-  if (CollectPaperSettings(run, &paper) != CONFLICT_OK) return 2;
-  if (!IsUserPaperCode(paper.paperCode)) return 0;
+  if (CollectPaperSettings(run, &paper) != CONFLICT_OK) return kCannotTell;
+  if (!IsUserPaperCode(paper.paperCode)) return kDoesNotHold;
   SHORT w = 0, l = 0;
-  if (!UserPaperSize(run, paper.paperCode, &w, &l)) return 2;
+  if (!UserPaperSize(run, paper.paperCode, &w, &l)) return kCannotTell;
   bool a = 1000 <= w && w <= 3048 && 1397 <= l && l <= 4318;
   bool b = 1000 <= l && l <= 3048 && 1397 <= w && w <= 4318;
   bool fires = paperKind == PAPER_CHECK_FEED_A_ONLY   ? (a && !b)
                : paperKind == PAPER_CHECK_FEED_B_ONLY ? (b && !a)
                                                       : (!a && !b);
-  if (!fires) return 0;
+  if (!fires) return kDoesNotHold;
   *bits = CodeBits(paper);
-  return 1;
+  return kHolds;
 }
 
 }  // namespace
@@ -172,11 +173,11 @@ int CheckFeedOrientationRange(const CheckRun& run, WORD paperKind, WORD* bits) {
 WORD CollectPaperSettings(const CheckRun& run, PaperSettings* paper) {
   *paper = PaperSettings{};
   DWORD value = 0;
-  if (!ReadChangeOrNumber(run, 262, &value)) return 2;
+  if (!ReadChangeOrNumber(run, kSettingOutputPaperSize, &value)) return 2;
   paper->paperCode = static_cast<WORD>(value);
   paper->paperBits = PAPER_BIT_262;
   if (paper->paperCode == kPaperCodeUsesSetting8) {
-    if (!ReadChangeOrNumber(run, 8, &value)) return 2;
+    if (!ReadChangeOrNumber(run, kSettingPaperSize, &value)) return 2;
     paper->paperCode = static_cast<WORD>(value);
     paper->paperBits = PAPER_BIT_8;
   }
@@ -187,7 +188,7 @@ WORD CollectPaperSettings(const CheckRun& run, PaperSettings* paper) {
   DWORD words[2] = {};
   DddCapabilityWords(run.context->model, words);
   if (!DddTestCapability(words, 0xFFFF0004) && paper->sourceA == kSourceFromSetting13) {
-    if (!ReadChangeOrNumber(run, 13, &value)) return 2;
+    if (!ReadChangeOrNumber(run, kSettingDefaultSource, &value)) return 2;
     paper->sourceA = static_cast<WORD>(value);
     paper->sourceABits = PAPER_BIT_13;
   }
@@ -222,51 +223,51 @@ int CheckRecordPaper(const CheckRun& run, WORD paperKind, WORD* bits) {
     case PAPER_CHECK_FEED_NEITHER:
       return CheckFeedOrientationRange(run, paperKind, bits);
     default:
-      return 0;
+      return kDoesNotHold;
   }
 }
 
 int CheckCustomSizeLimits(const CheckRun& run, WORD key, WORD* bits) {
   PaperSettings paper;
-  if (CollectPaperSettings(run, &paper) != CONFLICT_OK) return 2;
-  if (!IsUserPaperCode(paper.paperCode)) return 0;
+  if (CollectPaperSettings(run, &paper) != CONFLICT_OK) return kCannotTell;
+  if (!IsUserPaperCode(paper.paperCode)) return kDoesNotHold;
   SHORT w = 0, l = 0;
-  if (!UserPaperSize(run, paper.paperCode, &w, &l)) return 2;
+  if (!UserPaperSize(run, paper.paperCode, &w, &l)) return kCannotTell;
   DddRecord* record = nullptr;
   if (DddFindRecord(FALSE, run.context->model, run.context->partner, DDD_KIND_SIZE_PAIR, key, 0, &record) != DDD_OK) {
     DddFreeRecord(record, -1);
-    return 0;
+    return kDoesNotHold;
   }
   auto* limits = static_cast<DddSizePairRecord*>(record);
   bool outside = Outside(w, l, limits->first, limits->second);
   DddFreeRecord(record, -1);
-  if (!outside) return 0;
+  if (!outside) return kDoesNotHold;
   *bits |= PAPER_BIT_262;
-  return 1;
+  return kHolds;
 }
 
 int CheckCustomSizeForCondition(const CheckRun& run, BYTE kind, WORD* bits) {
   PaperSettings paper;
-  if (CollectPaperSettings(run, &paper) != CONFLICT_OK) return 2;
-  if (!IsUserPaperCode(paper.paperCode)) return 0;
+  if (CollectPaperSettings(run, &paper) != CONFLICT_OK) return kCannotTell;
+  if (!IsUserPaperCode(paper.paperCode)) return kDoesNotHold;
   SHORT w = 0, l = 0;
-  if (!UserPaperSize(run, paper.paperCode, &w, &l)) return 2;
-  WORD key = kind == 8 ? paper.sourceB : paper.sourceA;
+  if (!UserPaperSize(run, paper.paperCode, &w, &l)) return kCannotTell;
+  WORD key = kind == kCompareEqualCustomSizeSourceB ? paper.sourceB : paper.sourceA;
   DddPair minimum{}, maximum{};
   bool misfit;
   if (ReadListLimits(run, DDD_KIND_LIST_SOURCE, key, &minimum, &maximum) != Limits::Found) {
     misfit = true;  // a source that cannot take custom sizes
-  } else if (kind == 11) {
+  } else if (kind == kCompareEqualCustomSizeTurned) {
     misfit = Outside(l, w, minimum, maximum);
-  } else if (kind == 12) {
+  } else if (kind == kCompareEqualCustomSizeEitherWay) {
     misfit = Outside(w, l, minimum, maximum) && Outside(l, w, minimum, maximum);
   } else {
     misfit = Outside(w, l, minimum, maximum);
   }
-  if (!misfit) return 0;
+  if (!misfit) return kDoesNotHold;
   WORD read = static_cast<WORD>(CodeBits(paper) | paper.sourceABits | PAPER_BIT_389);
-  *bits |= read & (kind == 8 ? 0x13 : 0x0F);
-  return 1;
+  *bits |= read & (kind == kCompareEqualCustomSizeSourceB ? 0x13 : 0x0F);
+  return kHolds;
 }
 
 const WORD* PaperCheckDependents(WORD paperKind) {

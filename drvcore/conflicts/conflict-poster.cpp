@@ -2,6 +2,7 @@
 // 263, cover the output paper without a tile too many or too few.
 #include "conflict-internal.h"
 #include "kemaro/drvcore/paper-slots.h"
+#include "kemaro/drvcore/setting-ids.h"
 
 namespace conflict {
 namespace {
@@ -48,12 +49,12 @@ WORD CheckPosterFit(const ConflictContext* context, const SettingChange* change,
   if (change) run.change = *change;
 
   DWORD layout = 0, zoomOn = 0;
-  if (!ReadChangeOrNumber(run, 321, &layout) || !ReadChangeOrNumber(run, 1281, &zoomOn)) return CONFLICT_FAILED;
+  if (!ReadChangeOrNumber(run, kSettingLayoutKind, &layout) || !ReadChangeOrNumber(run, kSettingZoomSwitch, &zoomOn)) return CONFLICT_FAILED;
   if (layout != 1 || zoomOn == 0) return POSTER_FITS;
 
   DWORD tiles = 0, paper8 = 0, output = 0, scale = 0;
-  if (!ReadChangeOrNumber(run, 296, &tiles) || !ReadChangeOrNumber(run, 8, &paper8) ||
-      !ReadChangeOrNumber(run, 262, &output) || !ReadChangeOrNumber(run, 263, &scale))
+  if (!ReadChangeOrNumber(run, kSettingTileGrid, &tiles) || !ReadChangeOrNumber(run, kSettingPaperSize, &paper8) ||
+      !ReadChangeOrNumber(run, kSettingOutputPaperSize, &output) || !ReadChangeOrNumber(run, kSettingZoom, &scale))
     return CONFLICT_FAILED;
   if (output == kPaperCodeUsesSetting8) output = paper8;
   LONGLONG x = (tiles >> 8) & 0xFF, y = tiles & 0xFF;

@@ -290,6 +290,10 @@ bool TextItem(OptionItem& item, LPCWSTR text) {
 // A list of names: item 0 "no stamp" (string 426) for 298, then the names.
 BOOL NameList(ModelHandle* model, WORD mode, WORD settingId, LPVOID request, bool withNone) {
   if (mode == DEFAULT_MODE_GIVE) return EmptyText<kNameField>(model, mode, settingId, request);
+  // Only the list modes hand over an option list request; a value check
+  // (modes 2 and 16) hands over a smaller request, and a name is not checked
+  // against a list.
+  if (mode != DEFAULT_MODE_LIST_HEAD && mode != DEFAULT_MODE_LIST_ITEM) return FALSE;
   auto* list = static_cast<OptionListRequest*>(request);
   LPCWSTR names = static_cast<LPCWSTR>(list ? list->context : nullptr);
   LONG first = withNone ? 1 : 0;
@@ -299,7 +303,7 @@ BOOL NameList(ModelHandle* model, WORD mode, WORD settingId, LPVOID request, boo
     list->list->count = first + CountNames(names);
     return TRUE;
   }
-  if (mode != DEFAULT_MODE_LIST_ITEM || !list->list->items || list->index < 0 || list->index >= list->list->count)
+  if (!list->list->items || list->index < 0 || list->index >= list->list->count)
     return FALSE;
   OptionItem& item = list->list->items[list->index];
   if (withNone && list->index == 0) {
@@ -333,7 +337,7 @@ namespace {
 // 8 links to.
 BOOL UserPaperDefaultSize(ModelHandle* model, WORD mode, WORD settingId, LPVOID request) {
   if (mode != DEFAULT_MODE_GIVE) return FALSE;
-  const SHORT a4 = kA4;
+  const SETTING_VALUE a4 = kA4;  // a whole value slot: the model reads it at its option's width
   WORD width = 0, length = 0, error = 0;
   if (!ModelGetPaperSize(model, 8, &a4, &width, &length, nullptr, nullptr, &error)) return FALSE;
   GiveNumber(static_cast<DefaultRequest*>(request), SETTING_TYPE_WORD,

@@ -67,10 +67,44 @@ PresetRuleList* LoadPresetConfig(LPCWSTR modelName, LPCWSTR path) {
   return list;
 }
 
-BOOL ReadPresetString(LPCWSTR section, LPCWSTR key, LPCWSTR file, LPWSTR buffer) {
+const std::u16string* PresetSection::Find(LPCWSTR key) const {
+  for (const auto& entry : entries)
+    if (lstrcmpiW(entry.first.c_str(), key) == 0) return &entry.second;
+  return nullptr;
+}
+
+PresetSection ReadPresetSection(LPCWSTR section, LPCWSTR file) {
+  PresetSection read;
+  // The whole section at once: "key=value" lines, each ended by a null, the
+  // list by a second one; a buffer too small gives its size less two.
+  std::vector<WCHAR> buffer(4096);
+  DWORD length = 0;
+  for (;;) {
+    length = GetPrivateProfileSectionW(section, buffer.data(), static_cast<DWORD>(buffer.size()), file);
+    if (length + 2 < buffer.size() || buffer.size() >= (1u << 22)) break;
+    buffer.resize(buffer.size() * 2);
+  }
+  for (DWORD at = 0; at < length && buffer[at];) {
+    const std::u16string line(buffer.data() + at);
+    at += static_cast<DWORD>(line.size()) + 1;
+    const size_t equals = line.find(u'=');
+    std::u16string key = line.substr(0, equals);
+    std::u16string value = equals == std::u16string::npos ? std::u16string() : line.substr(equals + 1);
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    read.entries.emplace_back(std::move(key), std::move(value));
+  }
+  return read;
+}
+
+BOOL ReadPresetString(const PresetSection& section, LPCWSTR key, LPWSTR buffer) {
   buffer[0] = 0;
-  // A key that is missing reads as the marker of absence.
-  GetPrivateProfileStringW(section, key, PRESET_NO_DATA, buffer, PRESET_VALUE_CHARS, file);
+  const std::u16string* value = section.Find(key);
+  if (!value) return FALSE;
+  const size_t length = value->size() < PRESET_VALUE_CHARS - 1 ? value->size() : PRESET_VALUE_CHARS - 1;
+  std::memcpy(buffer, value->data(), length * sizeof(WCHAR));
+  buffer[length] = 0;
+  // A key whose text is the marker of absence is absent.
   if (lstrcmpW(buffer, PRESET_NO_DATA) == 0) {
     buffer[0] = 0;
     return FALSE;
@@ -78,15 +112,15 @@ BOOL ReadPresetString(LPCWSTR section, LPCWSTR key, LPCWSTR file, LPWSTR buffer)
   return TRUE;
 }
 
-void ReadPresetDefault(LPCWSTR section, LPCWSTR feature, LPCWSTR file, LPWSTR buffer, PWORD flags) {
-  if (ReadPresetString(section, KeyOf(feature, u"enforced").c_str(), file, buffer)) {
+void ReadPresetDefault(const PresetSection& section, LPCWSTR feature, LPWSTR buffer, PWORD flags) {
+  if (ReadPresetString(section, KeyOf(feature, u"enforced").c_str(), buffer)) {
     *flags |= PRESET_FLAG_ENFORCED;
-  } else if (ReadPresetString(section, KeyOf(feature, u"default").c_str(), file, buffer)) {
+  } else if (ReadPresetString(section, KeyOf(feature, u"default").c_str(), buffer)) {
     *flags |= PRESET_FLAG_DEFAULT;
   }
 }
 
-void ReadPresetDisplay(LPCWSTR section, LPCWSTR feature, LPCWSTR file, PWORD flags) {
+void ReadPresetDisplay(const PresetSection& section, LPCWSTR feature, PWORD flags) {
   struct DisplayRow {
     LPCWSTR text;
     WORD flag;
@@ -94,7 +128,7 @@ void ReadPresetDisplay(LPCWSTR section, LPCWSTR feature, LPCWSTR file, PWORD fla
   static constexpr DisplayRow kDisplay[] = {
       {u"hide", PRESET_FLAG_HIDE}, {u"dimout", PRESET_FLAG_DIMOUT}, {u"show", PRESET_FLAG_SHOW}};
   WCHAR text[PRESET_VALUE_CHARS];
-  if (!ReadPresetString(section, KeyOf(feature, u"display").c_str(), file, text)) return;
+  if (!ReadPresetString(section, KeyOf(feature, u"display").c_str(), text)) return;
   for (const DisplayRow& row : kDisplay) {
     if (lstrcmpiW(text, row.text) == 0) {
       *flags |= row.flag;
@@ -119,23 +153,24 @@ LONG ParsePresetValue(LPCWSTR text, std::span<const PresetNamedValue> values) {
 
 PresetRuleList* LoadPresetRules(LPCWSTR modelName, LPCWSTR file, std::span<const PresetFeatureRow> features,
                                 std::span<const PresetNamedValue> values, std::span<const PresetSwitchRow> switches) {
-  std::u16string section = SectionOf(modelName);
-  // Eight characters are enough to see whether the section has a key.
-  WCHAR probe[8] = {};
-  if (GetPrivateProfileStringW(section.c_str(), nullptr, u"", probe, 8, file) == 0) section = PRESET_DEFAULT_SECTION;
+  // The file is read once for the model's section (or, when that has no
+  // key, once more for the default section); every key is looked up in
+  // what was read.
+  PresetSection section = ReadPresetSection(SectionOf(modelName).c_str(), file);
+  if (section.entries.empty()) section = ReadPresetSection(PRESET_DEFAULT_SECTION, file);
 
   std::vector<PresetRule> rules;
   for (const PresetFeatureRow& feature : features) {
     WORD flags = 0;
     WCHAR text[PRESET_VALUE_CHARS] = {};
-    ReadPresetDefault(section.c_str(), feature.name, file, text, &flags);
-    ReadPresetDisplay(section.c_str(), feature.name, file, &flags);
+    ReadPresetDefault(section, feature.name, text, &flags);
+    ReadPresetDisplay(section, feature.name, &flags);
     if (flags) rules.push_back({feature.settingId, ParsePresetValue(text, values), flags});
   }
   std::vector<PresetSwitch> found;
   for (const PresetSwitchRow& row : switches) {
     WCHAR text[PRESET_VALUE_CHARS] = {};
-    if (ReadPresetString(section.c_str(), row.name, file, text)) found.push_back({row.number, ParsePresetValue(text, values)});
+    if (ReadPresetString(section, row.name, text)) found.push_back({row.number, ParsePresetValue(text, values)});
   }
 
   return BuildPresetRuleList(rules, found);

@@ -4,6 +4,9 @@
 #include <windows.h>
 
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kemaro/drvcore/preset-config.h"
 
@@ -55,16 +58,30 @@ PresetRuleList* LoadPresetRules(LPCWSTR modelName, LPCWSTR file, std::span<const
 // hold them reversed); null without memory.
 PresetRuleList* BuildPresetRuleList(std::span<const PresetRule> rules, std::span<const PresetSwitch> switches);
 
-// The value of a key into `buffer` (PRESET_VALUE_CHARS): 1 when present; a
-// missing key or one whose text is "NODATA" is absent.
-BOOL ReadPresetString(LPCWSTR section, LPCWSTR key, LPCWSTR file, LPWSTR buffer);
+// The keys of one section of the preset file, read from the file once
+// (GetPrivateProfileSectionW) and then looked up as the profile functions
+// would: keys ignoring case, the first of a repeated key, values without
+// their surrounding quotes.
+struct PresetSection {
+  std::vector<std::pair<std::u16string, std::u16string>> entries;
+  // The value of a key, or null.
+  const std::u16string* Find(LPCWSTR key) const;
+};
+
+// The section's keys; none when the file or section has none.
+PresetSection ReadPresetSection(LPCWSTR section, LPCWSTR file);
+
+// The value of a key into `buffer` (PRESET_VALUE_CHARS, a longer value is
+// cut): 1 when present; a missing key or one whose text is "NODATA" is
+// absent.
+BOOL ReadPresetString(const PresetSection& section, LPCWSTR key, LPWSTR buffer);
 
 // The enforced key of a feature (flag 2), else its default key (flag 1),
 // into `buffer`.
-void ReadPresetDefault(LPCWSTR section, LPCWSTR feature, LPCWSTR file, LPWSTR buffer, PWORD flags);
+void ReadPresetDefault(const PresetSection& section, LPCWSTR feature, LPWSTR buffer, PWORD flags);
 
 // The display key: "hide" 4, "dimout" 8, "show" 0x10 (ignoring case).
-void ReadPresetDisplay(LPCWSTR section, LPCWSTR feature, LPCWSTR file, PWORD flags);
+void ReadPresetDisplay(const PresetSection& section, LPCWSTR feature, PWORD flags);
 
 // A value name of the table (ignoring case), else the number of the leading
 // decimal digits (0 without any).

@@ -6,6 +6,7 @@
 #include "convert-internal.h"
 #include "devmode-legacy-layouts.h"
 #include "kemaro/drvcore/devdata-binding.h"
+#include "kemaro/drvcore/setting-ids.h"
 #include "kemaro/drvcore/setting-values.h"
 
 namespace convert {
@@ -155,7 +156,8 @@ bool ApplyFamily1Rules(const OldDevmode& old, WORD v, PDEVMODEW target, ModelHan
     if (old.Value(270, &x) && x == 2 && !WriteNumber(target, nullptr, 270, 0)) return false;
   }
   if (InStep(v, 0x2000, 0x3000) && old.Value(296, &x)) {
-    if (!WriteNumber(target, nullptr, 296, x ? x : 0x0202) || !WriteNumber(target, nullptr, 321, x ? 1 : 0))
+    if (!WriteNumber(target, nullptr, kSettingTileGrid, x ? x : 0x0202) ||
+        !WriteNumber(target, nullptr, kSettingLayoutKind, x ? 1 : 0))
       return false;
   }
   if (v <= 0x3002) {

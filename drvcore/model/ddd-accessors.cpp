@@ -1,6 +1,6 @@
 // The accessors other parts call on records. Each checks the record's kind
 // (status 1 or null for another kind); those marked by a file version test
-// the process-wide version of the most recently opened model database.
+// the version of the model database the record was read from.
 #include "ddd-internal.h"
 
 #include <cstring>
@@ -15,8 +15,8 @@ bool IsList(const DddRecord* record) {
   return IsKind(record, DDD_KIND_LIST_SOURCE) || IsKind(record, DDD_KIND_LIST);
 }
 
-bool GlobalVersionBelow(DWORD version) {
-  return DddCurrentFileVersion() < version;
+bool ModelVersionBelow(const DddRecord* record, DWORD version) {
+  return record->modelVersion < version;
 }
 
 // Item n (1-based) of an array: status 2 past the end, 1 for n = 0.
@@ -116,7 +116,7 @@ WORD DddListDeviceCode(const DddRecord* record, WORD* code) {
 }
 
 WORD DddListFlag(const DddRecord* record, BYTE* flag) {
-  if (!IsList(record) || !flag || GlobalVersionBelow(DDD_VERSION_SUPPORT_BYTE)) {
+  if (!IsList(record) || !flag || ModelVersionBelow(record, DDD_VERSION_SUPPORT_BYTE)) {
     return DDD_ERROR;
   }
   *flag = static_cast<const DddListRecord*>(record)->support;
@@ -158,7 +158,7 @@ WORD DddPaperValue(const DddRecord* record) {
 }
 
 WORD DddPaperRange(const DddRecord* record, BYTE* mode, DddPair* lower, DddPair* upper) {
-  if (!IsKind(record, DDD_KIND_PAPER) || GlobalVersionBelow(DDD_VERSION_SUPPORT_BYTE)) {
+  if (!IsKind(record, DDD_KIND_PAPER) || ModelVersionBelow(record, DDD_VERSION_SUPPORT_BYTE)) {
     return DDD_ERROR;
   }
   auto* paper = static_cast<const DddPaperRecord*>(record);
@@ -180,25 +180,25 @@ WORD DddRecordVersionedValue(const DddRecord* record, WORD* value) {
   }
   switch (record->kind) {
     case DDD_KIND_PAPER:
-      if (GlobalVersionBelow(DDD_VERSION_TRAILING_VALUE)) {
+      if (ModelVersionBelow(record, DDD_VERSION_TRAILING_VALUE)) {
         return DDD_ERROR;
       }
       *value = static_cast<const DddPaperRecord*>(record)->valueG;
       return DDD_OK;
     case DDD_KIND_FONT:
-      if (GlobalVersionBelow(DDD_VERSION_FONT_VALUE)) {
+      if (ModelVersionBelow(record, DDD_VERSION_FONT_VALUE)) {
         return DDD_ERROR;
       }
       *value = static_cast<const DddFontRecord*>(record)->valueH;
       return DDD_OK;
     case DDD_KIND_TEMPLATE:
-      if (GlobalVersionBelow(DDD_VERSION_TRAILING_VALUE)) {
+      if (ModelVersionBelow(record, DDD_VERSION_TRAILING_VALUE)) {
         return DDD_ERROR;
       }
       *value = static_cast<const DddTemplateRecord*>(record)->flags;
       return DDD_OK;
     case DDD_KIND_STRING_VALUES:
-      if (GlobalVersionBelow(DDD_VERSION_KIND22_VALUE)) {
+      if (ModelVersionBelow(record, DDD_VERSION_KIND22_VALUE)) {
         return DDD_ERROR;
       }
       *value = static_cast<const DddStringValuesRecord*>(record)->versioned;
@@ -263,7 +263,7 @@ LPCWSTR DddTemplateText2(const DddRecord* record) {
 }
 
 WORD DddReadByteField(const DddRecord* record, BYTE* value) {
-  if (!IsKind(record, DDD_KIND_NAMED_BYTE) || !value || GlobalVersionBelow(DDD_VERSION_SUPPORT_BYTE)) {
+  if (!IsKind(record, DDD_KIND_NAMED_BYTE) || !value || ModelVersionBelow(record, DDD_VERSION_SUPPORT_BYTE)) {
     return DDD_ERROR;
   }
   *value = static_cast<const DddNamedByteRecord*>(record)->value;
@@ -271,7 +271,7 @@ WORD DddReadByteField(const DddRecord* record, BYTE* value) {
 }
 
 WORD DddKind21Count(const DddRecord* record, WORD* count) {
-  if (!IsKind(record, DDD_KIND_VALUE_LIST) || !count || GlobalVersionBelow(DDD_VERSION_KIND21)) {
+  if (!IsKind(record, DDD_KIND_VALUE_LIST) || !count || ModelVersionBelow(record, DDD_VERSION_KIND21)) {
     return DDD_ERROR;
   }
   *count = static_cast<const DddValueListRecord*>(record)->items.count;
@@ -279,7 +279,7 @@ WORD DddKind21Count(const DddRecord* record, WORD* count) {
 }
 
 WORD DddKind21Item(const DddRecord* record, WORD n, WORD* id, WORD* length, WORD* type, const void** value) {
-  if (!IsKind(record, DDD_KIND_VALUE_LIST) || GlobalVersionBelow(DDD_VERSION_KIND21)) {
+  if (!IsKind(record, DDD_KIND_VALUE_LIST) || ModelVersionBelow(record, DDD_VERSION_KIND21)) {
     return DDD_ERROR;
   }
   const DddIdValueItem* item = nullptr;

@@ -10,7 +10,6 @@
 namespace {
 
 // The file version of the most recently opened model database.
-DWORD g_currentFileVersion = 0;
 
 bool EqualsIgnoringCase(LPCWSTR text, const char* ascii) {
   for (; *ascii; ++text, ++ascii) {
@@ -123,8 +122,14 @@ WORD OpenPartner(LPCWSTR modelPath, DddStream* model, DddStream* partner) {
 
 }  // namespace
 
-DWORD DddCurrentFileVersion() {
-  return g_currentFileVersion;
+DWORD DddModelFileVersion(const DddStream* stream) {
+  if (!stream) {
+    return 0;
+  }
+  if (stream->role == DDD_ROLE_PARTNER && stream->modelStream) {
+    return stream->modelStream->fileVersion;
+  }
+  return stream->fileVersion;
 }
 
 DWORD DddPackVersion(DWORD a, DWORD b, DWORD c) {
@@ -178,6 +183,7 @@ WORD DddReadHeader(DddStream* stream, DddHeaderRecord** header) {
     return DDD_NO_MEMORY;
   }
   record->stream = stream;
+  record->modelVersion = DddModelFileVersion(stream);
   record->fileSelector = stream->role;
   record->text = ReadHeaderText(stream, DDD_HEADER_TEXT_OFFSET, DDD_HEADER_TEXT_SIZE);
   record->versionText = ReadHeaderText(stream, DDD_HEADER_VERSION_TEXT_OFFSET, DDD_HEADER_VERSION_TEXT_SIZE);
@@ -217,7 +223,6 @@ WORD DddOpenFiles(LPCWSTR path, DddStream* model, DddStream* partner) {
     return status == DDD_NO_MEMORY ? DDD_NO_MEMORY : DDD_ERROR;
   }
   partner->role = DDD_ROLE_PARTNER;
-  g_currentFileVersion = model->fileVersion;
   return DDD_OK;
 }
 

@@ -101,6 +101,7 @@ WORD DddReadPicture(DddStream* model, DddStream* partner, const DddRecord* recor
   }
   copy->key = block->key;
   copy->stream = block->stream;
+  copy->modelVersion = block->modelVersion;
   copy->fileSelector = block->fileSelector;
   copy->length = block->length;
   copy->data = block->data;  // the copy takes over the block's data
@@ -145,6 +146,7 @@ WORD DddGetOptionInfo(DddStream* model, DddStream* partner, WORD settingId, WORD
   }
   made->key = record->key;
   made->stream = record->stream;
+  made->modelVersion = record->modelVersion;
   made->fileSelector = record->fileSelector;
   WORD status = FillOptionInfo(model, partner, record, made);
   DddFreeRecord(record, -1);

@@ -14,6 +14,7 @@ bool HasVersion(const DddStream* stream, DWORD version) {
 // Every body starts with a uint32 the reader skips and the uint16 key.
 WORD ReadHead(DddStream* stream, DddRecord* record) {
   record->stream = stream;
+  record->modelVersion = DddModelFileVersion(stream);
   DDD_CHECK(Skip(stream, 4));
   return DddReadWord(stream, &record->key);
 }

@@ -53,29 +53,91 @@ DWORD ValueNumber(const DddTypedValue& value, WORD width) {
   return number;
 }
 
-bool OptionValueEquals(const DddTypedValue& option, const void* wanted) {
+// Whether a model type is a number the options compare as an integer.
+bool IsIntegerType(WORD type) {
+  switch (type) {
+    case DDD_TYPE_BOOL:
+    case DDD_TYPE_SHORT:
+    case DDD_TYPE_USHORT:
+    case DDD_TYPE_LONG:
+    case DDD_TYPE_ULONG:
+    case DDD_TYPE_BYTE:
+    case DDD_TYPE_DWORD:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The width an integer option is compared at.
+WORD IntegerWidth(WORD type) {
+  switch (type) {
+    case DDD_TYPE_SHORT:
+    case DDD_TYPE_USHORT:
+      return 2;
+    case DDD_TYPE_BYTE:
+      return 1;
+    default:
+      return 4;
+  }
+}
+
+// The low `width` bytes of the caller's value, no more than `length` of
+// them read (zero-extended).
+DWORD WantedNumber(const void* wanted, WORD length, WORD width) {
+  const BYTE* bytes = static_cast<const BYTE*>(wanted);
+  const WORD available = length < width ? length : width;
+  DWORD number = 0;
+  for (WORD i = 0; i < available; ++i) {
+    number |= static_cast<DWORD>(bytes[i]) << (8 * i);
+  }
+  return number;
+}
+
+// Whole texts, neither read past its length: a prefix does not match.
+bool TextsEqual(const DddTypedValue& option, const void* wanted, WORD wantedLength) {
+  const auto* a = static_cast<const char16_t*>(option.value);
+  const WORD aChars = option.length / 2;
+  WORD i = 0;
+  for (;; ++i) {
+    const char16_t ca = i < aChars ? a[i] : u'\0';
+    char16_t cb = u'\0';
+    if (static_cast<DWORD>(i) * 2 + 2 <= wantedLength) {
+      std::memcpy(&cb, static_cast<const BYTE*>(wanted) + i * 2, 2);
+    }
+    if (ca != cb) return false;
+    if (ca == u'\0') return true;
+  }
+}
+
+// The caller's value (`wantedType`, `wantedLength` bytes at `wanted`)
+// against an option's value. Numbers compare at the option's width, from no
+// more bytes than the caller has; a text only matches a text and a float a
+// float. DDD_VALUE_SLOT is an 8-byte value slot of a number, or for a text
+// option a UTF-16 text.
+bool OptionValueEquals(const DddTypedValue& option, const void* wanted, WORD wantedType, WORD wantedLength) {
   if (!option.value || !wanted) {
     return false;
   }
+  if (wantedType == DDD_VALUE_SLOT) {
+    if (option.type == DDD_TYPE_TEXT) {
+      wantedType = DDD_TYPE_TEXT;
+      wantedLength = 0xFFFF;  // the caller's text, up to its terminator
+    } else {
+      wantedType = option.type;
+      wantedLength = sizeof(ULONGLONG);
+    }
+  }
+  if (IsIntegerType(option.type)) {
+    if (!IsIntegerType(wantedType)) {
+      return false;
+    }
+    const WORD width = IntegerWidth(option.type);
+    return ValueNumber(option, width) == WantedNumber(wanted, wantedLength, width);
+  }
   switch (option.type) {
-    case DDD_TYPE_BOOL:
-    case DDD_TYPE_LONG:
-    case DDD_TYPE_ULONG:
-    case DDD_TYPE_DWORD: {
-      DWORD w = 0;
-      std::memcpy(&w, wanted, sizeof w);
-      return ValueNumber(option, 4) == w;
-    }
-    case DDD_TYPE_SHORT:
-    case DDD_TYPE_USHORT: {
-      WORD w = 0;
-      std::memcpy(&w, wanted, sizeof w);
-      return ValueNumber(option, 2) == w;
-    }
-    case DDD_TYPE_BYTE:
-      return ValueNumber(option, 1) == *static_cast<const BYTE*>(wanted);
     case DDD_TYPE_FLOAT: {
-      if (option.length < 4) {
+      if (wantedType != DDD_TYPE_FLOAT || option.length < 4 || wantedLength < 4) {
         return false;
       }
       float a = 0, b = 0;
@@ -83,16 +145,8 @@ bool OptionValueEquals(const DddTypedValue& option, const void* wanted) {
       std::memcpy(&b, wanted, sizeof b);
       return a == b;
     }
-    case DDD_TYPE_TEXT: {
-      // Whole texts: a prefix does not match.
-      LPCWSTR a = static_cast<LPCWSTR>(option.value);
-      LPCWSTR b = static_cast<LPCWSTR>(wanted);
-      while (*a && *a == *b) {
-        ++a;
-        ++b;
-      }
-      return *a == *b;
-    }
+    case DDD_TYPE_TEXT:
+      return wantedType == DDD_TYPE_TEXT && TextsEqual(option, wanted, wantedLength);
     default:
       return false;
   }
@@ -233,7 +287,7 @@ WORD DddFeatureOptionAt(BOOL full, DddStream* model, DddStream* partner, const D
 }
 
 WORD DddFindOptionByValue(BOOL full, DddStream* model, DddStream* partner, const DddRecord* feature,
-                          const void* value, WORD* kind, DddRecord** option) {
+                          const void* value, WORD valueType, WORD valueLength, WORD* kind, DddRecord** option) {
   if (!option) {
     return DDD_ERROR;
   }
@@ -246,7 +300,7 @@ WORD DddFindOptionByValue(BOOL full, DddStream* model, DddStream* partner, const
   for (WORD n = 0; n < f->optionKeys.count; ++n) {
     DddRecord* candidate = nullptr;
     DDD_CHECK(DddReadRecord(full, model, partner, optionKind, f->optionKeys.items[n], &candidate));
-    if (OptionValueEquals(static_cast<DddOptionRecord*>(candidate)->value, value)) {
+    if (OptionValueEquals(static_cast<DddOptionRecord*>(candidate)->value, value, valueType, valueLength)) {
       *option = candidate;
       if (kind) {
         *kind = optionKind;
@@ -260,6 +314,12 @@ WORD DddFindOptionByValue(BOOL full, DddStream* model, DddStream* partner, const
 
 WORD DddFindFeature(BOOL full, DddStream* model, DddStream* partner, WORD settingId, const void* value,
                     WORD* kind, void** result) {
+  return DddFindFeatureByValue(full, model, partner, settingId, value, DDD_VALUE_SLOT, sizeof(ULONGLONG), kind,
+                               result);
+}
+
+WORD DddFindFeatureByValue(BOOL full, DddStream* model, DddStream* partner, WORD settingId, const void* value,
+                           WORD valueType, WORD valueLength, WORD* kind, void** result) {
   if (!result) {
     return DDD_ERROR;
   }
@@ -290,7 +350,8 @@ WORD DddFindFeature(BOOL full, DddStream* model, DddStream* partner, WORD settin
   if (IsFeatureKind(classKind) && value) {
     DddRecord* option = nullptr;
     WORD optionKind = 0;
-    WORD status = DddFindOptionByValue(full, model, partner, record, value, &optionKind, &option);
+    WORD status = DddFindOptionByValue(full, model, partner, record, value, valueType, valueLength, &optionKind,
+                                       &option);
     DddFreeRecord(record, classKind);
     DDD_CHECK(status);
     record = option;
@@ -347,6 +408,55 @@ WORD DddOptionLinkedRecord(BOOL full, DddStream* model, DddStream* partner, cons
   DDD_CHECK(DddFindRecord(full, model, partner, o->linkedKind, o->linkedKey, 0, record));
   if (kind) {
     *kind = o->linkedKind;
+  }
+  return DDD_OK;
+}
+
+namespace {
+// The list kind of text edit features, whose options are the text's length
+// limits (numbers) and its default text.
+constexpr BYTE kTextEditListKind = 6;
+}  // namespace
+
+WORD DddCheckOptionTypes(DddStream* model, DddStream* partner) {
+  for (WORD featureKind : {DDD_KIND_FEATURE_OPTION, DDD_KIND_FEATURE}) {
+    const WORD features = DddCountEntries(model, featureKind);
+    for (WORD n = 1; n <= features; ++n) {
+      DddRecord* record = nullptr;
+      if (DddReadRecord(FALSE, model, partner, featureKind, n, &record) != DDD_OK) {
+        continue;  // an unreadable feature fails when it is used
+      }
+      auto* feature = static_cast<DddFeatureRecord*>(record);
+      if (feature->listKind == kTextEditListKind) {
+        // A text edit feature: the shortest and longest length, then the
+        // default text.
+        DddFreeRecord(record, featureKind);
+        continue;
+      }
+      const WORD optionKind = OptionKindOf(featureKind);
+      WORD firstType = 0;
+      bool mixed = false;
+      for (WORD c = 0; c < feature->optionKeys.count && !mixed; ++c) {
+        DddRecord* option = nullptr;
+        if (DddReadRecord(FALSE, model, partner, optionKind, feature->optionKeys.items[c], &option) != DDD_OK) {
+          continue;
+        }
+        const WORD type = static_cast<DddOptionRecord*>(option)->value.type;
+        DddFreeRecord(option, optionKind);
+        if (type == 0) {
+          continue;  // an option without a value
+        }
+        if (firstType == 0) {
+          firstType = type;
+        } else if (type != firstType) {
+          mixed = true;
+        }
+      }
+      DddFreeRecord(record, featureKind);
+      if (mixed) {
+        return DDD_ERROR;
+      }
+    }
   }
   return DDD_OK;
 }

@@ -7,11 +7,6 @@
 
 namespace {
 
-DWORD ReadLe32(const BYTE* bytes) {
-  return static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 | static_cast<DWORD>(bytes[2]) << 16 |
-         static_cast<DWORD>(bytes[3]) << 24;
-}
-
 WORD AllocDword(DddTypedValue* value, DWORD number) {
   DWORD* block = static_cast<DWORD*>(ddd::AllocBlock(sizeof(DWORD)));
   if (!block) {
@@ -83,6 +78,54 @@ void DddReleaseTypedValue(DddTypedValue* value) {
   *value = DddTypedValue{};
 }
 
+namespace {
+
+// Whether the elements of a value table can be read as their type: numbers
+// of types 2, 3, 4, 5, 7 and 8 need elements at least as wide as the type
+// (BOOL and DWORD elements are widened as they are expanded, but an element
+// needs a byte); a text element is UTF-16 units ending in a terminator
+// within the element. Status 1 when they cannot.
+WORD TableElementsFit(const DddValueTableRecord* table) {
+  WORD width = 0;
+  switch (table->elementType) {
+    case DDD_TYPE_SHORT:
+    case DDD_TYPE_USHORT:
+      width = 2;
+      break;
+    case DDD_TYPE_LONG:
+    case DDD_TYPE_ULONG:
+    case DDD_TYPE_FLOAT:
+      width = 4;
+      break;
+    case DDD_TYPE_BYTE:
+    case DDD_TYPE_BOOL:
+    case DDD_TYPE_DWORD:
+      width = 1;
+      break;
+    case DDD_TYPE_TEXT: {
+      if (table->elementSize < 2 || table->elementSize % 2 != 0) {
+        return table->count == 0 ? DDD_OK : DDD_ERROR;
+      }
+      for (WORD i = 0; i < table->count; ++i) {
+        const BYTE* element = table->elements + static_cast<size_t>(i) * table->elementSize;
+        bool terminated = false;
+        for (WORD b = 0; b + 1 < table->elementSize && !terminated; b += 2) {
+          terminated = element[b] == 0 && element[b + 1] == 0;
+        }
+        if (!terminated) {
+          return DDD_ERROR;
+        }
+      }
+      return DDD_OK;
+    }
+    default:
+      return DDD_OK;  // types the rules do not compare
+  }
+  return table->count == 0 || table->elementSize >= width ? DDD_OK : DDD_ERROR;
+}
+
+}  // namespace
+
 WORD DddExpandTableValue(DddStream* model, DddTypedValue* value) {
   if (!value) {
     return DDD_ERROR;
@@ -99,11 +142,12 @@ WORD DddExpandTableValue(DddStream* model, DddTypedValue* value) {
   expanded.type = table->elementType;
   expanded.length = table->elementSize;
   expanded.count = table->count;
-  WORD status = DDD_OK;
-  if (table->elementType == DDD_TYPE_BOOL || table->elementType == DDD_TYPE_DWORD) {
-    if (table->elementType == DDD_TYPE_DWORD && table->elementSize < 4) {
-      status = DDD_ERROR;
-    } else if (table->count > 0) {
+  WORD status = TableElementsFit(table);
+  if (status != DDD_OK) {
+    // Refused: elements narrower than their type would be read past the
+    // table, and an open text past the file image.
+  } else if (table->elementType == DDD_TYPE_BOOL || table->elementType == DDD_TYPE_DWORD) {
+    if (table->count > 0) {
       DWORD* numbers = static_cast<DWORD*>(ddd::AllocBlock(sizeof(DWORD) * table->count));
       if (!numbers) {
         status = DDD_NO_MEMORY;
@@ -111,7 +155,12 @@ WORD DddExpandTableValue(DddStream* model, DddTypedValue* value) {
         for (WORD i = 0; i < table->count; ++i) {
           const BYTE* element = table->elements + static_cast<size_t>(i) * table->elementSize;
           if (table->elementType == DDD_TYPE_DWORD) {
-            numbers[i] = ReadLe32(element);
+            // Narrower elements are widened (zero-extended).
+            DWORD number = 0;
+            for (WORD b = 0; b < table->elementSize && b < 4; ++b) {
+              number |= static_cast<DWORD>(element[b]) << (8 * b);
+            }
+            numbers[i] = number;
           } else {
             bool nonZero = false;
             for (WORD b = 0; b < table->elementSize; ++b) {

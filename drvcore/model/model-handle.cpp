@@ -54,9 +54,18 @@ ModelHandle* ModelOpen(HANDLE hPrinter) {
     ModelHandleFree(handle);
     return nullptr;
   }
-  const WORD status = DddOpenFiles(path, handle->model, handle->partner);
+  WORD status = DddOpenFiles(path, handle->model, handle->partner);
   GlobalFree(path);
   if (status != DDD_OK) {
+    ModelHandleFree(handle);
+    return nullptr;
+  }
+  // The settings take every option of a feature at one value type (the
+  // defaults, checks and lists read them into slots of that type): a model
+  // whose feature mixes types is refused here, once, for every printer.
+  status = DddCheckOptionTypes(handle->model, handle->partner);
+  if (status != DDD_OK) {
+    DddCloseFiles(handle->model, handle->partner);
     ModelHandleFree(handle);
     return nullptr;
   }

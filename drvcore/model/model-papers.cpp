@@ -12,12 +12,16 @@ using model_internal::Usable;
 
 namespace {
 
-// The paper record an option (found by value) links to, or status.
-WORD LinkedRecord(ModelHandle* handle, WORD settingId, const void* value, DddRecord** record, WORD* linkedKind) {
+// The paper record an option (found by value) links to, or status. The
+// value is the caller's, `valueLength` bytes of model type `valueType`, or an
+// 8-byte value slot (DDD_VALUE_SLOT).
+WORD LinkedRecord(ModelHandle* handle, WORD settingId, const void* value, WORD valueType, WORD valueLength,
+                  DddRecord** record, WORD* linkedKind) {
   *record = nullptr;
   WORD kind = 0;
   void* found = nullptr;
-  WORD status = DddFindFeature(FALSE, handle->model, handle->partner, settingId, value, &kind, &found);
+  WORD status = DddFindFeatureByValue(FALSE, handle->model, handle->partner, settingId, value, valueType,
+                                      valueLength, &kind, &found);
   if (status != DDD_OK) return status;
   if (kind != DDD_KIND_OPTION && kind != DDD_KIND_OPTION_OPTION) {
     if (kind == DDD_KIND_HEADER) {
@@ -39,10 +43,9 @@ WORD LinkedRecord(ModelHandle* handle, WORD settingId, const void* value, DddRec
   return DDD_OK;
 }
 
-// The default value of a setting as its raw block, with its type.
-WORD DefaultValue(ModelHandle* handle, WORD settingId, void** value, WORD* type) {
-  WORD length = 0;
-  return DddGetFeatureDefault(handle->model, handle->partner, settingId, value, type, &length);
+// The default value of a setting as its raw block, with its type and length.
+WORD DefaultValue(ModelHandle* handle, WORD settingId, void** value, WORD* type, WORD* length) {
+  return DddGetFeatureDefault(handle->model, handle->partner, settingId, value, type, length);
 }
 
 // The paper of the setting's default value (after the model's locale
@@ -50,12 +53,14 @@ WORD DefaultValue(ModelHandle* handle, WORD settingId, void** value, WORD* type)
 WORD DefaultPaper(ModelHandle* handle, WORD settingId, DddPaperRecord** paper) {
   *paper = nullptr;
   void* value = nullptr;
-  WORD type = 0;
-  WORD status = DefaultValue(handle, settingId, &value, &type);
+  WORD type = 0, length = 0;
+  WORD status = DefaultValue(handle, settingId, &value, &type, &length);
   if (status == DDD_OK) {
+    // The default is looked for by its own type and length: an empty text
+    // default (a 2-byte block) matches no number option.
     DddRecord* record = nullptr;
     WORD kind = 0;
-    status = LinkedRecord(handle, settingId, value, &record, &kind);
+    status = LinkedRecord(handle, settingId, value, type, length, &record, &kind);
     if (status == DDD_OK && kind != DDD_KIND_PAPER) {
       DddFreeRecord(record, -1);
       status = DDD_NOT_FOUND;
@@ -77,8 +82,8 @@ BOOL ModelGetDefaultRaw(ModelHandle* handle, WORD settingId, void** value, WORD*
     SetError(error, MODEL_ERROR_FAILED);
     return FALSE;
   }
-  WORD type = 0;
-  const WORD status = DefaultValue(handle, settingId, value, &type);
+  WORD type = 0, length = 0;
+  const WORD status = DefaultValue(handle, settingId, value, &type, &length);
   SetError(error, ErrorOf(status));
   if (status != DDD_OK) {
     DddFreeBuffer(*value);
@@ -95,7 +100,7 @@ DddRecord* ModelGetLinkedRecord(ModelHandle* handle, WORD settingId, const void*
     return nullptr;
   }
   DddRecord* record = nullptr;
-  const WORD status = LinkedRecord(handle, settingId, value, &record, linkedKind);
+  const WORD status = LinkedRecord(handle, settingId, value, DDD_VALUE_SLOT, sizeof(ULONGLONG), &record, linkedKind);
   SetError(error, ErrorOf(status));
   return record;
 }

@@ -17,9 +17,17 @@ constexpr int kSizeTextChars = 65;
 // Format strings are read into at most this many characters.
 constexpr int kFormatChars = 256;
 
-// The process-wide cells of LoadItemText.
-SETTING_VALUE g_itemValue = 0;
-WCHAR g_itemText[256];
+// The text with its terminator into a buffer of `capacity` characters; null
+// (and an empty buffer) when it does not fit whole.
+LPWSTR CopyWhole(LPCWSTR text, LPWSTR buffer, size_t capacity) {
+  const size_t length = std::char_traits<char16_t>::length(text);
+  if (length >= capacity) {
+    buffer[0] = 0;
+    return nullptr;
+  }
+  std::memcpy(buffer, text, (length + 1) * sizeof(WCHAR));
+  return buffer;
+}
 
 // One dimension as its number text: hundredths of an inch with two
 // decimals or tenths, or whole millimetres.
@@ -88,8 +96,12 @@ BOOL ItemListCustomSizeText(HMODULE module, WORD settingId, OptionItemList* list
   return TRUE;
 }
 
-LPWSTR FormatSettingValue(WORD type, const void* value, LPWSTR buffer) {
-  if (!buffer || !value) return nullptr;
+LPWSTR FormatSettingValue(WORD type, const void* value, LPWSTR buffer, size_t capacity) {
+  if (!buffer || !value || capacity == 0) return nullptr;
+  buffer[0] = 0;
+  // Numbers are formatted into a cell of their own first, so that a short
+  // buffer gets no cut number.
+  WCHAR number[16];
   LONG number32;
   SHORT number16;
   WORD unsigned16;
@@ -98,47 +110,47 @@ LPWSTR FormatSettingValue(WORD type, const void* value, LPWSTR buffer) {
     case SETTING_TYPE_LONG:
     case SETTING_TYPE_FONTLONG:
       std::memcpy(&number32, value, 4);
-      wsprintfW(buffer, u"%d", number32);
-      return buffer;
+      wsprintfW(number, u"%d", number32);
+      break;
     case SETTING_TYPE_SHORT:
       std::memcpy(&number16, value, 2);
-      wsprintfW(buffer, u"%d", static_cast<int>(number16));
-      return buffer;
+      wsprintfW(number, u"%d", static_cast<int>(number16));
+      break;
     case SETTING_TYPE_WORD:
       std::memcpy(&unsigned16, value, 2);
-      wsprintfW(buffer, u"%d", static_cast<int>(unsigned16));
-      return buffer;
+      wsprintfW(number, u"%d", static_cast<int>(unsigned16));
+      break;
     case SETTING_TYPE_INT:
     case SETTING_TYPE_DWORD:
       std::memcpy(&number32, value, 4);
-      wsprintfW(buffer, u"%ld", number32);
-      return buffer;
+      wsprintfW(number, u"%ld", number32);
+      break;
     case SETTING_TYPE_BYTE:
       std::memcpy(&number8, value, 1);
-      wsprintfW(buffer, u"%d", static_cast<int>(number8));
-      return buffer;
-    case SETTING_TYPE_TEXT: {
-      const auto* text = static_cast<LPCWSTR>(value);
-      std::memcpy(buffer, text, (std::char_traits<char16_t>::length(text) + 1) * sizeof(WCHAR));
-      return buffer;
-    }
+      wsprintfW(number, u"%d", static_cast<int>(number8));
+      break;
+    case SETTING_TYPE_TEXT:
+      return CopyWhole(static_cast<LPCWSTR>(value), buffer, capacity);
     default:
       return nullptr;
   }
+  return CopyWhole(number, buffer, capacity);
 }
 
 BOOL LoadItemText(UINT stringIdOffset, LPCWSTR valuePointer, const void* valueSource, WORD valueType,
                   ItemTextContext* context) {
   if (!context) return FALSE;
-  g_itemValue = 0;
-  if (valueSource) StoreTypedValue(valueType, &g_itemValue, valueType == SETTING_TYPE_TEXT
-                                                                ? *static_cast<const LPCWSTR*>(valueSource)
-                                                                : valueSource);
-  context->value = &g_itemValue;
+  context->valueCell = 0;
+  if (valueSource) StoreTypedValue(valueType, &context->valueCell, valueType == SETTING_TYPE_TEXT
+                                                                       ? *static_cast<const LPCWSTR*>(valueSource)
+                                                                       : valueSource);
+  context->value = &context->valueCell;
   context->valueType = valueType;
   if (stringIdOffset != 0) {
-    if (LoadStringW(context->module, stringIdOffset + context->baseId, g_itemText, 256) <= 0) return FALSE;
-    context->text = g_itemText;
+    if (LoadStringW(context->module, stringIdOffset + context->baseId, context->textBuffer,
+                    ITEM_TEXT_CHARS) <= 0)
+      return FALSE;
+    context->text = context->textBuffer;
   } else if (valuePointer) {
     context->text = valuePointer;
   }

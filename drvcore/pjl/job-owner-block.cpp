@@ -11,6 +11,7 @@
 #include "kemaro/drvcore/model-handle.h"
 #include "kemaro/drvcore/setting-values.h"
 #include "kemaro/drvcore/spooler-info.h"
+#include "kemaro/drvcore/setting-ids.h"
 
 namespace job_owner {
 
@@ -237,7 +238,7 @@ BOOL FillJobOwnerBlock(const JobOwnerContext* context, JobOwnerBlock* block, Job
         break;
     }
     hasJobText = true;
-    if (kind.code != 8) info->nupFlag = NumberOr(context, 320, 0) != 0 ? 1 : 0;
+    if (kind.code != 8) info->nupFlag = NumberOr(context, kSettingNupOrder, 0) != 0 ? 1 : 0;
     if (kind.takesSettings451And452) {
       info->setting451 = static_cast<BYTE>(NumberOr(context, 451, 0));
       info->setting452 = static_cast<BYTE>(NumberOr(context, 452, 0));

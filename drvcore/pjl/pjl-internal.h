@@ -111,7 +111,7 @@ int ReadSetting(const HeaderBuild& build, WORD id, SettingRead* read);
 bool ReadNumber(const HeaderBuild& build, WORD id, DWORD* value);
 // The number, or `fallback` when it cannot be read.
 DWORD NumberOr(const HeaderBuild& build, WORD id, DWORD fallback);
-// The effective value (Part of the settings model), or -1.
+// The effective value of the setting (GetEffectiveSetting), or -1.
 LONGLONG Effective(const HeaderBuild& build, WORD id);
 // A text setting as UTF-16, read no further than its field; setting 329,
 // whose field holds ANSI bytes, is widened from the ANSI code page. False

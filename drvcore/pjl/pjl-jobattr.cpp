@@ -9,6 +9,7 @@
 
 #include "kemaro/drvcore/codepage-helpers.h"
 #include "kemaro/drvcore/module-paths.h"
+#include "kemaro/drvcore/setting-ids.h"
 #include "pjl-internal.h"
 
 namespace {
@@ -186,10 +187,10 @@ int WriteJobOwnerJobAttr(HeaderBuild& build) {
     ownerType = build.Has(pjl::kCapHostNameAttr) ? 5 : 1;
   } else {
     DWORD pages = 0;
-    if (!pjl::ReadNumber(build, 295, &pages)) return PJL_ERROR_SETTING_READ;
+    if (!pjl::ReadNumber(build, kSettingPagesPerSheet, &pages)) return PJL_ERROR_SETTING_READ;
     userKind = static_cast<WORD>(pages);
     if (pages == 1) {
-      const DWORD layout = pjl::NumberOr(build, 321, 0);
+      const DWORD layout = pjl::NumberOr(build, kSettingLayoutKind, 0);
       if (layout == 1) userKind = 100;
       if (layout == 2) userKind = 2;
     }
@@ -236,14 +237,14 @@ TjclLibraryBinding::~TjclLibraryBinding() {
 }
 
 int NupKindOf(const HeaderBuild& build) {
-  const DWORD layout = NumberOr(build, 321, 0);
+  const DWORD layout = NumberOr(build, kSettingLayoutKind, 0);
   if (layout == 2) return 1;  // booklet
   if (layout == 1) {
-    const int poster = Lookup(kPosterNupKinds, NumberOr(build, 296, 0), -1);
+    const int poster = Lookup(kPosterNupKinds, NumberOr(build, kSettingTileGrid, 0), -1);
     if (poster >= 0) return poster;
   }
   DWORD pages = 0;
-  if (!ReadNumber(build, 295, &pages)) return -1;
+  if (!ReadNumber(build, kSettingPagesPerSheet, &pages)) return -1;
   return Lookup(kPagesPerSheetNupKinds, pages, -1);
 }
 
@@ -251,7 +252,7 @@ int GetJobOwnerClientKind(const HeaderBuild& build) {
   DWORD source13 = 0;
   DWORD source265 = 0;
   SettingRead read;
-  if (const int status = ReadSetting(build, 13, &read); status < 0) return status;
+  if (const int status = ReadSetting(build, kSettingDefaultSource, &read); status < 0) return status;
   source13 = static_cast<WORD>(ReadTypedShort(read.type, &read.slot));
   if (const int status = ReadSetting(build, 265, &read); status < 0) return status;
   source265 = ReadTypedShort(read.type, &read.slot);
@@ -266,7 +267,7 @@ int GetJobOwnerClientKind(const HeaderBuild& build) {
 }
 
 int WriteBookletAttr(HeaderBuild& build) {
-  if (!(NumberOr(build, 321, 0) == 2 && build.Has(kCapBookletAttr) && NumberOr(build, 446, 0) == 1 &&
+  if (!(NumberOr(build, kSettingLayoutKind, 0) == 2 && build.Has(kCapBookletAttr) && NumberOr(build, 446, 0) == 1 &&
         NumberOr(build, 1328, 0) == 1))
     return 0;
   JobHeaderContext* context = build.context;

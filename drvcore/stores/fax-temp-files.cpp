@@ -5,26 +5,15 @@
 #include <string>
 
 #include "fax-temp-owner.h"
+#include "kemaro/registry-key.h"
 
 namespace {
+
+using kemaro::RegistryKey;
 
 constexpr DWORD kValueNameChars = 261;  // names up to 260 characters
 constexpr size_t kPrefixChars = sizeof(FAX_TEMP_VALUE_PREFIX) / sizeof(WCHAR) - 1;
 
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 // Reads the record of value `name`; the path is terminated whatever the
 // stored bytes hold.
@@ -81,7 +70,7 @@ BOOL IsInDriverTempDirectory(LPCWSTR path) {
 
 void CleanFaxTempKey(LPCWSTR keyPath) {
   if (!keyPath) return;
-  Key key;
+  RegistryKey key;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_ALL_ACCESS, key.out()) != ERROR_SUCCESS) return;
   DWORD index = 0;
   for (;;) {
@@ -127,7 +116,7 @@ void ClearFaxTempFiles() {
 
 BOOL AddFaxTempFileValue(LPCWSTR path, HWND window, HINSTANCE instance) {
   if (!path || !*path || lstrlenW(path) >= FAX_TEMP_PATH_CHARS) return FALSE;
-  Key key;
+  RegistryKey key;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, FAX_TEMP_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.out(), nullptr) !=
       ERROR_SUCCESS)
     return FALSE;
@@ -167,7 +156,7 @@ void RegisterFaxTempFile(HWND window, LPCWSTR path) {
 
 BOOL IsRegisteredFaxTempFile(LPCWSTR path) {
   if (!path || !*path) return FALSE;
-  Key key;
+  RegistryKey key;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, FAX_TEMP_KEY, 0, KEY_READ, key.out()) != ERROR_SUCCESS) return FALSE;
   for (DWORD index = 0;; ++index) {
     WCHAR name[kValueNameChars];

@@ -6,8 +6,11 @@
 #include "kemaro/drvcore/margin-store.h"
 #include "kemaro/drvcore/printer-data-chunks.h"
 #include "kemaro/drvcore/user-key.h"
+#include "kemaro/registry-key.h"
 
 namespace {
+
+using kemaro::RegistryKey;
 
 constexpr WCHAR kMarginKey[] = u"Paper Margin";
 
@@ -17,26 +20,12 @@ std::u16string ValueName(WORD paperCode) {
   return name;
 }
 
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 // Fills the new per-user key from the model's machine-wide margin key.
 void CopyMachineMargins(HKEY key, LPCWSTR machinePath) {
   if (!machinePath) return;
   const std::u16string path = std::u16string(machinePath) + kMarginKey;
-  Key machine;
+  RegistryKey machine;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, machine.out()) == ERROR_SUCCESS)
     CopyRegistryTree(key, machine.get());
 }
@@ -68,7 +57,7 @@ SHORT OpenUserMarginKey(HANDLE hPrinter, LPCWSTR machinePath, HKEY* key, LPWSTR*
 
 SHORT ReadUserMargins(HANDLE hPrinter, LPCWSTR machinePath, WORD paperCode, LONG margins[4]) {
   if (!margins) return MARGIN_BAD_ARGUMENT;
-  Key key;
+  RegistryKey key;
   const SHORT opened = OpenUserMarginKey(hPrinter, machinePath, key.out(), nullptr);
   if (opened != MARGIN_OK) return opened;
   UserMarginValue value{};
@@ -83,7 +72,7 @@ SHORT ReadUserMargins(HANDLE hPrinter, LPCWSTR machinePath, WORD paperCode, LONG
 
 SHORT StoreUserMarginValue(HANDLE hPrinter, LPCWSTR machinePath, WORD paperCode, const LONG margins[4]) {
   if (!margins) return MARGIN_BAD_ARGUMENT;
-  Key key;
+  RegistryKey key;
   const SHORT opened = OpenUserMarginKey(hPrinter, machinePath, key.out(), nullptr);
   if (opened != MARGIN_OK) return opened;
   UserMarginValue value{paperCode, {margins[0], margins[1], margins[2], margins[3]}};

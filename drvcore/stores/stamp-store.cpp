@@ -5,28 +5,17 @@
 #include "kemaro/drvcore/model-handle.h"
 #include "kemaro/drvcore/stamp-store.h"
 #include "kemaro/drvcore/user-key.h"
+#include "kemaro/registry-key.h"
 
 namespace {
+
+using kemaro::RegistryKey;
 
 constexpr DWORD kValueNameChars = 67;  // value names up to 66 characters
 constexpr WCHAR kStampsKey[] = u"Stamps";
 constexpr WCHAR kOthersKey[] = u"Others";
 constexpr WCHAR kVersionValue[] = u"Stamp Version";
 
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 // One stored value of the stamps key.
 struct StoredValue {
@@ -81,11 +70,11 @@ bool StoreRecord(HKEY key, const StampRecord& record) {
 // built-in stamps. 1, 99 when "Others" cannot be created, 10 when a value
 // cannot be written; a failure removes what was made.
 WORD CreateUserStampKeys(LPCWSTR stampsPath) {
-  Key stamps;
+  RegistryKey stamps;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, stampsPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, stamps.out(),
                       nullptr) != ERROR_SUCCESS)
     return STAMP_NOT_FOUND;
-  Key others;
+  RegistryKey others;
   if (RegCreateKeyExW(stamps.get(), kOthersKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, others.out(), nullptr) !=
       ERROR_SUCCESS) {
     DeleteRegistryTree(HKEY_CURRENT_USER, stampsPath);
@@ -154,7 +143,7 @@ WORD OpenUserStampKey(HKEY* key, HANDLE hPrinter, ModelHandle* model) {
   const std::u16string machineStamps = std::u16string(machinePath) + kStampsKey;
   GlobalFree(machinePath);
 
-  Key machine;
+  RegistryKey machine;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, machineStamps.c_str(), 0, KEY_READ, machine.out()) == ERROR_SUCCESS) {
     if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key, nullptr) !=
         ERROR_SUCCESS)
@@ -168,7 +157,7 @@ WORD OpenUserStampKey(HKEY* key, HANDLE hPrinter, ModelHandle* model) {
 
 WORD CountUserStamps(HANDLE hPrinter, WORD* count, ModelHandle* model) {
   if (!count) return STAMP_NOT_FOUND;
-  Key key;
+  RegistryKey key;
   const WORD opened = OpenUserStampKey(key.out(), hPrinter, model);
   if (opened != STAMP_OK) return opened;
   WORD records = 0;
@@ -183,7 +172,7 @@ WORD CountUserStamps(HANDLE hPrinter, WORD* count, ModelHandle* model) {
 
 WORD ListStampNames(HANDLE hPrinter, LPWSTR buffer, WORD* count, DWORD* size, ModelHandle* model) {
   if (!size) return STAMP_NO_ROOM;
-  Key key;
+  RegistryKey key;
   if (OpenUserStampKey(key.out(), hPrinter, model) != STAMP_OK) return ListBuiltInStampNames(buffer, count, size);
   const DWORD capacity = buffer ? *size : 0;
   DWORD used = 0;  // bytes of the names written or counted
@@ -222,7 +211,7 @@ WORD LoadStamp(HANDLE hPrinter, LPCWSTR name, StampRecord* record, BOOL builtInO
     LoadBuiltInStamp(record, builtIn ? builtIn : &DefaultStampDefinition());
     return STAMP_OK;
   }
-  Key key;
+  RegistryKey key;
   if (OpenUserStampKey(key.out(), hPrinter, model) != STAMP_OK) {
     const StampDefinition* builtIn = BuiltInDefinition(name);
     if (!builtIn) return STAMP_NO_KEY;
@@ -245,7 +234,7 @@ WORD LoadStamp(HANDLE hPrinter, LPCWSTR name, StampRecord* record, BOOL builtInO
 WORD FindStamp(HANDLE hPrinter, LPCWSTR name, ModelHandle* model) {
   if (!name) return STAMP_NOT_FOUND;
   if (IsBuiltInStampName(name)) return STAMP_BUILT_IN;
-  Key key;
+  RegistryKey key;
   if (OpenUserStampKey(key.out(), hPrinter, model) != STAMP_OK) return STAMP_NO_KEY;
   StoredValue found{};
   switch (FindStored(key.get(), name, found)) {
@@ -259,7 +248,7 @@ WORD FindStamp(HANDLE hPrinter, LPCWSTR name, ModelHandle* model) {
 WORD DeleteStamp(HANDLE hPrinter, LPCWSTR name, ModelHandle* model) {
   if (!name) return STAMP_NOT_FOUND;
   if (IsBuiltInStampName(name)) return STAMP_BUILT_IN;
-  Key key;
+  RegistryKey key;
   if (OpenUserStampKey(key.out(), hPrinter, model) != STAMP_OK) return STAMP_NO_KEY;
   StoredValue found{};
   switch (FindStored(key.get(), name, found)) {
@@ -273,7 +262,7 @@ WORD DeleteStamp(HANDLE hPrinter, LPCWSTR name, ModelHandle* model) {
 WORD StampExists(HANDLE hPrinter, LPCWSTR name, ModelHandle* model) {
   if (!name) return STAMP_OK;
   if (IsBuiltInStampName(name)) return STAMP_TAKEN;
-  Key key;
+  RegistryKey key;
   if (OpenUserStampKey(key.out(), hPrinter, model) != STAMP_OK) return STAMP_NO_KEY;
   bool taken = false;
   WORD records = 0;
@@ -293,7 +282,7 @@ WORD SaveStamp(HANDLE hPrinter, const StampRecord* record, ModelHandle* model) {
   stored.name[32] = 0;
   stored.text[64] = 0;
   if (!stored.name[0]) return STAMP_NOT_FOUND;
-  Key key;
+  RegistryKey key;
   if (OpenUserStampKey(key.out(), hPrinter, model) != STAMP_OK) return STAMP_NO_KEY;
   bool present = false;
   WORD records = 0;
@@ -313,7 +302,7 @@ WORD CompareStoredStamp(HANDLE hPrinter, const StampRecord* record, ModelHandle*
   StampRecord wanted = *record;
   wanted.name[32] = 0;
   wanted.text[64] = 0;
-  Key key;
+  RegistryKey key;
   if (OpenUserStampKey(key.out(), hPrinter, model) != STAMP_OK) return STAMP_NO_KEY;
   StoredValue found{};
   switch (FindStored(key.get(), wanted.name, found)) {

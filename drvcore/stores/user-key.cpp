@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "kemaro/drvcore/printer-id.h"
+#include "kemaro/registry-key.h"
 
 namespace {
+
+using kemaro::RegistryKey;
 
 // How the per-user key path came out.
 enum class PathStatus { Ok, NoModel, NoId };
@@ -30,27 +33,8 @@ PathStatus UserKeyPathFor(HANDLE hPrinter, LPCWSTR subkey, bool makeId, std::u16
   return PathStatus::Ok;
 }
 
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-  HKEY release() {
-    HKEY key = key_;
-    key_ = nullptr;
-    return key;
-  }
 
- private:
-  HKEY key_ = nullptr;
-};
-
-bool OpenOrCreate(const std::u16string& path, Key& key) {
+bool OpenOrCreate(const std::u16string& path, RegistryKey& key) {
   if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, key.out()) == ERROR_SUCCESS) return true;
   return RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.out(),
                          nullptr) == ERROR_SUCCESS;
@@ -79,7 +63,7 @@ BOOL BuildUserKeyPath(LPCWSTR basePath, const BYTE id[16], LPCWSTR subkey, LPWST
 BOOL WriteUserValue(HANDLE hPrinter, LPCVOID data, DWORD size, DWORD type, LPCWSTR subkey, LPCWSTR valueName) {
   std::u16string path;
   if (UserKeyPathFor(hPrinter, subkey, true, path) != PathStatus::Ok) return FALSE;
-  Key key;
+  RegistryKey key;
   if (!OpenOrCreate(path, key)) return FALSE;
   return RegSetValueExW(key.get(), valueName, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
 }
@@ -92,7 +76,7 @@ int ReadUserValue(HANDLE hPrinter, LPVOID buffer, DWORD bufferSize, LPCWSTR subk
     case PathStatus::NoId: return 1;
     case PathStatus::Ok: break;
   }
-  Key key;
+  RegistryKey key;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) return 1;
   DWORD type = 0, size = bufferSize;
   if (RegQueryValueExW(key.get(), valueName, nullptr, &type, static_cast<LPBYTE>(buffer), &size) != ERROR_SUCCESS)
@@ -105,7 +89,7 @@ BOOL OpenUserKey(HANDLE hPrinter, LPCWSTR subkey, HKEY* key) {
   if (!key) return FALSE;
   std::u16string path;
   if (UserKeyPathFor(hPrinter, subkey, true, path) != PathStatus::Ok) return FALSE;
-  Key opened;
+  RegistryKey opened;
   if (!OpenOrCreate(path, opened)) return FALSE;
   *key = opened.release();
   return TRUE;
@@ -121,7 +105,7 @@ BOOL DeleteUserKey(HANDLE hPrinter, LPCWSTR subkey) {
 BOOL HasUserSettingInfo(HANDLE hPrinter) {
   std::u16string path;
   if (UserKeyPathFor(hPrinter, nullptr, false, path) != PathStatus::Ok) return FALSE;
-  Key key;
+  RegistryKey key;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) return FALSE;
   return RegQueryValueExW(key.get(), u"UserSettingInfo", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
@@ -164,7 +148,7 @@ BOOL CopyRegistryTree(HKEY destination, HKEY source) {
     LONG status = RegEnumKeyExW(source, index, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status != ERROR_SUCCESS) return FALSE;
-    Key from, to;
+    RegistryKey from, to;
     if (RegOpenKeyExW(source, name, 0, KEY_READ, from.out()) != ERROR_SUCCESS) return FALSE;
     if (RegCreateKeyExW(destination, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, to.out(), nullptr) !=
         ERROR_SUCCESS)
@@ -177,7 +161,7 @@ BOOL CopyRegistryTree(HKEY destination, HKEY source) {
 BOOL DeleteRegistryTree(HKEY parent, LPCWSTR subkey) {
   if (!parent || !subkey || !*subkey) return FALSE;
   {
-    Key key;
+    RegistryKey key;
     if (RegOpenKeyExW(parent, subkey, 0, KEY_READ, key.out()) != ERROR_SUCCESS) return FALSE;
     for (;;) {
       WCHAR name[kNameChars];

@@ -434,6 +434,54 @@ TEST_F(Conflicts, PosterFit) {
   EXPECT_EQ(CheckPosterFit(&context, nullptr, nullptr), POSTER_FITS);
 }
 
+// Posters whose tiles differ across and down: one of the two overlaps (or
+// shortfalls) decides "too small" on its own, "too large" needs both.
+TEST_F(Conflicts, AsymmetricPosters) {
+  s.Set(8, 9);  // A4 onto A4: the tiles alone against the zoom
+  s.Set(262, 267);
+  s.Set(321, 1);
+  s.Set(1281, 1);
+  struct Case {
+    const char* what;
+    WORD tiles;  // columns << 8 | rows
+    LONG zoom;
+    WORD verdict;
+  };
+  const Case cases[] = {
+      {"one column short, rows enough", 0x0102, 150, POSTER_TOO_SMALL},
+      {"one row short, columns enough", 0x0201, 150, POSTER_TOO_SMALL},
+      {"a column too many, rows exact", 0x0301, 100, POSTER_FITS},
+      {"a row too many, columns exact", 0x0103, 100, POSTER_FITS},
+      {"columns and rows too many", 0x0303, 100, POSTER_TOO_LARGE},
+      {"two columns exact, one row exact", 0x0201, 100, POSTER_FITS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.Set(296, c.tiles);
+    s.Set(263, c.zoom);
+    ConflictIdSet related{};
+    EXPECT_EQ(CheckPosterFit(&context, nullptr, &related), c.verdict);
+    EXPECT_EQ(ConflictSetHas(&related, 296), c.verdict != POSTER_FITS);
+    FreeConflictSet(&related);
+  }
+}
+
+// A setting id outside every range of the settings: it cannot be read or
+// written, a check of it finds no rule, and a rule condition on it does not
+// hold.
+TEST_F(Conflicts, AnIdOutsideEveryRange) {
+  const WORD outside = 0x7777;
+  const WORD one = 1;
+  EXPECT_EQ(ConflictCompareValue(&context, outside, DDD_TYPE_USHORT, &one), 1);
+  SettingChange change{outside, kWord, &one};
+  EXPECT_EQ(ConflictSetValue(&context, &change), 1);
+  Verdict v = Check(outside, kWord, 1);
+  EXPECT_EQ(v.status, CONFLICT_OK);
+  EXPECT_TRUE(v.fired.empty());
+  EXPECT_TRUE(v.fired8.empty());
+  EXPECT_TRUE(v.ids.empty());
+}
+
 TEST_F(Conflicts, PaperSizes) {
   UserSize(1234, 2345);
   SHORT w = 0, l = 0;

@@ -17,9 +17,16 @@ const fs::path kSample = Sample("VK4800QX.DDD");
 
 // Calls every reader on every table, kind and record of an open model;
 // returns how many reads succeeded.
+// The results the reader documents: success, a refusal, nothing found, no
+// memory. Anything else from a damaged file is a fault.
+bool Documented(WORD status) {
+  return status == DDD_OK || status == DDD_ERROR || status == DDD_NOT_FOUND || status == DDD_NO_MEMORY;
+}
+
 size_t ReadEverything(DddStream* m, DddStream* p) {
   size_t ok = 0;
   auto count = [&ok](WORD status) {
+    EXPECT_TRUE(Documented(status)) << "status " << status;
     if (status == DDD_OK) ++ok;
     return status;
   };
@@ -114,10 +121,17 @@ size_t ReadEverything(DddStream* m, DddStream* p) {
   return ok;
 }
 
-// Opens a damaged copy and reads everything; the open may fail.
+// Opens a damaged copy and reads everything; the open may fail, with a
+// refusal (or for lack of memory), and leaves nothing open then. The
+// successful reads plus one for the open, 0 when it failed.
 size_t OpenAndReadEverything(const fs::path& model) {
   OpenModel open(model);
-  if (open.status != DDD_OK) return 0;
+  if (open.status != DDD_OK) {
+    EXPECT_TRUE(open.status == DDD_ERROR || open.status == DDD_NO_MEMORY) << "open status " << open.status;
+    EXPECT_EQ(open.model.openMarker, nullptr);
+    EXPECT_EQ(open.partner.openMarker, nullptr);
+    return 0;
+  }
   return ReadEverything(&open.model, &open.partner) + 1;
 }
 
@@ -172,12 +186,17 @@ TEST_F(DddDamageTest, ModelTruncatedAtEachStructure) {
   }
 }
 
+// A cut copy of the sample either fails to open or reads less than the
+// whole file: what lies past the cut is refused, never read.
 TEST_F(DddDamageTest, SampleTruncatedAtEvenSteps) {
   ModelCopy copy(kSample, "VK4800QX.DPF");
   const Bytes image = ReadAll(copy.model);
+  const size_t whole = OpenAndReadEverything(copy.model);
+  ASSERT_GT(whole, 100u);
   for (size_t cut = 0; cut < image.size(); cut += image.size() / 40 + 1) {
+    SCOPED_TRACE(cut);
     WriteAll(copy.model, Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut)));
-    OpenAndReadEverything(copy.model);
+    EXPECT_LT(OpenAndReadEverything(copy.model), whole);
   }
 }
 
@@ -272,13 +291,21 @@ const Patch kPatches[] = {
 };
 
 TEST_F(DddDamageTest, PatchedCountsOffsetsAndLengthsFailCleanly) {
+  size_t intact = 0;
+  {
+    ModelCopy copy(kKinds, "KINDS.DPF");
+    intact = OpenAndReadEverything(copy.model);
+    ASSERT_GT(intact, 100u);
+    fs::remove_all(copy.dir);
+  }
   for (const Patch& patch : kPatches) {
     ModelCopy copy(kKinds, "KINDS.DPF");
     Bytes image = ReadAll(copy.model);
     patch.apply(image);
     WriteAll(copy.model, image);
     SCOPED_TRACE(patch.what);
-    OpenAndReadEverything(copy.model);
+    // Each patch damages what some read needs: that read is refused.
+    EXPECT_LT(OpenAndReadEverything(copy.model), intact);
     fs::remove_all(copy.dir);
   }
 }

@@ -48,7 +48,8 @@ TEST_F(DddFileTest, OpensTheModelDatabaseAndItsPartner) {
   EXPECT_EQ(open.partner.pool, open.model.pool);
   EXPECT_TRUE(open.model.poolOwner);
   EXPECT_FALSE(open.partner.poolOwner);
-  EXPECT_EQ(DddCurrentFileVersion(), 0x1600u);
+  EXPECT_EQ(DddModelFileVersion(&open.model), 0x1600u);
+  EXPECT_EQ(DddModelFileVersion(&open.partner), 0x1600u);
 }
 
 TEST_F(DddFileTest, ModelWithoutPartnerOpensAndClosesWithResultOne) {
@@ -56,7 +57,7 @@ TEST_F(DddFileTest, ModelWithoutPartnerOpensAndClosesWithResultOne) {
   ASSERT_EQ(DddOpenFiles(WidePath(kNoPartner).c_str(), &model, &partner), DDD_OK);
   EXPECT_EQ(partner.openMarker, nullptr);
   EXPECT_EQ(partner.role, DDD_ROLE_PARTNER);
-  EXPECT_EQ(DddCurrentFileVersion(), 0x1500u);
+  EXPECT_EQ(DddModelFileVersion(&model), 0x1500u);
   EXPECT_EQ(DddCloseFiles(&model, &partner), 1);
   EXPECT_EQ(model.openMarker, nullptr);
   EXPECT_EQ(DddCloseFile(&model), 1);
@@ -203,19 +204,19 @@ TEST_F(DddFileTest, FileVersionBytesAreBigEndianAndSigned) {
     OpenModel open(copy.model);
     ASSERT_EQ(open.status, DDD_OK);
     EXPECT_EQ(open.model.fileVersion, c.version);
-    EXPECT_EQ(DddCurrentFileVersion(), c.version);
+    EXPECT_EQ(DddModelFileVersion(&open.model), c.version);
   }
 }
 
-TEST_F(DddFileTest, EveryOpenSetsTheProcessWideFileVersion) {
-  {
-    OpenModel kinds(kKinds);
-    ASSERT_EQ(kinds.status, DDD_OK);
-    OpenModel older(kNoPartner);
-    ASSERT_EQ(older.status, DDD_OK);
-    EXPECT_EQ(DddCurrentFileVersion(), 0x1500u);
-  }
-  EXPECT_EQ(DddCurrentFileVersion(), 0x1500u);  // closing does not clear it
+TEST_F(DddFileTest, EachOpenModelKeepsItsOwnFileVersion) {
+  OpenModel kinds(kKinds);
+  ASSERT_EQ(kinds.status, DDD_OK);
+  OpenModel older(kNoPartner);
+  ASSERT_EQ(older.status, DDD_OK);
+  EXPECT_EQ(DddModelFileVersion(&kinds.model), 0x1600u);
+  EXPECT_EQ(DddModelFileVersion(&kinds.partner), 0x1600u);
+  EXPECT_EQ(DddModelFileVersion(&older.model), 0x1500u);
+  EXPECT_EQ(DddModelFileVersion(nullptr), 0u);
 }
 
 // --- Tables ---------------------------------------------------------------------
@@ -295,7 +296,7 @@ TEST_F(DddFileTest, KindIndexesCountAndLocateRecords) {
   };
   const CountCase counts[] = {{3, 3},  {4, 7},  {5, 1},  {6, 1},  {7, 2},  {8, 1},  {9, 1},  {10, 3},
                               {11, 1}, {12, 3}, {13, 4}, {14, 18}, {15, 2}, {16, 1}, {17, 9}, {18, 1},
-                              {19, 1}, {20, 3}, {21, 1}, {22, 1}, {23, 1}, {1, 0},  {2, 0},  {24, 0}, {0, 0}};
+                              {19, 1}, {20, 10}, {21, 1}, {22, 1}, {23, 1}, {1, 0},  {2, 0},  {24, 0}, {0, 0}};
   for (const CountCase& c : counts) EXPECT_EQ(DddCountEntries(&open.model, c.kind), c.count) << c.kind;
   for (WORD kind : {1, 2, 24, 522}) EXPECT_EQ(DddSeekKindIndex(&open.model, kind), DDD_NOT_FOUND) << kind;
 

@@ -8,6 +8,7 @@
 #include <kemaro/drvcore/locale-region.h>
 
 #include <cstring>
+#include <optional>
 
 namespace ddd_test {
 namespace {
@@ -423,6 +424,7 @@ TEST_F(DddRecordsTest, ValueTablesExpandTypedValues) {
       {1, DDD_TYPE_BOOL, 4, {0, 1, 0}, true},          // bytes 0, 5, 0
       {2, DDD_TYPE_USHORT, 2, {9, 11, 13}, false},     // points into the image
       {3, DDD_TYPE_DWORD, 4, {1, 70000}, true},
+      {5, DDD_TYPE_DWORD, 4, {7, 65535}, true},        // 2-byte elements widened
   };
   for (const Case& c : cases) {
     BYTE reference[2] = {static_cast<BYTE>(c.number), 0};
@@ -439,13 +441,51 @@ TEST_F(DddRecordsTest, ValueTablesExpandTypedValues) {
     }
     DddReleaseTypedValue(&value);
   }
-  BYTE missing[2] = {4, 0};
+  BYTE missing[2] = {40, 0};
   DddTypedValue value{DDD_TYPE_TABLE, 2, 1, missing, FALSE};
   EXPECT_EQ(DddExpandTableValue(m(), &value), DDD_NOT_FOUND);
   WORD plain = 5;
   DddTypedValue other{DDD_TYPE_USHORT, 2, 1, &plain, FALSE};
   EXPECT_EQ(DddExpandTableValue(m(), &other), DDD_OK);
   EXPECT_EQ(other.value, &plain);
+}
+
+// A table whose elements are narrower than their type would be read past
+// its last element, and a text element without its terminator past the
+// table: both are refused. Terminated texts expand, each element its own
+// text.
+TEST_F(DddRecordsTest, ValueTablesNarrowerThanTheirTypeOrWithOpenTextsAreRefused) {
+  struct Case {
+    const char* name;
+    BYTE number;
+    WORD status;
+  };
+  const Case cases[] = {
+      {"32-bit numbers in 2 bytes", 4, DDD_ERROR},  {"floats in 2 bytes", 6, DDD_ERROR},
+      {"16-bit numbers in 1 byte", 7, DDD_ERROR},   {"terminated texts", 8, DDD_OK},
+      {"an unterminated text", 9, DDD_ERROR},       {"texts of 3 bytes", 10, DDD_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BYTE reference[2] = {c.number, 0};
+    DddTypedValue value{DDD_TYPE_TABLE, 2, 1, reference, FALSE};
+    ASSERT_EQ(DddExpandTableValue(m(), &value), c.status);
+    if (c.status != DDD_OK) {
+      EXPECT_EQ(value.type, DDD_TYPE_TABLE);  // the reference is left as it was
+      continue;
+    }
+    ASSERT_EQ(value.type, DDD_TYPE_TEXT);
+    ASSERT_EQ(value.count, 2);
+    // The elements lie in the file image, at any alignment.
+    auto element = [&](WORD i) {
+      std::u16string text(value.length / 2, u'\0');
+      std::memcpy(text.data(), static_cast<const BYTE*>(value.value) + i * value.length, value.length);
+      return Narrow(text.c_str());
+    };
+    EXPECT_EQ(element(0), "AB");
+    EXPECT_EQ(element(1), "C");
+    DddReleaseTypedValue(&value);
+  }
 }
 
 TEST_F(DddRecordsTest, KindsOutsideTheReaderAreRefused) {
@@ -581,7 +621,7 @@ TEST_F(DddRecordsTest, FindOptionByValueComparesByTheOptionsType) {
   for (const Case& c : cases) {
     Held<> option;
     WORD kind = 0;
-    WORD status = DddFindOptionByValue(TRUE, m(), p(), c.feature, c.value, &kind, option.out());
+    WORD status = DddFindOptionByValue(TRUE, m(), p(), c.feature, c.value, DDD_VALUE_SLOT, 8, &kind, option.out());
     if (c.option) {
       ASSERT_EQ(status, DDD_OK) << c.option;
       EXPECT_EQ(kind, DDD_KIND_OPTION);
@@ -875,19 +915,36 @@ INSTANTIATE_TEST_SUITE_P(Versions, DddGatesTest,
                                            GateCase{"gates-0xFFF", 0xFFF}, GateCase{"gates-0x1000", 0x1000},
                                            GateCase{"gates-0x15FF", 0x15FF}, GateCase{"gates-0x1600", 0x1600}));
 
-TEST_F(DddVersionTest, GlobalAccessorsFollowTheMostRecentlyOpenedModel) {
-  OpenModel newer(Fixture("gates-0x1600", "GATES.DDD"));
-  ASSERT_EQ(newer.status, DDD_OK);
-  Held<DddPaperRecord> paper;
-  ASSERT_EQ(DddFindRecord(TRUE, &newer.model, &newer.partner, DDD_KIND_PAPER, 9, 0, paper.out()), DDD_OK);
-  WORD g = 0;
-  EXPECT_EQ(DddRecordVersionedValue(paper.record, &g), DDD_OK);
-  OpenModel older(Fixture("gates-0x1FF", "GATES.DDD"));
-  ASSERT_EQ(older.status, DDD_OK);
-  // The record holds its value G, but the accessor tests the latest open.
-  EXPECT_EQ(paper->valueG, 77);
-  EXPECT_EQ(DddRecordVersionedValue(paper.record, &g), DDD_ERROR);
-  EXPECT_EQ(DddPaperRange(paper.record, nullptr, nullptr, nullptr), DDD_ERROR);
+// Two models at different versions open side by side, in both orders: each
+// record's gated accessors answer by the version of its own model database,
+// whichever was opened last.
+TEST_F(DddVersionTest, AccessorsFollowTheModelTheRecordWasReadFrom) {
+  for (bool newerFirst : {true, false}) {
+    SCOPED_TRACE(newerFirst ? "newer opened first" : "older opened first");
+    std::optional<OpenModel> first(std::in_place, Fixture(newerFirst ? "gates-0x1600" : "gates-0x1FF", "GATES.DDD"));
+    OpenModel second(Fixture(newerFirst ? "gates-0x1FF" : "gates-0x1600", "GATES.DDD"));
+    OpenModel& newer = newerFirst ? *first : second;
+    OpenModel& older = newerFirst ? second : *first;
+    ASSERT_EQ(newer.status, DDD_OK);
+    ASSERT_EQ(older.status, DDD_OK);
+    for (WORD code : {9, 1}) {  // one paper in the model database, one in its partner
+      Held<DddPaperRecord> newPaper, oldPaper;
+      ASSERT_EQ(DddFindRecord(TRUE, &newer.model, &newer.partner, DDD_KIND_PAPER, code, 0, newPaper.out()), DDD_OK);
+      ASSERT_EQ(DddFindRecord(TRUE, &older.model, &older.partner, DDD_KIND_PAPER, code, 0, oldPaper.out()), DDD_OK);
+      WORD g = 0;
+      EXPECT_EQ(DddRecordVersionedValue(newPaper.record, &g), DDD_OK) << code;
+      EXPECT_EQ(DddPaperRange(newPaper.record, nullptr, nullptr, nullptr), DDD_OK) << code;
+      EXPECT_EQ(DddRecordVersionedValue(oldPaper.record, &g), DDD_ERROR) << code;
+      EXPECT_EQ(DddPaperRange(oldPaper.record, nullptr, nullptr, nullptr), DDD_ERROR) << code;
+    }
+    Held<DddListRecord> newList;
+    ASSERT_EQ(DddFindRecord(TRUE, &newer.model, &newer.partner, DDD_KIND_LIST_SOURCE, 1, 0, newList.out()), DDD_OK);
+    BYTE flag = 0;
+    if (!newerFirst) {
+      first.reset();  // closing the older model changes nothing either
+    }
+    EXPECT_EQ(DddListFlag(newList.record, &flag), DDD_OK);
+  }
 }
 
 TEST_F(DddVersionTest, RecordsAreReadWithTheVersionOfTheFileThatHoldsThem) {

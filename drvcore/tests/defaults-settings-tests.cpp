@@ -7,6 +7,7 @@
 #include "defaults-fixture.h"
 #include "kemaro/base-config.h"
 #include "kemaro/drvcore/default-settings.h"
+#include "kemaro/drvcore/paper-slots.h"
 #include "kemaro/drvcore/preset-config.h"
 
 using namespace defaults_testing;
@@ -90,6 +91,26 @@ TEST(DefaultSettings, ThePresetFileWinsOverTheModelAndTheOwnSource) {
   EXPECT_EQ(ReadTypedInt(type, &value), 2);
 }
 
+// The user paper slots take the size of A4, looked for in the model with a
+// whole value slot: over the mono sample whose third paper option holds a
+// 32-bit value (a model the printer's open refuses, read here straight from
+// its files) no more than the slot is read.
+TEST(DefaultSettings, UserPaperSizesReadTheModelWithAWholeValueSlot) {
+  model_testing::OpenModel mixed(model_testing::Fixture("mixed-paper", "VK4200DN.DDD"));
+  ASSERT_EQ(mixed.status(), DDD_OK);
+  const Expected expected[] = {{USER_PAPER_WIDTH_SETTING(0), 2100}, {USER_PAPER_LENGTH_SETTING(19), 2970}};
+  for (const Expected& e : expected) {
+    WORD type = 0;
+    DWORD size = 0;
+    SETTING_VALUE value = 0;
+    ASSERT_EQ(GetSettingDefault(mixed.get(), e.id, &type, &size, &value), SETTING_DEFAULT_OK) << e.id;
+    EXPECT_EQ(ReadTypedInt(type, &value), e.value) << e.id;
+  }
+  // The default paper is looked for by the default's own type and length.
+  WORD width = 0, length = 0, error = 0;
+  EXPECT_TRUE(ModelGetDefaultPaperSize(mixed.get(), 8, &width, &length, &error));
+}
+
 TEST(DefaultSettings, OneSettingsDefault) {
   SamplePrinter printer;
   ModelHandle* model = printer.model();
@@ -120,6 +141,21 @@ TEST(DefaultSettings, ApplyingADefaultThatDoesNotExistLeavesTheSetting) {
   s.Set(7, 2);
   EXPECT_TRUE(ApplySettingDefault(printer.model(), s.dm(), 7, s.pd()));
   EXPECT_EQ(s.Get(7), 1);
+}
+
+// The stamp name (298) and stamp font name (305) give their default and
+// their option lists; a value check of either (modes 2 and 16) is refused
+// without taking the check's request for a list request.
+TEST(DefaultSettings, NameSettingsRefuseValueChecksWithoutReadingAList) {
+  SamplePrinter printer;
+  Settings s;
+  ASSERT_TRUE(InitDefaultSettings(printer.model(), s.dm(), s.pd(), u"Sample Printer"));
+  for (WORD id : {WORD{298}, WORD{305}}) {
+    s.SetText(id, u"Confidential");
+    for (WORD mode : {WORD{DEFAULT_MODE_CHECK}, WORD{DEFAULT_MODE_MERGE_CHECK}}) {
+      EXPECT_FALSE(CheckSettingValue(printer.model(), id, s.dm(), s.pd(), mode)) << id << " in mode " << mode;
+    }
+  }
 }
 
 struct CheckCase {

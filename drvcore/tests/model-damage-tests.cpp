@@ -37,8 +37,15 @@ std::vector<WORD> SettingIds() {
   return ids;
 }
 
-// Asks everything of the model; the answers are not checked, only that
-// each is given.
+// A query's error code is one the model handle documents.
+void ExpectDocumented(WORD error) {
+  EXPECT_TRUE(error == MODEL_ERROR_NONE || error == MODEL_ERROR_FAILED || error == MODEL_ERROR_NOT_FOUND ||
+              error == MODEL_ERROR_NO_MEMORY)
+      << "error " << error;
+}
+
+// Asks everything of the model: each query answers, or fails with one of
+// the documented error codes. The number of answers.
 int AskEverything(ModelHandle* handle) {
   int answers = 0;
   WORD error = 0;
@@ -49,6 +56,7 @@ int AskEverything(ModelHandle* handle) {
       ModelFreeValue(value, type);
       ++answers;
     }
+    ExpectDocumented(error);
     OptionItemList* list = static_cast<OptionItemList*>(GlobalAlloc(GPTR, sizeof(OptionItemList)));
     if (ItemListFillHead(handle, id, nullptr, list, nullptr, nullptr, nullptr) == 1) {
       answers += ItemListFillModelItems(handle, list, nullptr) ? 1 : 0;
@@ -56,6 +64,7 @@ int AskEverything(ModelHandle* handle) {
     ItemListFree(list);
     WORD width = 0, length = 0;
     answers += ModelGetDefaultPaperSize(handle, id, &width, &length, &error);
+    ExpectDocumented(error);
     // A value slot as the settings model holds one: wide enough for the
     // option's type, whatever it is.
     const ULONGLONG a4 = 9;
@@ -74,6 +83,7 @@ int AskEverything(ModelHandle* handle) {
   PaperMatch match{};
   const PaperQuery query{0, 2970, 2100, nullptr};
   answers += ModelFindPaper(handle, 8, PAPER_QUERY_SIZE, &query, &match, &error);
+  ExpectDocumented(error);
   FreePaperMatch(&match);
   answers += ModelHasCapability(handle->model, 0xFFFF0027);
   answers += ModelJobControlKind(handle->model);
@@ -82,16 +92,21 @@ int AskEverything(ModelHandle* handle) {
   return answers;
 }
 
-// Opens the damaged pair and asks everything; true when it opened.
-bool OpenAndAsk(const Bytes& model, const Bytes& partner) {
+// Opens the damaged pair and asks everything: the open fails with a
+// refusal (or for lack of memory), or every query answers or fails with a
+// documented error. The answers, -1 when the open failed.
+int OpenAndAsk(const Bytes& model, const Bytes& partner) {
   const fs::path dir = kemaro::testing::test_root();
   WriteAll(dir / "VK4800QX.DDD", model);
   WriteAll(dir / "VK4800QX.DPF", partner);
   OpenModel open(dir / "VK4800QX.DDD");
-  if (open.status() != DDD_OK) return false;
-  AskEverything(open.get());
-  return true;
+  if (open.status() != DDD_OK) {
+    EXPECT_TRUE(open.status() == DDD_ERROR || open.status() == DDD_NO_MEMORY) << "open status " << open.status();
+    return -1;
+  }
+  return AskEverything(open.get());
 }
+
 
 TEST(ModelDamage, TheIntactModelAnswers) {
   OpenModel open(Sample("VK4800QX.DDD"));
@@ -108,7 +123,8 @@ TEST(ModelDamage, CutModelDatabases) {
   cuts.push_back(model.size() - 1);
   for (size_t cut : cuts) {
     SCOPED_TRACE(cut);
-    OpenAndAsk(Bytes(model.begin(), model.begin() + cut), partner);
+    const int answers = OpenAndAsk(Bytes(model.begin(), model.begin() + cut), partner);
+    if (cut < DDD_TABLES_OFFSET) EXPECT_EQ(answers, -1) << "a model database without its whole header";
   }
 }
 
@@ -120,7 +136,8 @@ TEST(ModelDamage, CutPartnerFiles) {
   cuts.push_back(partner.size() - 1);
   for (size_t cut : cuts) {
     SCOPED_TRACE(cut);
-    OpenAndAsk(model, Bytes(partner.begin(), partner.begin() + cut));
+    const int answers = OpenAndAsk(model, Bytes(partner.begin(), partner.begin() + cut));
+    if (cut < DDD_TABLES_OFFSET) EXPECT_EQ(answers, -1) << "a partner file without its whole header";
   }
 }
 
@@ -136,7 +153,7 @@ TEST(ModelDamage, ChangedBytes) {
       damagedModel[224 + random() % (model.size() - 224)] = static_cast<char>(random());
       damagedPartner[224 + random() % (partner.size() - 224)] = static_cast<char>(random());
     }
-    OpenAndAsk(damagedModel, damagedPartner);
+    OpenAndAsk(damagedModel, damagedPartner);  // asserts the documented results itself
   }
 }
 

@@ -104,6 +104,23 @@ TEST(ModelHandle, PrintersWhoseModelCannotBeOpenedGiveNoHandle) {
   EXPECT_EQ(GetDriverDataFile(nullptr), nullptr);
 }
 
+// Every option of a feature is read at the feature's one value type: the
+// mono sample with its third paper size option changed to a 32-bit value is
+// refused, while the same files at the raw reader still open.
+TEST(ModelHandle, AModelWhoseFeatureMixesValueTypesIsRefused) {
+  const fs::path mixed = Fixture("mixed-paper", "VK4200DN.DDD");
+  {
+    ModelPrinter printer(mixed, {Fixture("mixed-paper", "VK4200DN.DPF"), Sample("VK4200DN.cfg")}, u"Mixed");
+    EXPECT_EQ(ModelOpen(printer.handle()), nullptr);
+  }
+  OpenModel raw(mixed);
+  EXPECT_EQ(raw.status(), DDD_OK);
+  EXPECT_EQ(DddCheckOptionTypes(raw->model, raw->partner), DDD_ERROR);
+  OpenModel intact(Sample("VK4200DN.DDD"));
+  ASSERT_EQ(intact.status(), DDD_OK);
+  EXPECT_EQ(DddCheckOptionTypes(intact->model, intact->partner), DDD_OK);
+}
+
 TEST(ModelHandle, AMissingPartnerFileFailsTheOpen) {
   ModelPrinter printer(Sample("VK4800QX.DDD"), {Sample("kemaroir.xrs")});
   EXPECT_EQ(ModelOpen(printer.handle()), nullptr);

@@ -3,7 +3,10 @@
 // files, registry paths and papers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "kemaro/base-config.h"
 #include "kemaro/drvcore/model-handle.h"
@@ -134,7 +137,7 @@ TEST_F(SampleModel, FeaturesAndOptions) {
 }
 
 TEST_F(SampleModel, AcceptedValuesAreTheOptionsValues) {
-  const SHORT a4 = 9, none = 10, tray3 = 269;
+  const SETTING_VALUE a4 = 9, none = 10, tray3 = 269;
   EXPECT_TRUE(ModelHasOptionValue(colour_.get(), 8, &a4));
   EXPECT_FALSE(ModelHasOptionValue(colour_.get(), 8, &none));
   EXPECT_TRUE(ModelHasOptionValue(colour_.get(), 13, &tray3));
@@ -143,6 +146,47 @@ TEST_F(SampleModel, AcceptedValuesAreTheOptionsValues) {
   EXPECT_TRUE(ModelHasOptionValue(colour_.get(), 8, nullptr));
   EXPECT_FALSE(ModelHasOptionValue(colour_.get(), 999, nullptr));
   EXPECT_FALSE(ModelHasOptionValue(nullptr, 8, &a4));
+}
+
+// Options are looked for by the caller's value type and length, never read
+// past them: over the mono sample whose "Executive" option holds a 32-bit
+// value, a 2-byte value is read as two bytes, a text only matches texts.
+TEST(OptionLookup, ByTheCallersTypeAndLength) {
+  OpenModel mixed(Fixture("mixed-paper", "VK4200DN.DDD"));
+  ASSERT_EQ(mixed.status(), DDD_OK);
+  struct Case {
+    const char* name;
+    std::vector<BYTE> value;  // exactly the caller's bytes, on the heap
+    WORD type;
+    const char* option;       // null: none
+  };
+  const Case cases[] = {
+      {"a 2-byte A4", {9, 0}, DDD_TYPE_SHORT, "A4"},
+      {"a 2-byte Executive against the 32-bit option", {7, 0}, DDD_TYPE_SHORT, "Executive"},
+      {"a 4-byte Executive", {7, 0, 0, 0}, DDD_TYPE_LONG, "Executive"},
+      {"a 1-byte Letter", {1}, DDD_TYPE_BYTE, "Letter"},
+      {"the 32-bit option compares four bytes", {7, 0, 1, 0}, DDD_TYPE_LONG, nullptr},
+      {"an empty text", {0, 0}, DDD_TYPE_TEXT, nullptr},
+      {"a float", {0, 0, 0x10, 0x41}, DDD_TYPE_FLOAT, nullptr},
+      {"no bytes", {}, DDD_TYPE_SHORT, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = std::make_unique<BYTE[]>(c.value.size() + (c.value.empty() ? 1 : 0));
+    std::copy(c.value.begin(), c.value.end(), bytes.get());
+    void* found = nullptr;
+    WORD kind = 0;
+    const WORD status = DddFindFeatureByValue(FALSE, mixed->model, mixed->partner, 8, bytes.get(), c.type,
+                                              static_cast<WORD>(c.value.size()), &kind, &found);
+    if (!c.option) {
+      EXPECT_EQ(status, DDD_NOT_FOUND);
+      continue;
+    }
+    ASSERT_EQ(status, DDD_OK);
+    auto* option = static_cast<DddRecord*>(found);
+    EXPECT_EQ(Narrow(DddRecordName(option)), c.option);
+    DddFreeRecord(option, -1);
+  }
 }
 
 TEST_F(SampleModel, SmallTables) {

@@ -28,3 +28,31 @@ foreach(test drvcore_model_handle_tests drvcore_model_queries_tests drvcore_opti
     target_compile_definitions(${test} PRIVATE MODEL_FIXTURE_DIR="${model_fixture_dir}")
   endif()
 endforeach()
+
+# The mono sample model with one byte changed: the value type of its third
+# paper size option ("Executive") is 4 (a 32-bit number over the same two
+# bytes), so the paper size feature mixes value types. Made from the
+# sample's description at configure time.
+file(READ ${PROJECT_SOURCE_DIR}/models/samples/vk4200dn.yaml mixed_paper_text)
+string(REPLACE "{name: \"Executive\", value: 7," "{name: \"Executive\", value: {type: 4, hex: \"07 00\"},"
+       mixed_paper_changed "${mixed_paper_text}")
+if(mixed_paper_changed STREQUAL mixed_paper_text)
+  message(FATAL_ERROR "model.cmake: the Executive option of vk4200dn.yaml was not found")
+endif()
+set(mixed_paper_yaml ${CMAKE_CURRENT_BINARY_DIR}/mixed-paper.yaml)
+set(mixed_paper_old "")
+if(EXISTS ${mixed_paper_yaml})
+  file(READ ${mixed_paper_yaml} mixed_paper_old)
+endif()
+if(NOT mixed_paper_old STREQUAL mixed_paper_changed)
+  file(WRITE ${mixed_paper_yaml} "${mixed_paper_changed}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/models/samples/vk4200dn.yaml)
+kemaro_model_database(model_fixture_mixed_paper DESCRIPTION ${mixed_paper_yaml} DIR ${model_fixture_dir}/mixed-paper
+  OUTPUTS VK4200DN.DDD VK4200DN.DPF)
+foreach(test drvcore_model_handle_tests drvcore_model_queries_tests drvcore_defaults_settings_tests)
+  if(TARGET ${test})
+    add_dependencies(${test} model_fixture_mixed_paper model_fixture_odd)
+    target_compile_definitions(${test} PRIVATE MODEL_FIXTURE_DIR="${model_fixture_dir}")
+  endif()
+endforeach()

@@ -3,8 +3,10 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core-fixture.h"
@@ -205,7 +207,7 @@ TEST(OptionItems, SettingValuesAsText) {
                       {SETTING_TYPE_LOGFONT, 1, nullptr},        {11, 1, nullptr}};
   for (const Row& row : rows) {
     WCHAR buffer[32] = {u'?', 0};
-    LPWSTR out = FormatSettingValue(row.type, &row.value, buffer);
+    LPWSTR out = FormatSettingValue(row.type, &row.value, buffer, 32);
     if (row.text) {
       EXPECT_EQ(out, buffer) << row.type;
       EXPECT_EQ(Narrow(buffer), row.text) << row.type;
@@ -214,9 +216,43 @@ TEST(OptionItems, SettingValuesAsText) {
     }
   }
   WCHAR buffer[32];
-  EXPECT_EQ(Narrow(FormatSettingValue(SETTING_TYPE_TEXT, u"Tray 2", buffer)), "Tray 2");
+  EXPECT_EQ(Narrow(FormatSettingValue(SETTING_TYPE_TEXT, u"Tray 2", buffer, 32)), "Tray 2");
   const WORD value = 1;
-  EXPECT_EQ(FormatSettingValue(SETTING_TYPE_WORD, &value, nullptr), nullptr);
+  EXPECT_EQ(FormatSettingValue(SETTING_TYPE_WORD, &value, nullptr, 32), nullptr);
+  EXPECT_EQ(FormatSettingValue(SETTING_TYPE_WORD, &value, buffer, 0), nullptr);
+}
+
+// A value is written only when it fits the buffer whole with its
+// terminator; the characters past the capacity are never touched.
+TEST(OptionItems, SettingValueTextsKeepToTheCapacity) {
+  const ULONGLONG lowest = 0x80000000;
+  const char16_t* longText = u"Manual feed tray, heavy paper";  // 29 characters
+  struct Row {
+    WORD type;
+    const void* value;
+    size_t capacity;
+    const char* text;  // null: refused
+  };
+  const Row rows[] = {
+      {SETTING_TYPE_INT, &lowest, 12, "-2147483648"}, {SETTING_TYPE_INT, &lowest, 11, nullptr},
+      {SETTING_TYPE_TEXT, longText, 30, "Manual feed tray, heavy paper"},
+      {SETTING_TYPE_TEXT, longText, 29, nullptr},     {SETTING_TYPE_TEXT, longText, 8, nullptr},
+      {SETTING_TYPE_TEXT, u"", 1, ""},
+  };
+  for (const Row& row : rows) {
+    std::vector<WCHAR> buffer(row.capacity + 4, u'#');
+    LPWSTR out = FormatSettingValue(row.type, row.value, buffer.data(), row.capacity);
+    if (row.text) {
+      EXPECT_EQ(out, buffer.data()) << row.capacity;
+      EXPECT_EQ(Narrow(buffer.data()), row.text) << row.capacity;
+    } else {
+      EXPECT_EQ(out, nullptr) << row.capacity;
+      EXPECT_EQ(buffer[0], 0) << row.capacity;
+    }
+    for (size_t i = row.capacity; i < buffer.size(); ++i) {
+      EXPECT_EQ(buffer[i], u'#') << row.capacity << " at " << i;
+    }
+  }
 }
 
 TEST(OptionItems, PaperSizeTextsInMillimetresAndInches) {
@@ -305,24 +341,60 @@ TEST(OptionItems, PaperSourceSettings) {
   EXPECT_FALSE(GetPaperSourceCustomSizeIds(6150, &width, &length));
 }
 
-TEST(OptionItems, ItemTextsComeFromTheModuleOrTheValueAndShareOneCell) {
+TEST(OptionItems, ItemTextsComeFromTheModuleOrTheValueIntoTheCallersContext) {
   HMODULE texts = LoadDataModule("option-texts.xrs");
   ASSERT_NE(texts, nullptr);
-  ItemTextContext context{texts, 1000, nullptr, 0, nullptr};
+  ItemTextContext context{texts, 1000};
   const SETTING_VALUE first = 5;
   ASSERT_TRUE(LoadItemText(11, nullptr, &first, SETTING_TYPE_WORD, &context));
   EXPECT_EQ(Narrow(context.text), "Normal");
-  const void* cell = context.value;
-  EXPECT_EQ(*static_cast<const WORD*>(cell), 5);
+  EXPECT_EQ(context.value, &context.valueCell);
+  EXPECT_EQ(*static_cast<const WORD*>(context.value), 5);
 
+  // A second context (another sheet) leaves the first one's value and text.
   const SETTING_VALUE second = 9;
-  ItemTextContext other{texts, 1000, nullptr, 0, nullptr};
+  ItemTextContext other{texts, 1000};
+  ASSERT_TRUE(LoadItemText(12, nullptr, &second, SETTING_TYPE_WORD, &other));
+  EXPECT_EQ(Narrow(other.text), "Fine");
+  EXPECT_EQ(*static_cast<const WORD*>(other.value), 9);
+  EXPECT_EQ(Narrow(context.text), "Normal");
+  EXPECT_EQ(*static_cast<const WORD*>(context.value), 5);
+
   ASSERT_TRUE(LoadItemText(0, u"given", &second, SETTING_TYPE_WORD, &other));
   EXPECT_EQ(Narrow(other.text), "given");
-  // The cell is the process's one: the next call overwrote the first value.
-  EXPECT_EQ(other.value, cell);
-  EXPECT_EQ(*static_cast<const WORD*>(cell), 9);
+  const LPCWSTR textValue = u"Tray 2";
+  ASSERT_TRUE(LoadItemText(0, nullptr, &textValue, SETTING_TYPE_TEXT, &other));
+  EXPECT_EQ(Narrow(*static_cast<const LPCWSTR*>(other.value)), "Tray 2");
   EXPECT_FALSE(LoadItemText(99, nullptr, &second, SETTING_TYPE_WORD, &other));
+  FreeLibrary(texts);
+}
+
+// Sheets on several threads load their texts at once: each thread sees its
+// own text and value every time.
+TEST(OptionItems, ItemTextsOfSeveralThreadsStayApart) {
+  HMODULE texts = LoadDataModule("option-texts.xrs");
+  ASSERT_NE(texts, nullptr);
+  struct Choice {
+    UINT offset;
+    const char* text;
+  };
+  const Choice choices[] = {{1, "On"}, {2, "Off"}, {10, "Draft"}, {11, "Normal"}, {12, "Fine"}};
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (const Choice& choice : choices) {
+    threads.emplace_back([&, choice] {
+      ItemTextContext context{texts, 1000};
+      for (int round = 0; round < 300; ++round) {
+        const SETTING_VALUE value = choice.offset;
+        if (!LoadItemText(choice.offset, nullptr, &value, SETTING_TYPE_WORD, &context) ||
+            Narrow(context.text) != choice.text || *static_cast<const WORD*>(context.value) != choice.offset) {
+          ++mismatches;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
   FreeLibrary(texts);
 }
 

@@ -4,12 +4,11 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "kemaro/testing.h"
+#include "kemaro/exports.h"
 
 namespace {
 
@@ -35,25 +34,8 @@ const std::set<std::string> kExports = {
     "DllMain",
 };
 
-std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
-  const std::string command = "nm -D --defined-only --format=posix '" + library + "'";
-  std::set<std::string> names;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return names;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::istringstream fields(line);
-    std::string name;
-    fields >> name;
-    names.insert(name);
-  }
-  EXPECT_EQ(pclose(pipe), 0);
-  return names;
-}
-
 TEST(Jobstamp32Module, ExportsExactlyItsFunctions) {
-  std::set<std::string> got = DefinedDynamicSymbols((kemaro::testing::bin_dir() / "jobstamp32.so").string());
-  for (const char* linker : {"_init", "_fini", "_edata", "_end", "__bss_start"}) got.erase(linker);
+  std::set<std::string> got = kemaro::testing::exported_names(kemaro::testing::bin_dir() / "jobstamp32.so");
   EXPECT_EQ(got, kExports);
 }
 

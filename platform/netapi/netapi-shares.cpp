@@ -5,26 +5,15 @@
 
 #include "windows.h"
 #include "win/netapi.h"
+#include "kemaro/registry-key.h"
 
 namespace kemaro::platform::netapi {
 namespace {
 
+using kemaro::RegistryKey;
+
 constexpr std::u16string_view kServersKey = u"SOFTWARE\\Kemaro\\Network\\Servers";
 
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (handle_) RegCloseKey(handle_);
-  }
-  HKEY* out() { return &handle_; }
-  HKEY get() const { return handle_; }
-
- private:
-  HKEY handle_ = nullptr;
-};
 
 std::optional<DWORD> read_dword(HKEY key, const char16_t* name) {
   DWORD type = 0, value = 0, size = sizeof value;
@@ -72,12 +61,12 @@ ShareList configured_shares(const char16_t* server) {
     return list;
   }
   std::u16string path = std::u16string(kServersKey) + u"\\" + name;
-  Key server_key;
+  RegistryKey server_key;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, server_key.out()) != ERROR_SUCCESS) {
     list.status = ERROR_BAD_NETPATH;
     return list;
   }
-  Key shares_key;
+  RegistryKey shares_key;
   if (RegOpenKeyExW(server_key.get(), u"Shares", 0, KEY_READ, shares_key.out()) != ERROR_SUCCESS) return list;
   for (DWORD index = 0;; ++index) {
     std::array<char16_t, 256> share{};
@@ -85,7 +74,7 @@ ShareList configured_shares(const char16_t* server) {
     LONG status = RegEnumKeyExW(shares_key.get(), index, share.data(), &length, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status != ERROR_SUCCESS) continue;
-    Key share_key;
+    RegistryKey share_key;
     if (RegOpenKeyExW(shares_key.get(), share.data(), 0, KEY_READ, share_key.out()) != ERROR_SUCCESS) continue;
     ShareRecord record;
     record.name.assign(share.data(), length);

@@ -2,35 +2,18 @@
 // it loads by its Windows name.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "resolver-fixture.h"
+#include "kemaro/exports.h"
+#include "kemaro/testing.h"
 
 namespace portaddr_test {
 namespace {
 
-std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
-  const std::string command = "nm -D --defined-only --format=posix " + library;
-  std::set<std::string> names;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return names;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::istringstream fields(line);
-    std::string name;
-    fields >> name;
-    names.insert(name);
-  }
-  EXPECT_EQ(pclose(pipe), 0);
-  return names;
-}
-
 TEST(Portaddr32Module, ExportsItsFourFunctionsAndTheEntryPoint) {
-  auto names = DefinedDynamicSymbols((kemaro::testing::bin_dir() / "portaddr32.so").string());
-  for (const char* linker : {"_init", "_fini", "_edata", "_end", "__bss_start"}) names.erase(linker);
+  auto names = kemaro::testing::exported_names(kemaro::testing::bin_dir() / "portaddr32.so");
   EXPECT_EQ(names, (std::set<std::string>{"GetAddressFromPort", "GetIPAddressFromPort", "GetIPXAddressFromPort",
                                           "WaitForRunningThreads", "DllMain"}));
 }

@@ -25,6 +25,7 @@ constexpr const char* printer = "127.0.0.1";      // the sample model, in this n
 constexpr const char* second = "198.51.100.2";    // a second printer of the model
 constexpr const char* other = "198.51.100.3";     // another model, community "kemaro-private"
 constexpr const char* edge = "198.51.100.4";      // another enterprise with long tables
+constexpr const char* bare = "198.51.100.5";      // the model with less fitted, community "kemaro-bare"
 
 // The objects an agent was configured with: OID -> value text.
 std::map<std::string, std::string> load_objects(const std::string& path) {
@@ -234,6 +235,45 @@ TEST_F(Agents, LongTablesAreCutToTheirRowsAndAMissingObjectEndsTheRefresh) {
   std::ifstream lines(log);
   std::string all((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
   EXPECT_NE(all.find("[QTN] 1 pGetData->get_data() -202"), std::string::npos) << all;
+}
+
+// Reaches the flags an option object keeps without an option name.
+class FittedOption : public CQTNTessarokuOption {
+ public:
+  bool has(int flag) const { return m_abFlags[flag] != 0; }
+};
+
+// A printer of the model without a RAM disk, with short-edge duplex only and
+// offset stacking off: each flag follows its own row and type. Its trays lie
+// at the edges of the media size tolerance.
+TEST_F(Agents, APrinterWithLessFittedAnswersWhatItHas) {
+  FittedOption option;
+  option.SetCommunityStr("kemaro-bare");
+  ASSERT_EQ(option.Init(IPmcNetworkAddress::eIp, bare, 2000, 1, 0), eSuccess);
+  ASSERT_EQ(option.refresh_options(), eSuccess);
+  uint16_t flag = 9;
+  ASSERT_EQ(option.get_option("RamDisk", &flag, 0), eSuccess);
+  EXPECT_EQ(flag, 0) << "storages 1 and 3 only";
+  ASSERT_EQ(option.get_option("DuplexModule", &flag, 0), eSuccess);
+  EXPECT_EQ(flag, 1) << "short-edge duplex (type 4) is a duplex module";
+  EXPECT_FALSE(option.has(eQTNFlagOffsetStacking)) << "both bins report stacking off";
+  ASSERT_EQ(option.get_option("InTrayMSI", &flag, 0), eSuccess);
+  EXPECT_EQ(flag, 0);
+
+  struct Tray {
+    int32_t size, direction;
+  };
+  const Tray trays[] = {{25, 3}, {25, 3}, {25, 2}, {10000, 1}, {10000, 1}};
+  int32_t number = 0;
+  ASSERT_EQ(option.get_option("NumberOfInputTray", &number, 0), eSuccess);
+  ASSERT_EQ(number, 5);
+  for (uint16_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i + 1);
+    ASSERT_EQ(option.get_option("InputTrayMediaSize", &number, i), eSuccess);
+    EXPECT_EQ(number, trays[i].size);
+    ASSERT_EQ(option.get_option("InputTrayMediaDirection", &number, i), eSuccess);
+    EXPECT_EQ(number, trays[i].direction);
+  }
 }
 
 }  // namespace

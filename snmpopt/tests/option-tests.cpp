@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "qtn-support.h"
 #include "snmpopt.h"
 
 namespace {
@@ -136,6 +138,70 @@ TEST(OptionObject, InitStoresWithoutNetwork) {
   EXPECT_EQ(probe.Init(IPmcNetworkAddress::eIp, std::string(64, '1').c_str(), 100, 0, 0), eInvalidArgument);
   Probe copy(probe);
   EXPECT_EQ(copy.port(), 161);
+}
+
+// A walked table as the network library hands it over: rows whose columns
+// run out after `present` values, or items that are no rows. Its values are
+// never handed out (each row has none), so a row of n > 0 columns is short.
+class FakeTable final : public IPmcDataTable {
+ public:
+  struct Item final : IPmcVarBindRow {
+    bool row = true;
+    IPmcVarBindRow* as_row() override { return row ? this : nullptr; }
+    IPmcSnmpResponse* as_response() override { return nullptr; }
+    ECode next_column(IPmcObjectId**, IPmcValue** value) override {
+      *value = nullptr;
+      return eIndexOutOfRange;
+    }
+    uint32_t column_count() const override { return 0; }
+    void rewind() override {}
+  };
+  explicit FakeTable(std::vector<bool> rows) {
+    items_.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) items_[i].row = rows[i];
+  }
+  Position begin(ECode* code) override {
+    *code = eSuccess;
+    return 0;
+  }
+  void end(Position) override { ended_ = true; }
+  IPmcTableItem* at(Position position) override {
+    return position < items_.size() ? &items_[position] : nullptr;
+  }
+  void next(Position& position) override { ++position; }
+  void release() override {}
+  uint32_t size() const override { return static_cast<uint32_t>(items_.size()); }
+  bool ended_ = false;
+
+ private:
+  std::vector<Item> items_;
+};
+
+// A walk that ends at a short row or at an item that is no row is a partial
+// table: an error after the rows before it, never a complete table.
+TEST(OptionRefresh, APartialTableIsAnError) {
+  struct Case {
+    const char* name;
+    size_t columns;
+    std::vector<bool> items;  // true: a row (of no values), false: no row
+    ECode code;
+    int rows;                 // rows handed to the caller
+  };
+  const Case cases[] = {
+      {"no rows", 2, {}, eSuccess, 0},
+      {"whole rows of no columns", 0, {true, true, true}, eSuccess, 3},
+      {"a short first row", 1, {true}, eMalformedReply, 0},
+      {"an item that is no row", 0, {true, false, true}, eMalformedReply, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTable table(c.items);
+    int rows = 0;
+    EXPECT_EQ(snmpopt::read_rows(table, c.columns, [&](std::vector<snmpopt::ValuePtr>&) { return ++rows > 0; }),
+              c.code);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_TRUE(table.ended_);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "snmpopt.h"
+#include "kemaro/exports.h"
 
 namespace {
 
@@ -70,6 +71,23 @@ TEST(QtnDevice, AddressFormsAgainstTheProtocol) {
       {"printer.example", 1, eInvalidArgument},
       {"0000abcd:00a0c9123456", 1, eInvalidArgument},
       {"0000abcd:00a0c9123456", 2, eSocket},  // a valid IPX text reaches the device: no IPX here
+      // Texts are read exactly: nothing before or after, no long digit runs.
+      {"10.0.0.1x", 1, eInvalidArgument},
+      {"10.0.0.1 ", 1, eInvalidArgument},
+      {" 10.0.0.1", 1, eInvalidArgument},
+      {"10.0.0.1.5", 1, eInvalidArgument},
+      {"10.0.0", 1, eInvalidArgument},
+      {"10..0.1", 1, eInvalidArgument},
+      {"10.0.0.+1", 1, eInvalidArgument},
+      {"4294967306.0.0.1", 1, eInvalidArgument},  // 2^32 + 10 wraps to 10 in an int
+      {"99999999999999999999999.0.0.1", 1, eInvalidArgument},
+      {"0010.0.0.1", 1, eInvalidArgument},
+      {"0000abcd:00a0c9123456x", 2, eInvalidArgument},
+      {"0000abcd:00a0c9123456:0451", 2, eInvalidArgument},
+      {"000abcd:00a0c91234567", 2, eInvalidArgument},
+      {" 000abcd:00a0c9123456", 2, eInvalidArgument},
+      {"+000abcd:00a0c9123456", 2, eInvalidArgument},
+      {"0000abcd-00a0c9123456", 2, eInvalidArgument},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
@@ -139,21 +157,13 @@ TEST(QtnStatus, EveryStatusFunctionHasNoObject) {
 }
 
 TEST(Snmpopt3, ExportsTheQtnFunctionsAndTheOptionClasses) {
-  std::string command = std::string("nm -D --defined-only '") + SNMPOPT3_PATH + "' | c++filt";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::set<std::string> qtn, others;
-  char line[2048];
-  while (fgets(line, sizeof line, pipe)) {
-    std::string text(line);
-    text = text.substr(text.find(' ', text.find(' ') + 1) + 1);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    if (text.rfind("QTN", 0) == 0)
-      qtn.insert(text);
+  for (const std::string& name : kemaro::testing::exported_names(SNMPOPT3_PATH, {.demangled = true})) {
+    if (name.rfind("QTN", 0) == 0)
+      qtn.insert(name);
     else
-      others.insert(text);
+      others.insert(name);
   }
-  pclose(pipe);
   EXPECT_EQ(qtn.size(), 33u);
   for (const auto& name : others) {
     bool of_a_class = name.find("CQTNDevCommOption") != std::string::npos ||

@@ -13,6 +13,7 @@
 #   second    198.51.100.2                   a second printer of the model
 #   other     198.51.100.3, "kemaro-private"  another model (other-model.mib)
 #   edge      198.51.100.4                   another enterprise, long tables
+#   bare      198.51.100.5, "kemaro-bare"    the model with less fitted (printer-c.mib)
 #
 # Exits 77 (skipped) when namespaces cannot be made (not root, no ip).
 set -u
@@ -103,12 +104,14 @@ wait_for_agents() {
 peer second 198.51.100.2
 peer other 198.51.100.3
 peer edge 198.51.100.4
+peer bare 198.51.100.5
 "$here/edge-data.sh" > "$work/edge.mib" || fail "edge data"
 
 agent printer "$client" "$here/printer-a.mib" public
 agent second "$run-second" "$here/printer-b.mib" public
 agent other "$run-other" "$here/other-model.mib" kemaro-private
 agent edge "$run-edge" "$work/edge.mib" public
+agent bare "$run-bare" "$here/printer-c.mib" kemaro-bare
 wait_for_agents
 
 # ---- the test program -------------------------------------------------------

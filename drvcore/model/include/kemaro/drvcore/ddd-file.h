@@ -131,9 +131,8 @@ static_assert(sizeof(DddStream) <= 72, "DddStream must fit the PDEV's stream blo
 
 // Opens the model database at `path` (its extension must be DDD, any case)
 // into `model` and, when its header names one, the partner file in the same
-// directory into `partner`. Both are empty objects owned by the caller. On
-// success the process-wide file version (DddCurrentFileVersion) becomes the
-// model database's. Nothing stays open on failure.
+// directory into `partner`. Both are empty objects owned by the caller.
+// Nothing stays open on failure.
 WORD DddOpenFiles(LPCWSTR path, DddStream* model, DddStream* partner);
 
 // Closes the partner, then the model database: 1 when either was not open,
@@ -149,9 +148,11 @@ WORD DddLoadFile(LPCWSTR path, DddStream* stream, DddStream* model);
 // The pool owner also frees the pool (its slot buffers and resource module 1).
 WORD DddCloseFile(DddStream* stream);
 
-// The file version of the most recently opened model database (0 before
-// the first open). Written without a lock, as every open sets it.
-DWORD DddCurrentFileVersion();
+// The file version of the model database a stream belongs to: its own for
+// the model database, the model database's for its partner file, 0 for null.
+// Version-gated fields of records are answered by it (each record keeps it
+// as `modelVersion`), so every open model is read at its own version.
+DWORD DddModelFileVersion(const DddStream* stream);
 
 // a << 24 | b << 16 | c.
 DWORD DddPackVersion(DWORD a, DWORD b, DWORD c);

@@ -55,6 +55,11 @@ struct DddRecord {
   WORD kind;
   WORD fileSelector;  // the index entry's selector (2 = model database)
   DddStream* stream;  // the stream the record was read from
+  // The file version of the model database the record belongs to (for a
+  // record of the partner file, its model database's): the accessors of
+  // version-gated fields test it, so records of models at different versions
+  // read correctly side by side.
+  DWORD modelVersion;
 };
 
 template <class T>
@@ -340,9 +345,20 @@ void DddSettingClass(WORD settingId, WORD callerKey, WORD* kind, WORD* key);
 // (`*kind` = 1, `*result` an allocated LPWSTR); for features (kinds 3, 4)
 // with a value the option whose value equals `*value` (kind 13 or 14), or
 // without a value the feature; other kinds the record with the class key.
-// `value` points at a value of the option's type (a UTF-16 text for type 6).
+// `value` points at an 8-byte value slot (SETTING_VALUE, zero-filled past
+// the number) of a number, or at a UTF-16 text for a feature of texts.
 WORD DddFindFeature(BOOL full, DddStream* model, DddStream* partner, WORD settingId, const void* value,
                     WORD* kind, void** result);
+
+// The caller's value type for an 8-byte value slot (see DddFindFeature).
+#define DDD_VALUE_SLOT 0xFFFF
+
+// DddFindFeature with a value of the caller's model type (DDD_TYPE_) and
+// length in bytes: no more than `valueLength` bytes of it are read, numbers
+// match options of number types at the option's width, texts only texts and
+// floats only floats.
+WORD DddFindFeatureByValue(BOOL full, DddStream* model, DddStream* partner, WORD settingId, const void* value,
+                           WORD valueType, WORD valueLength, WORD* kind, void** result);
 
 // Option c of the setting's feature (kind 13 or 14), or for settings of the
 // classes 5, 6 and 10 the c-th record of that kind. c = 0: status 1.
@@ -353,9 +369,17 @@ WORD DddGetOption(BOOL full, DddStream* model, DddStream* partner, WORD settingI
 WORD DddFeatureOptionAt(BOOL full, DddStream* model, DddStream* partner, const DddRecord* feature,
                         BOOL useDefault, WORD c, WORD* kind, DddRecord** option);
 
-// The first option of the feature whose typed value equals `*value`.
+// The first option of the feature whose typed value equals the caller's
+// value of type `valueType` (a DDD_TYPE_ or DDD_VALUE_SLOT) and
+// `valueLength` bytes.
 WORD DddFindOptionByValue(BOOL full, DddStream* model, DddStream* partner, const DddRecord* feature,
-                          const void* value, WORD* kind, DddRecord** option);
+                          const void* value, WORD valueType, WORD valueLength, WORD* kind, DddRecord** option);
+
+// Status 1 when a feature's options hold values of different types (an
+// option's value is taken as its feature's one type by the settings), else
+// 0. Text edit features (list kind 6: two length limits and the default
+// text) are left out. ModelOpen refuses such a model.
+WORD DddCheckOptionTypes(DddStream* model, DddStream* partner);
 
 // The record an option (kind 13 or 14) links to.
 WORD DddOptionLinkedRecord(BOOL full, DddStream* model, DddStream* partner, const DddRecord* option,

@@ -47,7 +47,8 @@ LPWSTR GetDriverDataFile(HANDLE hPrinter);
 
 // Opens the printer's model: its data file (a model database, extension
 // DDD), the partner file and the preset rules. Null when the data file
-// cannot be found, has another extension or cannot be read.
+// cannot be found, has another extension or cannot be read, and when a
+// feature of the model has options of different value types.
 ModelHandle* ModelOpen(HANDLE hPrinter);
 
 // Closes both files and frees the handle: 1 when both files were open, else
@@ -189,6 +190,8 @@ BOOL ModelGetDefaultRaw(ModelHandle* handle, WORD settingId, void** value, WORD*
 
 // The record that the setting's option with that value links to (for paper
 // sizes the paper record), or null. The caller frees it (ModelReleaseRecord).
+// `value` is an 8-byte value slot (zero-filled past the number), or for a
+// feature of texts a UTF-16 text, as for DddFindFeature.
 DddRecord* ModelGetLinkedRecord(ModelHandle* handle, WORD settingId, const void* value, WORD* linkedKind,
                                 WORD* error);
 

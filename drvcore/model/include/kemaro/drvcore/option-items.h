@@ -129,27 +129,32 @@ LPWSTR FormatPaperSizeText(HMODULE module, LPVOID settings, LPVOID printerData, 
 BOOL ItemListCustomSizeText(HMODULE module, WORD settingId, OptionItemList* list, PDEVMODEW settings,
                             LPVOID printerData, const UnitSelector* units);
 
-// The value as text into `buffer` (at least 32 characters; a text value is
-// copied whole): the buffer, or null for a null buffer or types 7, 9 and
-// unknown types.
-LPWSTR FormatSettingValue(WORD type, const void* value, LPWSTR buffer);
+// The value as text into `buffer` of `capacity` characters (a number takes
+// at most 12 with its terminator; a text value is copied whole): the buffer,
+// or null for a null buffer or value, types 7, 9 and unknown types, and for
+// a text that does not fit whole (the buffer is then empty).
+LPWSTR FormatSettingValue(WORD type, const void* value, LPWSTR buffer, size_t capacity);
 
-// The text context of fixed-choice items.
+#define ITEM_TEXT_CHARS 256
+
+// The text context of fixed-choice items. It carries its own value cell and
+// text buffer, so contexts of several sheets and threads never share one.
 struct ItemTextContext {
   HMODULE module;
   UINT baseId;
-  const void* value;  // set to the process-wide value cell
+  const void* value;  // set to `valueCell`
   WORD valueType;
-  LPCWSTR text;       // set to the process-wide text buffer (or the given text)
+  LPCWSTR text;       // set to `textBuffer` (or the given text)
+  SETTING_VALUE valueCell;
+  WCHAR textBuffer[ITEM_TEXT_CHARS];
 };
 
-// Sets the context's value to a process-wide 8-byte cell holding the value
-// of the value slot `valueSource` (for type 6 the slot holds the text
-// pointer) and its type; with a non-zero id loads string id +
-// baseId into a process-wide 256-character buffer as the context's text;
-// with id 0 and a value pointer the text is that pointer. 1, 0 when the
-// string could not be loaded. Both cells are overwritten by the next call
-// (user-interface thread only).
+// Sets the context's value to its own 8-byte cell holding the value of the
+// value slot `valueSource` (for type 6 the slot holds the text pointer) and
+// its type; with a non-zero id loads string id + baseId into the context's
+// 256-character buffer as its text; with id 0 and a value pointer the text
+// is that pointer. 1, 0 when the string could not be loaded. The next call
+// on the same context overwrites both; other contexts are left alone.
 BOOL LoadItemText(UINT stringIdOffset, LPCWSTR valuePointer, const void* valueSource, WORD valueType,
                   ItemTextContext* context);
 
