@@ -36,10 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DWORD length = 0;
     SETTING_VALUE value = 0;
     if (GetSettingDefault(model, id, &type, &length, &value) == SETTING_DEFAULT_OK) FreeSettingDefault(id, &value, type);
-    // The value checks of StampNames (298) and FaceNames (305) read a check
-    // request as a list request and overflow the stack on every model; they
-    // join this loop once that is mended.
-    if (id == 298 || id == 305) continue;
     CheckSettingValue(model, id, s.dm(), s.pd(), 2);
     CheckSettingValue(model, id, s.dm(), s.pd(), 16);
   }
