@@ -620,6 +620,25 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
   });
 }
 
+namespace {
+// The "To" forms: a stroked figure from the current position, which moves
+// to the figure's last point.
+template <class Body>
+BOOL stroke_from_position(HDC hdc, POINT end, Body body) {
+  return drawing(hdc, FALSE, [&](PrinterDc& dc) {
+    const POINT from = dc.drawing.position;
+    dc.drawing.position = end;
+    return draw_figures(dc, figures_of(dc, [&](FigureSink& s) {
+                          s.move(from.x, from.y);
+                          body(s);
+                        }),
+                        true, false, 0)
+               ? TRUE
+               : FALSE;
+  });
+}
+}  // namespace
+
 BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
   if (!apt || cpt < 2) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -636,16 +655,8 @@ BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return drawing(hdc, FALSE, [&](PrinterDc& dc) {
-    const POINT from = dc.drawing.position;
-    dc.drawing.position = apt[cpt - 1];
-    return draw_figures(dc, figures_of(dc, [&](FigureSink& s) {
-                          s.move(from.x, from.y);
-                          for (DWORD i = 0; i < cpt; ++i) s.line(apt[i].x, apt[i].y);
-                        }),
-                        true, false, 0)
-               ? TRUE
-               : FALSE;
+  return stroke_from_position(hdc, apt[cpt - 1], [&](FigureSink& s) {
+    for (DWORD i = 0; i < cpt; ++i) s.line(apt[i].x, apt[i].y);
   });
 }
 
@@ -667,17 +678,9 @@ BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return drawing(hdc, FALSE, [&](PrinterDc& dc) {
-    const POINT from = dc.drawing.position;
-    dc.drawing.position = apt[cpt - 1];
-    return draw_figures(dc, figures_of(dc, [&](FigureSink& s) {
-                          s.move(from.x, from.y);
-                          for (DWORD i = 0; i + 2 < cpt; i += 3)
-                            s.bezier(apt[i].x, apt[i].y, apt[i + 1].x, apt[i + 1].y, apt[i + 2].x, apt[i + 2].y);
-                        }),
-                        true, false, 0)
-               ? TRUE
-               : FALSE;
+  return stroke_from_position(hdc, apt[cpt - 1], [&](FigureSink& s) {
+    for (DWORD i = 0; i + 2 < cpt; i += 3)
+      s.bezier(apt[i].x, apt[i].y, apt[i + 1].x, apt[i + 1].y, apt[i + 2].x, apt[i + 2].y);
   });
 }
 

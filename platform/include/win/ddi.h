@@ -534,12 +534,7 @@ typedef struct _BRUSHOBJ {
 
 // The hatch styles DrvRealizeBrush is told (iHatch); HS_DDI_MAX and above
 // mean a pattern brush.
-#define HS_HORIZONTAL 0
-#define HS_VERTICAL 1
-#define HS_FDIAGONAL 2
-#define HS_BDIAGONAL 3
-#define HS_CROSS 4
-#define HS_DIAGCROSS 5
+// (HS_HORIZONTAL .. HS_DIAGCROSS come from win/gdi-draw.h.)
 #define HS_DDI_MAX 6
 
 #define RB_DITHERCOLOR 0x80000000u
@@ -925,23 +920,7 @@ typedef struct _IFIMETRICS {
 #define QAW_GETEASYWIDTHS 1
 
 // The binary raster operations a MIX carries (foreground in its low byte,
-// background in the next).
-#define R2_BLACK 1
-#define R2_NOTMERGEPEN 2
-#define R2_MASKNOTPEN 3
-#define R2_NOTCOPYPEN 4
-#define R2_MASKPENNOT 5
-#define R2_NOT 6
-#define R2_XORPEN 7
-#define R2_NOTMASKPEN 8
-#define R2_MASKPEN 9
-#define R2_NOTXORPEN 10
-#define R2_NOP 11
-#define R2_MERGENOTPEN 12
-#define R2_COPYPEN 13
-#define R2_MERGEPENNOT 14
-#define R2_MERGEPEN 15
-#define R2_WHITE 16
+// background in the next; the R2_ codes themselves come from win/gdi-draw.h).
 
 // ---- documents --------------------------------------------------------------------
 #define ED_ABORTDOC 0x00000001u
