@@ -37,6 +37,13 @@ bool CopyOutsideDevmode(const DEVMODEW* source, DWORD capacity, DWORD limit, Dev
   std::memset(copy->bytes, 0, sizeof copy->bytes);
   copy->length = copy->declared = 0;
   if (!source) return false;
+  // A buffer known to end before the size fields claims nothing: only its
+  // own bytes are taken, and no public field is marked present.
+  if (capacity && capacity < offsetof(DEVMODEW, dmFields)) {
+    std::memcpy(copy->bytes, source, capacity);
+    copy->length = capacity;
+    return true;
+  }
   DWORD take = DeclaredDevmodeBytes(source);
   copy->declared = take;
   // The size fields themselves are read by every caller of a DEVMODE.
