@@ -192,6 +192,17 @@ TEST_F(Convert, DevmodesShorterThanTheirVersionPromiseGiveDefaults) {
   // The caller's buffer bounds a DEVMODE it knows the size of.
   EXPECT_EQ(ConvertDevmodeVersion(current.dm(), target.dm(), printer.name(), printer.model(), 900),
             CONVERT_VERSION_DEFAULTS);
+  // A buffer that ends before the size fields (its size words lie beyond
+  // it): only its own bytes are read, and the defaults come back. Under the
+  // address sanitizer a read past the 66 bytes is a report.
+  const DWORD cut = 66;
+  auto stub = std::make_unique<BYTE[]>(cut);
+  std::memcpy(stub.get(), current.bytes(), cut);
+  Settings fromStub;
+  EXPECT_EQ(ConvertDevmodeVersion(reinterpret_cast<DEVMODEW*>(stub.get()), fromStub.dm(), printer.name(),
+                                  printer.model(), cut),
+            CONVERT_VERSION_DEFAULTS);
+  EXPECT_EQ(fromStub.Get(257), 0x5010);
 }
 
 TEST_F(Convert, TheHeaderTestOfDevQueryPrintEx) {
