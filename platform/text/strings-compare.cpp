@@ -39,52 +39,91 @@ struct Key {
 
 bool is_nonspacing(WCHAR c) { return (c >= 0x0300 && c <= 0x036F) || c == 0x3099 || c == 0x309A; }
 
+// What one code unit contributes to a sort key.
+struct Unit {
+  enum Kind { kNothing, kAccent, kSpecial, kElement } kind;
+  WCHAR c;             // after width and kana folding
+  uint32_t primary;    // kElement
+  uint16_t secondary;  // kElement
+  uint8_t tertiary;    // kElement
+};
+
+Unit classify(WCHAR c, DWORD flags) {
+  if (c == 0) return {Unit::kNothing, c, 0, 0, 0};
+  uint8_t tertiary = 0;
+  if (c >= 0xFF01 && c <= 0xFF5E) {  // full-width ASCII
+    c = static_cast<WCHAR>(c - 0xFEE0);
+    if (!(flags & NORM_IGNOREWIDTH)) tertiary |= 4;
+  } else if (c == 0x3000) {
+    c = u' ';
+    if (!(flags & NORM_IGNOREWIDTH)) tertiary |= 4;
+  }
+  if (c >= 0x3041 && c <= 0x3096) {  // hiragana sorts with katakana
+    c = static_cast<WCHAR>(c + 0x60);
+    if (!(flags & NORM_IGNOREKANATYPE)) tertiary |= 2;
+  }
+  if (is_nonspacing(c)) return {Unit::kAccent, c, 0, 0, 0};  // an accent of the character before it
+  if (!(flags & SORT_STRINGSORT) && (c == u'-' || c == u'\'' || c == 0x2010 || c == 0x2019))
+    return {Unit::kSpecial, c, 0, 0, 0};
+  WCHAR lower = text::to_lower(c);
+  if (text::is_upper(c) || lower != c) tertiary |= 1;
+  uint32_t primary;
+  uint16_t secondary = 0;
+  if (text::is_digit(c)) {
+    primary = kDigit << 24 | static_cast<uint32_t>(c >= 0xFF10 ? c - 0xFF10 : c - u'0');
+  } else if (text::is_alpha(c)) {
+    WCHAR base = lower;
+    if (lower >= kLatinFirst && lower <= kLatinLast && kLatinBase[lower - kLatinFirst] != ' ') {
+      base = static_cast<WCHAR>(kLatinBase[lower - kLatinFirst]);
+      if (base != lower) secondary = lower;
+    }
+    primary = kLetter << 24 | base;
+  } else {
+    if (flags & NORM_IGNORESYMBOLS) return {Unit::kNothing, c, 0, 0, 0};
+    primary = kSymbol << 24 | c;
+  }
+  return {Unit::kElement, c, primary, secondary, tertiary};
+}
+
 Key sort_key(std::u16string_view s, DWORD flags) {
   Key key;
+  key.primary.reserve(s.size());
+  key.secondary.reserve(s.size());
+  key.tertiary.reserve(s.size());
   for (WCHAR c : s) {
-    if (c == 0) continue;
-    uint8_t tertiary = 0;
-    if (c >= 0xFF01 && c <= 0xFF5E) {  // full-width ASCII
-      c = static_cast<WCHAR>(c - 0xFEE0);
-      if (!(flags & NORM_IGNOREWIDTH)) tertiary |= 4;
-    } else if (c == 0x3000) {
-      c = u' ';
-      if (!(flags & NORM_IGNOREWIDTH)) tertiary |= 4;
+    const Unit unit = classify(c, flags);
+    switch (unit.kind) {
+      case Unit::kNothing:
+        break;
+      case Unit::kAccent:
+        if (!key.secondary.empty()) key.secondary.back() = static_cast<uint16_t>(key.secondary.back() + unit.c);
+        break;
+      case Unit::kSpecial:
+        key.special.push_back(static_cast<uint32_t>(key.primary.size()) << 16 | unit.c);
+        break;
+      case Unit::kElement:
+        key.primary.push_back(unit.primary);
+        key.secondary.push_back(unit.secondary);
+        key.tertiary.push_back(unit.tertiary);
+        break;
     }
-    if (c >= 0x3041 && c <= 0x3096) {  // hiragana sorts with katakana
-      c = static_cast<WCHAR>(c + 0x60);
-      if (!(flags & NORM_IGNOREKANATYPE)) tertiary |= 2;
-    }
-    if (is_nonspacing(c)) {  // an accent of the character before it
-      if (!key.secondary.empty()) key.secondary.back() = static_cast<uint16_t>(key.secondary.back() + c);
-      continue;
-    }
-    if (!(flags & SORT_STRINGSORT) && (c == u'-' || c == u'\'' || c == 0x2010 || c == 0x2019)) {
-      key.special.push_back(static_cast<uint32_t>(key.primary.size()) << 16 | c);
-      continue;
-    }
-    WCHAR lower = text::to_lower(c);
-    if (text::is_upper(c) || lower != c) tertiary |= 1;
-    uint32_t primary;
-    uint16_t secondary = 0;
-    if (text::is_digit(c)) {
-      primary = kDigit << 24 | static_cast<uint32_t>(c >= 0xFF10 ? c - 0xFF10 : c - u'0');
-    } else if (text::is_alpha(c)) {
-      WCHAR base = lower;
-      if (lower >= kLatinFirst && lower <= kLatinLast && kLatinBase[lower - kLatinFirst] != ' ') {
-        base = static_cast<WCHAR>(kLatinBase[lower - kLatinFirst]);
-        if (base != lower) secondary = lower;
-      }
-      primary = kLetter << 24 | base;
-    } else {
-      if (flags & NORM_IGNORESYMBOLS) continue;
-      primary = kSymbol << 24 | c;
-    }
-    key.primary.push_back(primary);
-    key.secondary.push_back(secondary);
-    key.tertiary.push_back(tertiary);
   }
   return key;
+}
+
+// The primary weights of both strings, compared as they are made: most
+// comparisons are decided within a few characters, without building keys.
+// 0 means the primaries are all equal and the later levels decide.
+int compare_primaries(std::u16string_view a, std::u16string_view b, DWORD flags) {
+  size_t ia = 0, ib = 0;
+  for (;;) {
+    Unit ua{Unit::kNothing, 0, 0, 0, 0}, ub{Unit::kNothing, 0, 0, 0, 0};
+    while (ia < a.size() && (ua = classify(a[ia++], flags)).kind != Unit::kElement) {}
+    while (ib < b.size() && (ub = classify(b[ib++], flags)).kind != Unit::kElement) {}
+    const bool haveA = ua.kind == Unit::kElement, haveB = ub.kind == Unit::kElement;
+    if (!haveA || !haveB) return haveA == haveB ? 0 : haveA ? 1 : -1;
+    if (ua.primary != ub.primary) return ua.primary < ub.primary ? -1 : 1;
+  }
 }
 
 template <class T>
@@ -97,6 +136,8 @@ int compare_sequences(const std::vector<T>& a, const std::vector<T>& b) {
 }
 
 int compare_linguistic(std::u16string_view a, std::u16string_view b, DWORD flags) {
+  if (a == b) return 0;
+  if (int r = compare_primaries(a, b, flags)) return r;
   Key ka = sort_key(a, flags);
   Key kb = sort_key(b, flags);
   if (int r = compare_sequences(ka.primary, kb.primary)) return r;

@@ -84,6 +84,13 @@ TEST_F(Strings, CompareInWordSortOrder) {
       {u"a b!", u"ab", NORM_IGNORESYMBOLS, CSTR_EQUAL},
       {u"", u"a", 0, CSTR_LESS_THAN},
       {u"same", u"same", 0, CSTR_EQUAL},
+      // Letters decide before accents, hyphens and case wherever these stand.
+      {u"e\u0301b", u"ec", 0, CSTR_LESS_THAN},
+      {u"a-c", u"ab", 0, CSTR_GREATER_THAN},
+      {u"A-B", u"a-b", NORM_IGNORECASE, CSTR_EQUAL},
+      {u"ab", u"a-b", 0, CSTR_LESS_THAN},
+      {u"a b", u"a!c", NORM_IGNORESYMBOLS, CSTR_LESS_THAN},
+      {u"abc", u"ab", 0, CSTR_GREATER_THAN},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, c.flags, c.a.c_str(), -1, c.b.c_str(), -1), c.expected)
