@@ -118,6 +118,12 @@ bool run_modal_loop(HWND window, const std::function<bool()>& ended, const std::
       waiting = false;
       continue;
     }
+    // On a real display a person may still answer: the loop waits in real
+    // time for input and timers, and never stalls.
+    if (display_attached()) {
+      wait_for_queue(q, 50);
+      continue;
+    }
     // Then the next timer: the clock skips to it.
     if (ULONGLONG due = next_timer_due(q); due && skipped < kMaxSkipWithoutEvents) {
       const ULONGLONG now = clock_now();

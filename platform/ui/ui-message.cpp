@@ -197,6 +197,7 @@ void on_input_retrieved(const MSG& m) {
 // WM_QUIT, WM_PAINT, WM_TIMER.
 bool peek(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
   const bool remove = flags & PM_REMOVE;
+  run_queue_tasks(q);
   serve_foreign_requests(q);
   handle_sent_messages(q);
   UiLock lock(ui_mutex());
@@ -253,7 +254,7 @@ bool peek(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, UINT
 
 bool queue_idle(const std::shared_ptr<Queue>& q) {
   UiLock lock(ui_mutex());
-  if (!q->sent.empty() || !q->posted.empty() || !q->input.empty() || q->quit) return false;
+  if (!q->sent.empty() || !q->posted.empty() || !q->input.empty() || !q->tasks.empty() || q->quit) return false;
   if (next_paint_window(q, nullptr)) return false;
   const ULONGLONG now = clock_now();
   for (auto& t : q->timers) {
@@ -266,7 +267,7 @@ bool queue_idle(const std::shared_ptr<Queue>& q) {
 // the next timer, or `limit_ms` of real time.
 void wait_for_queue(const std::shared_ptr<Queue>& q, DWORD limit_ms) {
   UiLock lock(ui_mutex());
-  if (!q->sent.empty() || !q->posted.empty() || !q->input.empty() || q->quit) return;
+  if (!q->sent.empty() || !q->posted.empty() || !q->input.empty() || !q->tasks.empty() || q->quit) return;
   ULONGLONG wait = limit_ms;
   if (ULONGLONG due = next_timer_due(q)) {
     const ULONGLONG now = clock_now();
@@ -356,6 +357,27 @@ BOOL post(const std::shared_ptr<Queue>& q, HWND hwnd, UINT msg, WPARAM wparam, L
 namespace kemaro::platform::ui {
 // Input as a person makes it: queued to the window's thread, with the
 // screen position of the pointer.
+void run_on_thread(const std::shared_ptr<Queue>& queue, std::function<void()> task) {
+  if (!queue) return;
+  UiLock lock(ui_mutex());
+  if (!queue->alive) return;
+  queue->tasks.push_back(std::move(task));
+  queue->wake.notify_all();
+}
+
+void run_queue_tasks(const std::shared_ptr<Queue>& queue) {
+  for (;;) {
+    std::function<void()> task;
+    {
+      UiLock lock(ui_mutex());
+      if (queue->tasks.empty()) return;
+      task = std::move(queue->tasks.front());
+      queue->tasks.pop_front();
+    }
+    task();
+  }
+}
+
 BOOL post_input(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, POINT screen) {
   auto w = find_window(hwnd);
   if (!w) return FALSE;

@@ -353,6 +353,7 @@ HWND create_window(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DWOR
                    int height, HWND parent_handle, HMENU menu, HINSTANCE instance, LPVOID param, bool unicode,
                    const void* ansi_class, const void* ansi_name) {
   register_system_classes();
+  if (!(style & WS_CHILD)) attach_display_if_wanted();
   auto cls = lookup_class(class_name, instance);
   if (!cls) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);

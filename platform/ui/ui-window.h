@@ -123,6 +123,9 @@ struct Queue {
   int modal_depth = 0;
   // Messages waiting while the thread is in a loop of its own (pumps count).
   ULONGLONG generation = 0;
+  // Work other threads of the layer hand to this thread (the display's
+  // moves, activations): run when the thread next looks at its queue.
+  std::deque<std::function<void()>> tasks;
 };
 
 // The calling thread's queue (made on first use).
@@ -187,6 +190,17 @@ HWND foreign_last_active_popup(const Window& window);
 void serve_foreign_requests(const std::shared_ptr<Queue>& queue);
 // A handle of this process for a window of another (made on first use).
 HWND foreign_proxy(DWORD pid, uintptr_t handle, const std::u16string& cls, const std::u16string& title);
+
+// Hands `task` to the queue's thread; it runs there the next time that
+// thread retrieves or peeks a message (or waits in a modal loop).
+void run_on_thread(const std::shared_ptr<Queue>& queue, std::function<void()> task);
+// Runs the tasks waiting for the calling thread.
+void run_queue_tasks(const std::shared_ptr<Queue>& queue);
+
+// The display (ui-display.h): whether windows are shown on a real display,
+// where a person may answer, and its start on the first top-level window.
+bool display_attached();
+void attach_display_if_wanted();
 
 // Logs a problem of the window system (OutputDebugString).
 void ui_log(const std::string& text);
