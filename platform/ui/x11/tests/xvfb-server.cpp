@@ -34,15 +34,18 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name) {
 }  // namespace
 
 XvfbServer::XvfbServer() {
-  // A display number nobody uses: no socket and no lock file.
-  int number = 0;
-  for (int n = 40 + static_cast<int>(getpid() % 400); n < 1000; ++n) {
-    if (!exists("/tmp/.X11-unix/X" + std::to_string(n)) && !exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-      number = n;
-      break;
-    }
+  // A display number nobody uses: no socket and no lock file. Two tests
+  // starting at once may pick the same one; the server that loses exits,
+  // and its test tries the next number.
+  int tries = 0;
+  for (int n = 40 + static_cast<int>(getpid() % 400); n < 1000 && tries < 8; ++n) {
+    if (exists("/tmp/.X11-unix/X" + std::to_string(n)) || exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+    ++tries;
+    if (start(n)) return;
   }
-  if (!number) return;
+}
+
+bool XvfbServer::start(int number) {
   const std::string name = ":" + std::to_string(number);
   std::vector<std::string> args = {"Xvfb", name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"};
   std::vector<char*> argv;
@@ -56,19 +59,30 @@ XvfbServer::XvfbServer() {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     pid_ = -1;
-    return;
+    return false;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;  // it lost the number to another server
+      return false;
+    }
     if (exists("/tmp/.X11-unix/X" + std::to_string(number))) {
       conn_ = xcb_connect(name.c_str(), nullptr);
-      if (conn_ && !xcb_connection_has_error(conn_)) break;
+      if (conn_ && !xcb_connection_has_error(conn_)) {
+        display_ = name;
+        return true;
+      }
       if (conn_) xcb_disconnect(conn_);
       conn_ = nullptr;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  if (conn_) display_ = name;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  return false;
 }
 
 XvfbServer::~XvfbServer() {

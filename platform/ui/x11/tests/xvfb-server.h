@@ -40,6 +40,7 @@ class XvfbServer {
   void sync();
 
  private:
+  bool start(int number);
   int keycode_of(uint32_t keysym);
   pid_t pid_ = -1;
   std::string display_;
