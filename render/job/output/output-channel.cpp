@@ -212,6 +212,7 @@ OutputChannel* OutputCreate(HMODULE resourceModule) {
   channel->resourceModule = resourceModule;
   channel->storeFile = INVALID_HANDLE_VALUE;
   channel->mode = OUTPUT_CLOSED;
+  PageStoreSetUp(channel, FALSE);
   return channel;
 }
 
