@@ -603,10 +603,10 @@ int PxlSetColorSpacePalette(Pdev* pdev, BYTE colorSpace, BYTE paletteDepth, WORD
     padded = paletteLength <= 6 ? 6 : paletteLength <= 48 ? 48 : paletteLength <= 768 ? 768 : 0;
   if (padded == 0) return -1;
   if (cache->colorSpace == colorSpace && cache->paletteLength == static_cast<SHORT>(paletteLength) &&
-      cache->paletteDepth == paletteDepth && std::memcmp(cache->palette, palette, paletteLength) == 0)
+      cache->paletteDepth == paletteDepth && (paletteLength == 0 || std::memcmp(cache->palette, palette, paletteLength) == 0))
     return 0;
   BYTE block[768] = {};
-  std::memcpy(block, palette, paletteLength);
+  if (paletteLength) std::memcpy(block, palette, paletteLength);
   PXL_TRY(PxlUByte(pdev, colorSpace));
   PXL_TRY(Attribute(pdev, pxl::ColorSpace));
   PXL_TRY(PxlUByte(pdev, paletteDepth));
@@ -618,7 +618,7 @@ int PxlSetColorSpacePalette(Pdev* pdev, BYTE colorSpace, BYTE paletteDepth, WORD
   cache->colorSpace = colorSpace;
   cache->paletteDepth = paletteDepth;
   cache->paletteLength = static_cast<SHORT>(paletteLength);
-  std::memcpy(cache->palette, palette, paletteLength);
+  if (paletteLength) std::memcpy(cache->palette, palette, paletteLength);
   return 0;
 }
 
@@ -814,7 +814,7 @@ int PxlSetLineDash(Pdev* pdev, WORD count, const WORD* entries, SHORT offset) {
   if (count && !entries) return -1;
   WORD compared = count < 20 ? count : 20;
   if (cache->dashCount == count && cache->dashOffset == offset &&
-      std::memcmp(cache->dashEntries, entries, compared * sizeof(WORD)) == 0)
+      (compared == 0 || std::memcmp(cache->dashEntries, entries, compared * sizeof(WORD)) == 0))
     return 0;
   PXL_TRY(PxlUInt16Array(pdev, count, entries));
   PXL_TRY(Attribute(pdev, pxl::LineDashStyle));
@@ -826,7 +826,7 @@ int PxlSetLineDash(Pdev* pdev, WORD count, const WORD* entries, SHORT offset) {
   if (count <= 20) {
     cache->dashCount = count;
     cache->dashOffset = offset;
-    std::memcpy(cache->dashEntries, entries, count * sizeof(WORD));
+    if (count) std::memcpy(cache->dashEntries, entries, count * sizeof(WORD));
   } else {
     cache->dashCount = -1;
   }

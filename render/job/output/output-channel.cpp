@@ -276,7 +276,7 @@ LONG OutputWrite(OutputChannel* channel, DWORD length, const void* bytes) {
   if (!channel || channel->mode == OUTPUT_CLOSED) return -1;
   if (length == 0) return 0;
   if (!bytes) return -1;
-  if (channel->buffered + length <= kOutputBufferBytes) {
+  if (length <= kOutputBufferBytes - channel->buffered) {
     std::memcpy(channel->buffer + channel->buffered, bytes, length);
     channel->buffered += length;
     return static_cast<LONG>(length);
