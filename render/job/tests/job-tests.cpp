@@ -79,12 +79,14 @@ class KemaroimJob : public ::testing::Test {
 TEST_F(KemaroimJob, Explore) {
   SamplePrinter printer(kColorModel);
   DriverDevmode devmode(printer);
-  std::vector<uint8_t> bytes = Print(printer, &devmode, Document{});
+  std::vector<uint8_t> bytes = Print(printer, &devmode, Document{2, true});
+  if (const char* keep = std::getenv("KEMARO_KEEP_JOB1")) std::ofstream(keep, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string error;
   std::cout << Join(Items(bytes, &error)) << error << "\n";
   SamplePrinter mono(kMonoModel, u"Mono");
   DriverDevmode monoMode(mono);
   bytes = Print(mono, &monoMode, Document{2, true});
+  if (const char* keep = std::getenv("KEMARO_KEEP_JOB")) std::ofstream(keep, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::cout << Join(Items(bytes, &error)) << error << "\n";
 }
 
