@@ -57,6 +57,11 @@ int LeaveCopiesToThePrinter(Pdev* pdev) {
   return SetSettingAs(snapshot, pdev->printerData, kCollate, SETTING_TYPE_SHORT, 0) == 0 ? 0 : -1;
 }
 
+bool StreamWriteFailed(Pdev* pdev) {
+  OutputChannel* channel = PdevOutputChannel(pdev);
+  return channel && OutputWriteFailed(channel);
+}
+
 }  // namespace
 
 JobControl* PdevJobControl(Pdev* pdev) { return reinterpret_cast<JobControl*>(pdev->jobState.rest); }
@@ -296,7 +301,13 @@ int JobEnsurePage(Pdev* pdev) {
     if (result != 0) return result;
   }
   const DWORD ready = JOB_DOCUMENT_STARTED | JOB_HEADER_WRITTEN | JOB_SHEET_SET_UP | JOB_PAGE_BEGUN;
-  return (Flags(pdev) & ready) == ready ? 0 : -1;
+  if ((Flags(pdev) & ready) != ready) return -1;
+  // A job whose stream already lost bytes draws nothing more.
+  if (StreamWriteFailed(pdev)) {
+    JobAbort(pdev);
+    return -1;
+  }
+  return 0;
 }
 
 int JobStartPage(Pdev* pdev) {
@@ -349,7 +360,10 @@ int JobStartPageLogic(Pdev* pdev) {
 
 int JobSendPage(Pdev* pdev) {
   if (Aborted(pdev)) return -1;
-  const int result = JobEndLogicalPage(pdev);
+  int result = JobEndLogicalPage(pdev);
+  // Bytes of this page that the channel could not deliver (a log comment,
+  // a page operator whose own result is not looked at) fail the page too.
+  if (result == 0 && StreamWriteFailed(pdev)) result = -1;
   if (result != 0 && !Aborted(pdev)) JobAbort(pdev);
   return result;
 }

@@ -7,6 +7,10 @@
 
 #include <pxl-decoder.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <regex>
 
@@ -298,6 +302,47 @@ TEST_F(KemaroimJob, NamesInTheLogCommentCannotBreakIt) {
   const std::vector<std::string> logs = LogTexts(bytes);
   ASSERT_FALSE(logs.empty());
   EXPECT_NE(logs[0].find("][Q 4   report][FILE:]"), std::string::npos) << logs[0];
+}
+
+
+// A spool file that cannot grow (a full disk as the writer sees it): the
+// pages written after it filled fail, the job is aborted, and the document
+// is not reported as printed.
+TEST_F(KemaroimJob, AFailedWriteFailsThePageAndTheJob) {
+  SamplePrinter printer(kMonoModel);
+  DriverDevmode devmode(printer);
+  const fs::path out = kemaro::testing::test_root() / "full.prn";
+  HDC dc = CreateDCW(nullptr, printer.name().c_str(), nullptr, devmode.dm());
+  ASSERT_NE(dc, nullptr);
+  const std::u16string output = Wide(out.string());
+  DOCINFOW doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = u"Full";
+  doc.lpszOutput = output.c_str();
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old;
+  limit.rlim_cur = 1024;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  int failedPages = 0;
+  for (int page = 0; page < 40; ++page) {
+    if (StartPage(dc) <= 0) {
+      ++failedPages;
+      continue;
+    }
+    if (EndPage(dc) <= 0) ++failedPages;
+  }
+  const int ended = EndDoc(dc);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  DeleteDC(dc);
+
+  EXPECT_GT(failedPages, 0) << "the pages after the failed write fail";
+  EXPECT_LE(ended, 0) << "a job that lost bytes is not printed";
+  EXPECT_FALSE(fs::exists(out) && fs::file_size(out) > 0) << "nothing is delivered";
 }
 
 }  // namespace
