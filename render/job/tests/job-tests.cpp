@@ -345,4 +345,36 @@ TEST_F(KemaroimJob, AFailedWriteFailsThePageAndTheJob) {
   EXPECT_FALSE(fs::exists(out) && fs::file_size(out) > 0) << "nothing is delivered";
 }
 
+
+// ResetDC between pages hands the running job to the new PDEV: the second
+// page follows in the same stream.
+TEST_F(KemaroimJob, ResetDcBetweenPagesKeepsTheJob) {
+  SamplePrinter printer(kColorModel);
+  DriverDevmode devmode(printer);
+  const fs::path out = kemaro::testing::test_root() / "reset.prn";
+  HDC dc = CreateDCW(nullptr, printer.name().c_str(), nullptr, devmode.dm());
+  ASSERT_NE(dc, nullptr);
+  const std::u16string output = Wide(out.string());
+  DOCINFOW doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = u"Reset";
+  doc.lpszOutput = output.c_str();
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_TRUE(Rectangle(dc, 10, 10, 100, 100));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_NE(ResetDCW(dc, devmode.dm()), nullptr) << GetLastError();
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_TRUE(Rectangle(dc, 10, 10, 100, 100));
+  ASSERT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::string error;
+  const std::vector<std::string> items = Frame(ReadFile(out), &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(std::count(items.begin(), items.end(), "EndPage"), 2);
+  EXPECT_EQ(std::count(items.begin(), items.end(), "BeginSession UnitsPerMeasure=(600,600) Measure=0 ErrorReport=0"), 1);
+  EXPECT_EQ(std::count(items.begin(), items.end(), "SetPageDefaultCTM"), 2);
+}
+
 }  // namespace
