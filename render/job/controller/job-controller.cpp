@@ -457,6 +457,59 @@ bool IsOverlayDrawingInFront(Pdev* pdev) {
   return pdev->jobOptions.stampInFront != 0;
 }
 
+bool IsStampScreened(Pdev* pdev) {
+  return IsStampDrawing(pdev) && pdev->jobOptions.stampScreened != 0;
+}
+
+int SetOverlayDrawingMode(Pdev* pdev, BOOL stamp, BOOL annotation) {
+  const DWORD needed = JOB_DOCUMENT_STARTED | JOB_HEADER_WRITTEN | JOB_SHEET_SET_UP;
+  if ((Flags(pdev) & needed) != needed) return -1;
+  int result = 0;
+  if (stamp) {
+    pdev->jobState.stampPass = 1;
+    if (!pdev->jobOptions.stampInFront && !pdev->jobOptions.stampBehind) result = -1;
+  } else {
+    pdev->jobState.stampPass = 0;
+  }
+  pdev->jobState.annotationPass = annotation ? 1 : 0;
+  return result;
+}
+
+int SetColorMode(Pdev* pdev, DWORD mode) {
+  if (mode > 3) return -1;
+  pdev->jobState.pageColorMode = mode;
+  return 0;
+}
+
+bool IsPageColorDecided(Pdev* pdev) {
+  const DWORD open = JOB_DOCUMENT_STARTED | JOB_HEADER_WRITTEN | JOB_SHEET_SET_UP;
+  return !((Flags(pdev) & open) == open && pdev->jobState.pageColorMode == 0);
+}
+
+bool IsPageColorOpenWithoutDetection(Pdev* pdev) {
+  if (IsPageColorDecided(pdev)) return false;
+  return !SheetSetUp(pdev) || !pdev->jobOptions.automaticColor;
+}
+
+int MarkPageColor(Pdev* pdev) {
+  if (IsPageColorDecided(pdev) || !SheetSetUp(pdev)) return -1;
+  pdev->jobState.pageColorMode = 2;
+  return 0;
+}
+
+int JobResetGraphicsStateIfSet(Pdev* pdev, BOOL force) {
+  if (!pdev) return -1;
+  return JobResetGraphicsState(pdev, force);
+}
+
+int CopySixValues(const DWORD* source, DWORD* destination) {
+  if (!source || !destination) return -1;
+  std::memcpy(destination, source, 6 * sizeof(DWORD));
+  return 0;
+}
+
+int PdevNullCheck(const Pdev* pdev) { return pdev ? 0 : -1; }
+
 int CountLogicalPage(Pdev* pdev) {
   JobState& s = pdev->jobState;
   ++s.pagesEnded;
