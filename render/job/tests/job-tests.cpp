@@ -76,8 +76,14 @@ class KemaroimJob : public ::testing::Test {
     const int end = document.abort ? AbortDoc(dc) : EndDoc(dc);
     if (ended) *ended = end > 0;
     DeleteDC(dc);
+    // Kept for looking at by hand (an interpreter, a viewer) when asked.
+    if (const char* keep = std::getenv("KEMARO_KEEP_JOBS"); keep && fs::exists(out))
+      fs::copy_file(out, fs::path(keep) / (std::string(test_info()) + "-" + out.filename().string()),
+                    fs::copy_options::overwrite_existing);
     return fs::exists(out) ? ReadFile(out) : std::vector<uint8_t>{};
   }
+
+  static std::string test_info() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
   SettingsAccess settings_;
   int count_ = 0;
