@@ -510,11 +510,17 @@ int CopySixValues(const DWORD* source, DWORD* destination) {
 
 int PdevNullCheck(const Pdev* pdev) { return pdev ? 0 : -1; }
 
+// The logical pages one sheet takes. Placing several pages on a sheet
+// (N-up cells, booklet halves) comes with imposition; until then every page
+// gets a sheet of its own rather than all of them landing on top of each
+// other in the sheet's first cell.
+WORD CellsPerSheet(Pdev* pdev) { return 1; }
+
 int CountLogicalPage(Pdev* pdev) {
   JobState& s = pdev->jobState;
   ++s.pagesEnded;
   ++s.cellsUsed;
-  return s.cellsUsed >= pdev->jobOptions.nup ? 1 : 0;
+  return s.cellsUsed >= CellsPerSheet(pdev) ? 1 : 0;
 }
 
 int CountPhysicalPage(Pdev* pdev) {

@@ -140,6 +140,7 @@ struct FrameCase {
   const char* pjlLine;     // a line the PJL header must hold
   const char* levelText;   // after "QVKPL2-"
   bool blankBackFace;      // a blank back face ends an odd duplex job
+  int nup = 1;             // setting 295
 };
 
 const FrameCase kFrameCases[] = {
@@ -153,6 +154,9 @@ const FrameCase kFrameCases[] = {
     {"level 2.1", kColorModel, 1, 1, false, 0x2010000, false, 0, 1, "@PJL SET COPIES=1", "1.0.0", false},
     {"error report", kMonoModel, 1, 1, false, 0, true, 0, 1, "@PJL SET COPIES=1", "0.0.0", false},
     {"job option comment 5", kMonoModel, 1, 1, false, 0, false, 3, 1, "@PJL SET COPIES=1", "0.0.0", false},
+    // Until pages can be placed in cells, each page of an N-up document
+    // gets a sheet of its own instead of all landing in the first cell.
+    {"4-up", kColorModel, 1, 1, false, 0, false, 0, 2, "@PJL SET JOBATTR=\"@NLPP=N4\"", "0.0.0", false, 4},
 };
 
 TEST_F(KemaroimJob, TheFrameOfTheStreamFollowsTheSettings) {
@@ -167,6 +171,7 @@ TEST_F(KemaroimJob, TheFrameOfTheStreamFollowsTheSettings) {
     devmode.Set(kErrorReport, SETTING_TYPE_LONG, c.errorReport ? 1 : 0);
     devmode.Set(kJobComment1, SETTING_TYPE_LONG, c.jobComment & 1);
     devmode.Set(kJobComment2, SETTING_TYPE_LONG, (c.jobComment >> 1) & 1);
+    devmode.Set(295, SETTING_TYPE_BYTE, c.nup);
     bool ended = false;
     const std::vector<uint8_t> bytes = Print(printer, &devmode, Document{c.pages, true}, &ended);
     EXPECT_TRUE(ended);
