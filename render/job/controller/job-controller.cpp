@@ -72,6 +72,8 @@ BOOL StartDocImpl(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
   Pdev* pdev = PdevOf(surface);
   if (!IsValidPdev(pdev)) return InvalidParameter();
   const bool carriedOver = (pdev->ddiFlags & DDI_DOCUMENT_CARRIED_OVER) != 0;
+  // A document that failed before is over: this one starts afresh.
+  pdev->ddiFlags &= ~DDI_DOCUMENT_FAILED;
   pdev->ddiFlags |= DDI_DOCUMENT_STARTED;
   if (carriedOver) return TRUE;
   const int begin = JobBeginDocument(pdev, pdev->printer);
@@ -79,6 +81,10 @@ BOOL StartDocImpl(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
   const int id = JobSetSpoolerJobId(pdev, jobId);
   pdev->ddiFlags &= kStartDocKeeps;
   if (begin != 0 || start != 0 || id != 0) {
+    // GDI drops the spooler job without a DrvEndDoc: what the document
+    // took is given back now.
+    JobReleaseDocument(pdev);
+    pdev->ddiFlags &= ~DDI_DOCUMENT_STARTED;
     pdev->ddiFlags |= DDI_DOCUMENT_FAILED;
     return FALSE;
   }

@@ -388,4 +388,37 @@ TEST_F(KemaroimJob, ResetDcBetweenPagesKeepsTheJob) {
   EXPECT_EQ(std::count(items.begin(), items.end(), "SetPageDefaultCTM"), 2);
 }
 
+
+// A setting the job cannot take (three pages per sheet) fails the document
+// at its start: nothing is written, and the DC prints the next document
+// with good settings.
+TEST_F(KemaroimJob, AnUnusableSettingFailsTheDocumentAtItsStart) {
+  SamplePrinter printer(kColorModel);
+  DriverDevmode bad(printer);
+  bad.Set(295, SETTING_TYPE_BYTE, 3);
+  const fs::path out = kemaro::testing::test_root() / "bad.prn";
+  HDC dc = CreateDCW(nullptr, printer.name().c_str(), nullptr, bad.dm());
+  ASSERT_NE(dc, nullptr);
+  const std::u16string output = Wide(out.string());
+  DOCINFOW doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = u"Bad";
+  doc.lpszOutput = output.c_str();
+  EXPECT_LE(StartDocW(dc, &doc), 0);
+  EXPECT_LE(StartPage(dc), 0);
+  EXPECT_FALSE(fs::exists(out) && fs::file_size(out) > 0);
+
+  DriverDevmode good(printer);
+  ASSERT_NE(ResetDCW(dc, good.dm()), nullptr);
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::string error;
+  const std::vector<std::string> items = Frame(ReadFile(out), &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(std::count(items.begin(), items.end(), "EndPage"), 1);
+}
+
 }  // namespace
