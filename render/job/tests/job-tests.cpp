@@ -20,7 +20,7 @@ using namespace render_testing;
 
 namespace {
 
-constexpr WORD kCopies = 12, kDuplex = 16, kColorMode = 270, kLevel = 8205, kSkipEmpty = 1334,
+constexpr WORD kCopies = 12, kDuplex = 16, kCollate = 18, kPagesPerSheet = 295, kLevel = 8205, kSkipEmpty = 1334,
                kErrorReport = 1336, kJobComment1 = 1293, kJobComment2 = 1294;
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
@@ -70,7 +70,9 @@ class KemaroimJob : public ::testing::Test {
     EXPECT_GT(StartDocW(dc, &doc), 0) << GetLastError();
     for (int page = 0; page < document.pages; ++page) {
       EXPECT_GT(StartPage(dc), 0);
-      if (document.draw) EXPECT_TRUE(Rectangle(dc, 100, 100, 800, 600));
+      if (document.draw) {
+        EXPECT_TRUE(Rectangle(dc, 100, 100, 800, 600));
+      }
       EXPECT_GT(EndPage(dc), 0);
     }
     const int end = document.abort ? AbortDoc(dc) : EndDoc(dc);
@@ -167,11 +169,11 @@ TEST_F(KemaroimJob, TheFrameOfTheStreamFollowsTheSettings) {
     DriverDevmode devmode(printer);
     devmode.Set(kCopies, SETTING_TYPE_SHORT, c.copies);
     devmode.Set(kDuplex, SETTING_TYPE_SHORT, c.duplex);
-    devmode.Set(18, SETTING_TYPE_SHORT, c.collate ? 1 : 0);
+    devmode.Set(kCollate, SETTING_TYPE_SHORT, c.collate ? 1 : 0);
     devmode.Set(kErrorReport, SETTING_TYPE_LONG, c.errorReport ? 1 : 0);
     devmode.Set(kJobComment1, SETTING_TYPE_LONG, c.jobComment & 1);
     devmode.Set(kJobComment2, SETTING_TYPE_LONG, (c.jobComment >> 1) & 1);
-    devmode.Set(295, SETTING_TYPE_BYTE, c.nup);
+    devmode.Set(kPagesPerSheet, SETTING_TYPE_BYTE, c.nup);
     bool ended = false;
     const std::vector<uint8_t> bytes = Print(printer, &devmode, Document{c.pages, true}, &ended);
     EXPECT_TRUE(ended);
@@ -395,7 +397,7 @@ TEST_F(KemaroimJob, ResetDcBetweenPagesKeepsTheJob) {
 TEST_F(KemaroimJob, AnUnusableSettingFailsTheDocumentAtItsStart) {
   SamplePrinter printer(kColorModel);
   DriverDevmode bad(printer);
-  bad.Set(295, SETTING_TYPE_BYTE, 3);
+  bad.Set(kPagesPerSheet, SETTING_TYPE_BYTE, 3);
   const fs::path out = kemaro::testing::test_root() / "bad.prn";
   HDC dc = CreateDCW(nullptr, printer.name().c_str(), nullptr, bad.dm());
   ASSERT_NE(dc, nullptr);
