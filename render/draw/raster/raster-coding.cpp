@@ -30,6 +30,39 @@ size_t EqualPrefix(const uint8_t* a, const uint8_t* b, size_t length) {
   return i;
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Whether any of the eight bytes of v is zero.
+bool HasZeroByte(uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; }
+
+// How many of the first bytes of v (in memory order) are not zero.
+size_t LeadingNonZeroBytes(uint64_t v) {
+  constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t nonZero = (((v & kLows) + kLows) | v) & kHighs;
+  const uint64_t zero = ~nonZero & kHighs;
+  return zero ? static_cast<size_t>(__builtin_ctzll(zero) / 8) : 8;
+}
+
+// Bytes from `start` up to `limit` equal to `value`.
+size_t RunLength(const uint8_t* input, size_t start, size_t limit, uint8_t value) {
+  const uint64_t pattern = kOnes * value;
+  size_t run = start;
+  while (run + 8 <= limit) {
+    const uint64_t diff = Load8(input + run) ^ pattern;
+    if (diff) return run + static_cast<size_t>(__builtin_ctzll(diff) / 8);
+    run += 8;
+  }
+  while (run < limit && input[run] == value) ++run;
+  return run;
+}
+
 }  // namespace
 
 size_t RleCompress(uint8_t* output, const uint8_t* input, size_t count) {
@@ -39,9 +72,8 @@ size_t RleCompress(uint8_t* output, const uint8_t* input, size_t count) {
     const size_t left = count - i;
     if (left >= 2 && input[i] == input[i + 1]) {
       const uint8_t value = input[i];
-      size_t run = 2;
       const size_t limit = left < kMaxRun ? left : kMaxRun;
-      while (run < limit && input[i + run] == value) ++run;
+      const size_t run = RunLength(input + i, 2, limit, value);
       if (output) {
         output[produced] = static_cast<uint8_t>(1 - static_cast<int>(run));
         output[produced + 1] = value;
@@ -52,6 +84,10 @@ size_t RleCompress(uint8_t* output, const uint8_t* input, size_t count) {
     }
     // Literal bytes up to the next pair of equal neighbours.
     size_t literal = 1;
+    // Eight at a time while no byte equals its right neighbour.
+    while (literal + 8 <= kMaxLiteral && i + literal + 9 <= count &&
+           !HasZeroByte(Load8(input + i + literal) ^ Load8(input + i + literal + 1)))
+      literal += 8;
     while (literal < kMaxLiteral && i + literal < count) {
       if (i + literal + 1 < count && input[i + literal] == input[i + literal + 1]) break;
       ++literal;
@@ -99,16 +135,27 @@ size_t DeltaRowCommand(uint8_t* output, const uint8_t* bytes, size_t offset, siz
 
 size_t DeltaRowCompress(uint8_t* output, const uint8_t* row, const uint8_t* seed, size_t length) {
   size_t produced = 2;
-  size_t position = 0;   // next byte to look at
+  size_t position = 0;    // next byte to look at
   size_t commandEnd = 0;  // end of the previous command
   while (position < length) {
     position += EqualPrefix(row + position, seed + position, length - position);
     if (position >= length) break;
-    size_t count = 1;
-    while (count < kMaxDeltaBytes && position + count < length && row[position + count] != seed[position + count])
-      ++count;
-    produced += DeltaRowCommand(output + produced, row + position, position - commandEnd, count);
-    position += count;
+    const size_t offset = position - commandEnd;
+    if (position + kMaxDeltaBytes <= length && offset < 31) {
+      // The usual command: one byte, then up to eight bytes copied as one
+      // word (the output has room for the word's tail).
+      const size_t count = LeadingNonZeroBytes(Load8(row + position) ^ Load8(seed + position));
+      output[produced] = static_cast<uint8_t>(((count - 1) << 5) | offset);
+      std::memcpy(output + produced + 1, row + position, kMaxDeltaBytes);
+      produced += 1 + count;
+      position += count;
+    } else {
+      size_t count = 1;
+      while (count < kMaxDeltaBytes && position + count < length && row[position + count] != seed[position + count])
+        ++count;
+      produced += DeltaRowCommand(output + produced, row + position, offset, count);
+      position += count;
+    }
     commandEnd = position;
   }
   const size_t codeLength = produced - 2;

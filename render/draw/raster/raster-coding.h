@@ -40,10 +40,11 @@ size_t DeltaRowCommand(uint8_t* output, const uint8_t* bytes, size_t offset, siz
 // output must hold DeltaRowWorstCase(length) bytes.
 size_t DeltaRowCompress(uint8_t* output, const uint8_t* row, const uint8_t* seed, size_t length);
 
-// Worst case of a delta-row code: the length word, one command byte per 8
-// bytes, the bytes themselves, and the offset extension after an equal
-// stretch (which always saves more bytes than it costs).
-constexpr size_t DeltaRowWorstCase(size_t length) { return 2 + length + (length + 7) / 8 + 2; }
+// The room a delta-row code needs: the length word, one command byte per 8
+// bytes, the bytes themselves, the offset extension after an equal stretch
+// (which always saves more bytes than it costs), and 8 bytes of slack that
+// the coder may write past the code while copying a command's bytes.
+constexpr size_t DeltaRowWorstCase(size_t length) { return 2 + length + (length + 7) / 8 + 2 + 8; }
 
 // Codes `row` against `seed`, then copies the row into the seed; the coded
 // total grows by the code's size. Returns the output position after it.
