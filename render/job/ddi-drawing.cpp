@@ -8,6 +8,8 @@
 // answer as a driver without them.
 #include "driver-enable.h"
 
+#include "brushes/brush-tables.h"
+
 namespace {
 
 constexpr ROP4 kSourceCopy = 0xCCCC;
@@ -118,8 +120,8 @@ BOOL TextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, R
 
 BOOL RealizeBrushImpl(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* translation,
                       ULONG hatch) {
-  // No realization of the driver's own yet: the engine keeps the brush.
-  return FALSE;
+  if (!brush || !target || !pattern || !IsValidPdev(PdevOf(target))) return InvalidParameter();
+  return RealizeBrushPattern(brush, pattern, translation, hatch);
 }
 
 // ---- Document --------------------------------------------------------------------------------
