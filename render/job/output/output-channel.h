@@ -81,6 +81,9 @@ struct OutputChannel {
   // and kept until the channel is bound to a printer again.
   BOOL writeFailed;
   DWORD writeError;  // the Windows error of the first failure
+  // The page recording of the job: its first page and the pages recorded.
+  WORD recordingFirstPage;
+  WORD recordingPageCount;
 };
 
 // ---- Channel level (0 success, -1 failure unless said otherwise) ----------
@@ -109,6 +112,12 @@ BOOL OutputWriteFailed(const OutputChannel* channel);
 DWORD OutputWriteError(const OutputChannel* channel);
 
 // ---- Page store bookkeeping -------------------------------------------------
+
+// Sets the work file object up for a job (clean: first remove the stale work
+// files of jobs that ended without their clean-up); PageStoreShutdown deletes
+// the work file and frees what the page store holds.
+void PageStoreSetUp(OutputChannel* channel, BOOL clean);
+void PageStoreShutdown(OutputChannel* channel);
 
 int PageStoreOpen(OutputChannel* channel, WORD firstPage, WORD entrySize, WORD capacity);
 int PageStoreClose(OutputChannel* channel);
