@@ -191,7 +191,10 @@ BOOL RawFileWrite(HANDLE file, const void* buffer, DWORD length, DWORD* count) {
   if (!buffer) return FALSE;
   DWORD done = 0;
   BOOL ok = WriteFile(file, buffer, length, &done, nullptr);
-  if (count) *count = ok ? done : 0;
+  // The bytes that reached the file are counted also when the write failed
+  // part way, so that a retry goes on after them instead of writing them
+  // twice.
+  if (count) *count = done;
   return ok;
 }
 
@@ -209,6 +212,7 @@ OutputChannel* OutputCreate(HMODULE resourceModule) {
   channel->resourceModule = resourceModule;
   channel->storeFile = INVALID_HANDLE_VALUE;
   channel->mode = OUTPUT_CLOSED;
+  PageStoreSetUp(channel, FALSE);
   return channel;
 }
 
@@ -284,7 +288,7 @@ LONG OutputWrite(OutputChannel* channel, DWORD length, const void* bytes) {
 }
 
 int OutputSetMode(OutputChannel* channel, WORD mode) {
-  if (!channel || channel->mode > OUTPUT_SPOOLER_AND_FILE) return -1;
+  if (!channel || channel->mode > OUTPUT_SPOOLER_AND_FILE || mode > OUTPUT_SPOOLER_AND_FILE) return -1;
   int result = channel->buffered ? OutputFlush(channel) : 0;
   channel->buffered = 0;
   channel->mode = mode;

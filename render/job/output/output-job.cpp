@@ -146,7 +146,11 @@ int PageRecordingStartPage(Pdev* pdev, WORD page, LONG colorMode, WORD kinds, DW
   int result = 0;
   if (colorMode < 0 || colorMode > 2) result = -1;
   pdev->jobState.pageColorMode = static_cast<DWORD>(colorMode);
-  if (PageStoreBeginPage(channel, page) != 0) result = -1;
+  if (PageStoreBeginPage(channel, page) != 0) {
+    // No page was begun: the recording stays open for the right page.
+    pdev->jobState.recording = kRecordingOpen;
+    result = -1;
+  }
   return result;
 }
 

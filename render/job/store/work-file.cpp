@@ -15,7 +15,8 @@ namespace {
 constexpr UINT kWriteFailedText = 5;
 constexpr UINT kWarningCaption = 6;
 // Used when no directory gives a temporary name.
-constexpr const char16_t* kLastResortName = u"C:\\DAZWORK.TMP";
+// The fixed name MakeTempFileName falls back on.
+constexpr const char16_t* kLastResortName = u"C:\\KEMARODAZ.TMP";
 
 const char16_t kBuiltInText[] =
     u"\u5370\u5237\u4f5c\u696d\u30d5\u30a1\u30a4\u30eb\u306b\u66f8\u304d\u8fbc\u3081\u307e\u305b\u3093"
@@ -79,16 +80,7 @@ bool IsOpen(const WorkFile* file) {
 
 }  // namespace
 
-// ---- Names -----------------------------------------------------------------------------------
-
-int MakeTempFileName(WCHAR* buffer) {
-  if (!buffer) return 1;
-  for (const std::u16string& directory : TempDirectories()) {
-    if (GetTempFileNameW(directory.c_str(), WORK_FILE_PREFIX, 0, buffer) != 0) return 1;
-  }
-  lstrcpyW(buffer, kLastResortName);
-  return 1;
-}
+// ---- Names (MakeTempFileName is the channel's) ------------------------------------------------
 
 bool IsOwnTempFileName(LPCWSTR path) {
   if (!path) return false;

@@ -47,7 +47,7 @@ int WorkFileSize(const WorkFile* file);
 // Asks the user whether to retry a write that failed: IDOK or IDCANCEL.
 int WorkFileWriteErrorBox(const WorkFile* file);
 
-// MakeTempFileName (declared with the channel, defined here): a fresh
+// MakeTempFileName (the channel's): a fresh
 // temporary file name with the work-file prefix (the file is made empty by
 // GetTempFileNameW): the temporary directory, else the Windows, system or
 // current directory, else a fixed name on drive C. Returns 1.
