@@ -11,6 +11,8 @@
 // Clip kinds of the clip state.
 inline constexpr LONG kClipNone = 0, kClipRect = 1, kClipComplex = 2, kClipReset = 3;
 
+struct ImageJob;
+
 struct DrawingState {
   // Clip state: reset to kClipReset at every page start.
   LONG clipKind;
@@ -22,6 +24,8 @@ struct DrawingState {
   LONG resolution;         // setting 20: dots per inch
   LONG patternResolution;  // setting 348
   BOOL patternDevicePixels;  // setting 386 is 1: one pattern pixel a dot
+  BOOL prepared;             // the sizes were read from the settings
+  ImageJob* images;          // the image work file and compression mode, made on first use
 };
 static_assert(sizeof(DrawingState) <= kPdevDrawingBytes, "the state lives in the PDEV");
 
@@ -30,3 +34,9 @@ inline DrawingState* PdevDrawing(Pdev* pdev) { return reinterpret_cast<DrawingSt
 // Page start: the printer's clip is not known; the copy of the clip path is
 // freed.
 void ResetClipState(Pdev* pdev);
+
+// Reads the resolutions of the settings on the first drawing call.
+void PrepareDrawingState(Pdev* pdev);
+// Frees what the drawing layer keeps for the PDEV (the clip path copy, the
+// image work file).
+void ReleaseDrawingState(Pdev* pdev);

@@ -476,6 +476,9 @@ int EmitClip(Pdev* pdev, CLIPOBJ* clip, PATHOBJ* clipPath, const RECTL* bounds) 
     return 0;
   }
   DrawingState* state = PdevDrawing(pdev);
+  // BeginPage, PopGS and page transform changes leave the printer's clip
+  // unknown to the encoder: what this state remembers no longer holds.
+  if (PxlCache(pdev)->clipState == kClipUnknown && state->clipKind != kClipReset) ResetClipState(pdev);
   if (state->clipKind == kClipReset) {
     if (PxlCache(pdev)->clipState != kClipPage && PxlSetClipToPage(pdev) != 0) {
       if (clipPath) EngDeletePath(clipPath);
