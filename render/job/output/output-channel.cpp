@@ -364,7 +364,16 @@ int OutputFileStop(OutputChannel* channel) {
 
 // ---- Temporary names and folders -------------------------------------------------
 
-// MakeTempFileName is the work file's (store/work-file.cpp).
+int MakeTempFileName(WCHAR* buffer) {
+  static const WCHAR kPrefix[] = u"DAZ";
+  WCHAR folder[MAX_PATH] = {};
+  if (GetTempPathW(MAX_PATH, folder) && GetTempFileNameW(folder, kPrefix, 0, buffer)) return 1;
+  if (GetWindowsDirectoryW(folder, MAX_PATH) && GetTempFileNameW(folder, kPrefix, 0, buffer)) return 1;
+  if (GetSystemDirectoryW(folder, MAX_PATH) && GetTempFileNameW(folder, kPrefix, 0, buffer)) return 1;
+  if (GetCurrentDirectoryW(MAX_PATH, folder) && GetTempFileNameW(folder, kPrefix, 0, buffer)) return 1;
+  lstrcpynW(buffer, u"C:\\KEMARODAZ.TMP", MAX_PATH);
+  return 1;
+}
 
 int CreateOneDirectory(HMODULE resourceModule, LPCWSTR path) {
   if (CreateDirectoryW(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
