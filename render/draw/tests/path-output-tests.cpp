@@ -29,6 +29,8 @@ class Page : public FileCapture {
     state->patternResolution = 300;
     state->patternDevicePixels = FALSE;
     state->clipKind = kClipNone;
+    // As on a page whose clip the encoder knows to be the whole page.
+    PxlCache(pdev())->clipState = kClipPage;
   }
   ~Page() { ResetClipState(pdev()); }
 };
