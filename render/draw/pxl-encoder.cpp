@@ -778,7 +778,12 @@ int PxlSetMiterLimitReal(Pdev* pdev, FLOAT limit) {
   if (limit >= 0.0f && limit <= 65535.0f && std::floor(limit) == limit)
     return PxlSetMiterLimit(pdev, static_cast<WORD>(limit));
   if (cache->miterReal == limit) return 0;
-  PXL_TRY(PxlReal32(pdev, limit));
+  // MiterLength is an integer attribute: interpreters refuse a real32 value
+  // (and with it the page), so a fractional limit goes as the nearest whole
+  // number.
+  FLOAT rounded = std::floor(limit + 0.5f);
+  WORD whole = std::isnan(limit) || rounded <= 0.0f ? 0 : rounded >= 65535.0f ? 65535 : static_cast<WORD>(rounded);
+  PXL_TRY(PxlUInt16(pdev, whole));
   PXL_TRY(Attribute(pdev, pxl::MiterLength));
   PXL_TRY(PxlOperator(pdev, pxl::SetMiterLimit));
   cache->miterReal = limit;

@@ -356,3 +356,54 @@ TEST(OutputChannel, RawFilePrimitives) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace encoder_testing;
+
+TEST(OutputChannel, StoreToFileCopyNamesOneFileInItsFolder) {
+  FilePortPrinter printer("stored.prn");
+  TestPdev pdev;
+  OutputChannel* channel = pdev.channel();
+  ASSERT_TRUE(printer.StartJob());
+  ASSERT_EQ(OutputAttachPrinter(channel, printer.handle(), nullptr, nullptr, 0), 0);
+  kemaro::platform::reset_message_boxes();
+  const char16_t* folder = u"c:\\out\\store\\jobs";
+  // Names that would lead out of the folder are refused.
+  for (const char16_t* bad : {u"..\\up", u"a/b", u"c:x", u"..", u"x..y", u""}) {
+    EXPECT_EQ(OutputOpenStoreFileIn(channel, folder, bad), -1) << std::string(bad, bad + std::char_traits<char16_t>::length(bad));
+    EXPECT_EQ(channel->mode, OUTPUT_SPOOLER);
+  }
+  EXPECT_FALSE(fs::exists(OutputFile("store")));
+  ASSERT_EQ(OutputOpenStoreFileIn(channel, folder, u"report"), 0);
+  EXPECT_EQ(channel->mode, OUTPUT_SPOOLER_AND_FILE);
+  EXPECT_EQ(OutputWrite(channel, 5, "first"), 5);
+  EXPECT_EQ(OutputCloseFile(pdev.pdev()), 0);
+  const fs::path stored = OutputFile("store") / "jobs" / "report.kfd";
+  std::vector<uint8_t> bytes = ReadBytes(stored);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first");
+  EXPECT_TRUE(kemaro::platform::message_box_history().empty());
+
+  // An existing copy is kept when the user cancels...
+  kemaro::platform::script_message_box_answers({IDCANCEL});
+  EXPECT_EQ(OutputOpenStoreFileIn(channel, folder, u"report"), 0);
+  EXPECT_EQ(channel->mode, OUTPUT_SPOOLER) << "no copy";
+  EXPECT_EQ(OutputWrite(channel, 6, "second"), 6);
+  bytes = ReadBytes(stored);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first");
+  // ...and replaced on OK.
+  kemaro::platform::script_message_box_answers({IDOK});
+  ASSERT_EQ(OutputOpenStoreFileIn(channel, folder, u"report"), 0);
+  EXPECT_EQ(OutputWrite(channel, 5, "third"), 5);
+  EXPECT_EQ(OutputCloseFile(pdev.pdev()), 0);
+  bytes = ReadBytes(stored);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "third");
+  auto boxes = kemaro::platform::message_box_history();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].text.find(u"report.kfd"), std::u16string::npos);
+  kemaro::platform::reset_message_boxes();
+  EXPECT_EQ(OutputEndJob(pdev.pdev(), TRUE), 0);
+  EXPECT_TRUE(printer.EndJob());
+}
+
+}  // namespace

@@ -115,7 +115,7 @@ TEST(PxlCache, RepeatedStateIsWrittenOnce) {
          PxlSetMiterLimitReal(p, 4.5f);
          PxlSetMiterLimit(p, 4);
        },
-       {"SetMiterLimit MiterLength=4", "SetMiterLimit MiterLength=4.5", "SetMiterLimit MiterLength=4"}},
+       {"SetMiterLimit MiterLength=4", "SetMiterLimit MiterLength=5", "SetMiterLimit MiterLength=4"}},
       {"clip rectangle until the page transform moves",
        [](Pdev* p) {
          POINTL a{0, 0}, b{100, 100};

@@ -127,7 +127,8 @@ TEST(PxlWriters, EachWriterSendsItsOperatorAndAttributes) {
       {"miter limit", [](Pdev* p) { return PxlSetMiterLimit(p, 10); }, {"SetMiterLimit MiterLength=10"}},
       {"whole real miter limit as an integer", [](Pdev* p) { return PxlSetMiterLimitReal(p, 3.0f); },
        {"SetMiterLimit MiterLength=3"}},
-      {"real miter limit", [](Pdev* p) { return PxlSetMiterLimitReal(p, 2.5f); }, {"SetMiterLimit MiterLength=2.5"}},
+      {"real miter limit as the nearest whole number", [](Pdev* p) { return PxlSetMiterLimitReal(p, 2.6f); },
+       {"SetMiterLimit MiterLength=3"}},
       {"line cap", [](Pdev* p) { return PxlSetLineCap(p, 1); }, {"SetLineCap LineCapStyle=1"}},
       {"line join", [](Pdev* p) { return PxlSetLineJoin(p, 2); }, {"SetLineJoin LineJoinStyle=2"}},
       {"solid line", [](Pdev* p) { return PxlSetSolidLine(p); }, {"SetLineDash SolidLine=0"}},
@@ -324,6 +325,101 @@ TEST(PxlWriters, WriterWithoutAnOpenChannelFailsAndLeavesTheCache) {
   ASSERT_EQ(OutputFileClose(closed.channel(), &position), 0);
   EXPECT_EQ(Texts(Decode(ReadBytes(OutputFile("late.pxl")))),
             (std::vector<std::string>{"SetBrushSource RGBColor=ubyte_array[3]{1,2,3}", "SetROP ROP3=204"}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace encoder_testing;
+
+// A whole page of the kinds of content the drawing layer sends: the
+// decoder reads it to the end. With $KEMARO_SAMPLE_PAGE set, the stream is
+// also copied there, to look at with a PCL XL interpreter by hand.
+TEST(PxlWriters, WholePageIsOneValidStream) {
+  FileCapture capture("page.pxl");
+  Pdev* p = capture.pdev();
+  int failed = 0;
+  auto check = [&](int result) { failed |= result; };
+  check(PxlBeginSession(p, 600, 600, 0, 0));
+  check(PxlOpenDataSource(p, 0, 1));
+  check(PxlBeginPage(p, 0, 1, 2, 0, 0, 0, nullptr, kPxlAbsent, kPxlAbsent, kPxlAbsent, kPxlAbsent));
+  PxlInvalidateGsCache(p);
+  const PageTransform transform{1, 0, 0, 1, 0, 0};
+  check(PxlSetPageTransform(p, &transform));
+  check(PxlSetColorSpace(p, pxl::kRgb));
+  check(PxlSetRop(p, 252));
+  check(PxlSetBrushRgb(p, 200, 30, 30));
+  check(PxlSetPenNull(p));
+  POINTL a{600, 600}, b{2400, 1500};
+  check(PxlNewPath(p));
+  check(PxlRectangle(p, &a, &b));
+  check(PxlSetBrushNull(p));
+  check(PxlSetPenRgb(p, 0, 0, 200));
+  check(PxlSetPenWidth(p, 12));
+  check(PxlSetLineCap(p, 1));
+  check(PxlSetLineJoin(p, 1));
+  static const WORD dash[2] = {60, 30};
+  check(PxlSetLineDash(p, 2, dash, 0));
+  std::vector<POINTL> zigzag;
+  for (int i = 0; i < 40; ++i) zigzag.push_back({600 + i * 100, 2000 + (i % 2) * 300});
+  POINTL start{600, 2000};
+  check(PxlNewPath(p));
+  check(PxlSetCursor(p, &start));
+  check(PxlLinePoints(p, static_cast<DWORD>(zigzag.size()), zigzag.data(), &start));
+  check(PxlPaintPath(p));
+  check(PxlSetSolidLine(p));
+  POINTL curves[6] = {{1000, 3000}, {2000, 2600}, {3000, 3400}, {4000, 3000}, {4500, 3500}, {4800, 2800}};
+  POINTL curveStart{600, 3000};
+  check(PxlNewPath(p));
+  check(PxlSetCursor(p, &curveStart));
+  check(PxlBezierPoints(p, 6, curves, &curveStart));
+  check(PxlPaintPath(p));
+  check(PxlSetPenNull(p));
+  check(PxlSetColorSpace(p, pxl::kGray));
+  check(PxlSetBrushGray(p, 128));
+  POINTL c{3000, 600}, d{4200, 1500};
+  check(PxlNewPath(p));
+  check(PxlEllipse(p, &c, &d));
+  BYTE rows[8] = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+  PxlRasterPattern pattern{};
+  pattern.colorSpace = pxl::kGray;
+  pattern.sourceWidth = 8;
+  pattern.sourceHeight = 8;
+  pattern.destinationWidth = 64;
+  pattern.destinationHeight = 64;
+  pattern.patternId = 1;
+  pattern.padBytes = 1;
+  pattern.dataLength = sizeof rows;
+  pattern.data = rows;
+  check(PxlSetBrushRasterPattern(p, &pattern));
+  POINTL e{600, 3800}, f{2400, 4800};
+  check(PxlNewPath(p));
+  check(PxlRectangle(p, &e, &f));
+  check(PxlSetColorSpace(p, pxl::kRgb));
+  std::vector<BYTE> pixels(64 * 32 * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<BYTE>(i * 7);
+  POINTL imageAt{3000, 3800};
+  check(PxlSetCursor(p, &imageAt));
+  check(PxlBeginImage(p, 0, 2, 64, 32, 1200, 600));
+  check(PxlReadImage(p, 0, 32, 0, 0, static_cast<DWORD>(pixels.size())));
+  check(PxlImageData(p, static_cast<DWORD>(pixels.size()), pixels.data()));
+  check(PxlEndImage(p));
+  POINTL clip1{0, 0}, clip2{2500, 2500};
+  check(PxlSetClipRectangle(p, 0, &clip1, &clip2));
+  check(PxlSetClipToPage(p));
+  check(PxlEndPage(p, 1));
+  check(PxlCloseDataSource(p));
+  check(PxlEndSession(p));
+  EXPECT_EQ(failed, 0);
+  std::vector<uint8_t> bytes = capture.Bytes();
+  std::vector<Item> items = Decode(bytes);
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.back().text, "EndSession");
+  if (const char* keep = std::getenv("KEMARO_SAMPLE_PAGE")) {
+    std::ofstream out(keep, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
 }
 
 }  // namespace

@@ -150,7 +150,12 @@ int OutputOpenSecondJob(Pdev* pdev, HANDLE printer, LPCWSTR outputName, LPCWSTR 
                         ULONGLONG value);
 int OutputCloseJobByKind(Pdev* pdev, BOOL success);
 int OutputCloseFile(Pdev* pdev);
+// The store-to-file copy of a job (the folder and name settings): the
+// folder is created, then everything written goes to the spooler and to
+// FOLDER\NAME.kfd. A name that is not one plain file name is refused (-1);
+// an existing file is replaced only when the user says OK (else no copy, 0).
 int OutputOpenStoreFile(Pdev* pdev);
+int OutputOpenStoreFileIn(OutputChannel* channel, LPCWSTR folder, LPCWSTR name);
 int PageRecordingBegin(Pdev* pdev, WORD firstPage, WORD capacity);
 int PageRecordingStartPage(Pdev* pdev, WORD page, LONG colorMode, WORD kinds, DWORD a, DWORD b, DWORD c);
 int PageRecordingEndPage(Pdev* pdev, WORD page);

@@ -97,8 +97,12 @@ int OutputCloseFile(Pdev* pdev) {
 int OutputOpenStoreFile(Pdev* pdev) {
   OutputChannel* channel = PdevOutputChannel(pdev);
   if (!channel) return -1;
-  LPCWSTR folder = GetPdevSettingString(pdev, kSettingStoreFolder);
-  LPCWSTR name = GetPdevSettingString(pdev, kSettingStoreName);
+  return OutputOpenStoreFileIn(channel, GetPdevSettingString(pdev, kSettingStoreFolder),
+                               GetPdevSettingString(pdev, kSettingStoreName));
+}
+
+int OutputOpenStoreFileIn(OutputChannel* channel, LPCWSTR folder, LPCWSTR name) {
+  if (!channel) return -1;
   // The name is joined to the folder: one that leads elsewhere is refused.
   if (!folder || !IsPlainFileName(name)) return -1;
   int made = CreateDirectoryPath(channel->resourceModule, folder);
@@ -120,6 +124,18 @@ int OutputOpenStoreFile(Pdev* pdev) {
   if (used + nameLength + 4 >= MAX_PATH * 2) return -1;
   lstrcpynW(path + used, name, static_cast<int>(nameLength + 1));
   lstrcpynW(path + used + nameLength, u".kfd", 5);
+  // A stored copy of an earlier job is not replaced without asking: OK
+  // replaces it, Cancel keeps it and this job is printed without a copy.
+  if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+    WCHAR text[MAX_PATH * 2 + 128] = {};
+    lstrcpynW(text, u"ファイル ", MAX_PATH * 2 + 128);
+    size_t at = Length(text);
+    lstrcpynW(text + at, path, static_cast<int>(MAX_PATH * 2 + 128 - at));
+    at = Length(text);
+    lstrcpynW(text + at, u" は既にあります。\n[OK]を押すと上書きします。\n[キャンセル]を押すと保存しません。",
+              static_cast<int>(MAX_PATH * 2 + 128 - at));
+    if (MessageBoxW(GetActiveWindow(), text, u"警告", MB_SETFOREGROUND | MB_ICONWARNING | MB_OKCANCEL) != IDOK) return 0;
+  }
   channel->messageId = 4;
   return OutputFileOpenAlongside(channel, path);
 }

@@ -1,43 +1,139 @@
 // Writes the seed jobs of the decoder's fuzz target into the folder given as
-// the last argument: a bare stream, a job with PJL header and trailer, and a
-// page with an image and a text comment.
-#include <cstdint>
+// the last argument, with the driver's own PCL XL writers through its output
+// channel: a bare stream, a job with PJL header and trailer, a page with an
+// image and a comment, and a page of paths, point lists, patterns and text.
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "output/output-channel.h"
+#include "pdev.h"
+#include "pxl-encoder.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+constexpr char kStreamHeader[] = ") HP-PCL XL;2;1;QVKPL2-1.0.0,WINNT-a.0,KPL2DRV-1.0.16.0\n";
 
-void Add(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
-void Add(Bytes& out, std::initializer_list<uint8_t> bytes) { out.insert(out.end(), bytes); }
+// A PDEV of its own whose channel writes into one file.
+class SeedFile {
+ public:
+  explicit SeedFile(const std::string& path) : pdev_(static_cast<Pdev*>(std::calloc(1, sizeof(Pdev)))) {
+    channel_ = OutputCreate(nullptr);
+    pdev_->outputChannel = channel_;
+    std::u16string wide(path.begin(), path.end());
+    LONG position = 0;
+    ok_ = channel_ && OutputFileOpen(channel_, wide.c_str(), &position, RAW_FILE_CREATE_ALWAYS) == 0;
+    PxlInvalidateGsCache(pdev_);
+  }
+  ~SeedFile() {
+    OutputDestroy(channel_);
+    std::free(pdev_);
+  }
+  Pdev* pdev() { return pdev_; }
+  void Check(int result) { ok_ = ok_ && result == 0; }
+  bool Close() {
+    LONG position = 0;
+    Check(OutputFileClose(channel_, &position));
+    return ok_;
+  }
 
-Bytes Stream() {
-  Bytes out;
-  Add(out, ") HP-PCL XL;2;1;QVKPL2-1.0.0,WINNT-a.0,KPL2DRV-1.0.16.0\n");
-  Add(out, {0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x00, 0xF8, 0x8F, 0x41});
-  Add(out, {0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x01, 0xF8, 0x82, 0x48});
-  return out;
+ private:
+  Pdev* pdev_;
+  OutputChannel* channel_ = nullptr;
+  bool ok_ = false;
+};
+
+void Text(SeedFile& f, const char* text) { f.Check(PxlPutBytes(f.pdev(), static_cast<DWORD>(std::strlen(text)), text)); }
+
+void Session(SeedFile& f) {
+  Text(f, kStreamHeader);
+  f.Check(PxlBeginSession(f.pdev(), 600, 600, 0, 0));
+  f.Check(PxlOpenDataSource(f.pdev(), 0, 1));
 }
 
-Bytes Page() {
-  Bytes out = Stream();
-  Add(out, {0xC8, 0xC0, 0x07});
-  Add(out, "QVPC=01");
-  Add(out, {0xF8, 0x81, 0x47});
-  Add(out, {0xC0, 0x00, 0xF8, 0x28, 0xC0, 0x01, 0xF8, 0x26, 0xC0, 0x02, 0xF8, 0x25, 0x43});
-  Add(out, {0xE3, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x10, 0x00, 0xF8, 0x42, 0xA0});
-  Add(out, {0xC1, 0x00, 0x00, 0xF8, 0x6D, 0xC1, 0x01, 0x00, 0xF8, 0x63, 0xC0, 0x00, 0xF8, 0x65, 0xB1});
-  Add(out, {0xFB, 0x04, 0x00, 0xFF, 0x00, 0xFF, 0xB2, 0x44, 0x49, 0x42});
-  return out;
+void EndSession(SeedFile& f) {
+  f.Check(PxlCloseDataSource(f.pdev()));
+  f.Check(PxlEndSession(f.pdev()));
 }
 
-bool Write(const std::string& path, const Bytes& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file);
+void ImagePage(SeedFile& f) {
+  Pdev* p = f.pdev();
+  f.Check(PxlCommentPageColor(p, 1));
+  f.Check(PxlBeginPage(p, 0, 1, 2, 0, 0, 0, nullptr, kPxlAbsent, kPxlAbsent, kPxlAbsent, kPxlAbsent));
+  f.Check(PxlSetColorSpace(p, pxl::kGray));
+  const BYTE pixels[4] = {0, 255, 0, 255};
+  f.Check(PxlBeginImage(p, 0, 2, 2, 2, 16, 16));
+  f.Check(PxlReadImage(p, 0, 2, 0, 1, sizeof pixels));
+  f.Check(PxlImageData(p, sizeof pixels, pixels));
+  f.Check(PxlEndImage(p));
+  f.Check(PxlEndPage(p, 1));
+}
+
+void DrawingPage(SeedFile& f) {
+  Pdev* p = f.pdev();
+  f.Check(PxlBeginPage(p, 1, 4, kPxlAbsent, 0x43000000u, 0x43800000u, 0, "Plain", 0, kPxlAbsent, 0, 1));
+  PxlInvalidateGsCache(p);
+  const PageTransform half{0.5f, 0, 0, 0.5f, 300, 40000};
+  f.Check(PxlSetPageTransform(p, &half));
+  f.Check(PxlSetColorSpace(p, pxl::kRgb));
+  f.Check(PxlSetRop(p, 252));
+  f.Check(PxlSetBrushRgb(p, 10, 20, 30));
+  f.Check(PxlSetPenRgb(p, 200, 0, 0));
+  f.Check(PxlSetPenWidth(p, 4));
+  const WORD dash[3] = {6, 3, 1};
+  f.Check(PxlSetLineDash(p, 3, dash, 2));
+  f.Check(PxlSetMiterLimitReal(p, 2.5f));
+  POINTL a{-100, 50}, b{200000, 3000};
+  f.Check(PxlSetClipRectangle(p, 0, &a, &b));
+  f.Check(PxlNewPath(p));
+  f.Check(PxlRectangle(p, &a, &b));
+  POINTL start{10, 10};
+  std::vector<POINTL> line;
+  for (int i = 0; i < 300; ++i) line.push_back({10 + i * (i % 7 == 0 ? 400 : 3), 10 + (i % 5) * 90});
+  f.Check(PxlSetCursor(p, &start));
+  f.Check(PxlLinePoints(p, static_cast<DWORD>(line.size()), line.data(), &start));
+  POINTL curves[6] = {{20, 20}, {40, 80}, {90, 10}, {70000, 5}, {70100, 50}, {70200, 0}};
+  f.Check(PxlBezierPoints(p, 6, curves, &start));
+  f.Check(PxlCloseSubPath(p));
+  f.Check(PxlPaintPath(p));
+  const BYTE rows[8] = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+  const BYTE palette[6] = {255, 255, 255, 0, 0, 0};
+  PxlRasterPattern pattern{};
+  pattern.colorSpace = pxl::kRgb;
+  pattern.paletteDepth = 2;
+  pattern.paletteLength = sizeof palette;
+  pattern.palette = palette;
+  pattern.colorMapping = 1;
+  pattern.sourceWidth = 8;
+  pattern.sourceHeight = 8;
+  pattern.destinationWidth = 32;
+  pattern.destinationHeight = 32;
+  pattern.patternId = 5;
+  pattern.padBytes = 1;
+  pattern.dataLength = sizeof rows;
+  pattern.data = rows;
+  pattern.originX = 3;
+  f.Check(PxlSetBrushRasterPattern(p, &pattern));
+  POINTL c{0, 0}, d{300, 300};
+  f.Check(PxlEllipse(p, &c, &d));
+  const BYTE name[] = "Sample";
+  const BYTE glyph[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  f.Check(PxlBeginFontHeader(p, 6, name));
+  f.Check(PxlReadFontHeader(p, sizeof glyph, glyph));
+  f.Check(PxlEndFontHeader(p));
+  f.Check(PxlBeginChar(p, 6, name));
+  f.Check(PxlReadChar(p, 65, sizeof glyph, glyph));
+  f.Check(PxlEndChar(p));
+  f.Check(PxlSetFont(p, 6, name, 12.0f, 277));
+  f.Check(PxlSetCharScale(p, 1.5f, 1.0f));
+  const WORD codes[3] = {65, 65, 65};
+  const SHORT advances[3] = {40, 40, 40};
+  f.Check(PxlSetCursor(p, &start));
+  f.Check(PxlText(p, 3, codes, TRUE, FALSE, advances, nullptr));
+  f.Check(PxlSetClipToPage(p));
+  f.Check(PxlEndPage(p, 2));
 }
 
 }  // namespace
@@ -47,14 +143,35 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: pxldump_seeds DIR\n");
     return 2;
   }
-  std::string dir = argv[argc - 1];
-  Bytes stream = Stream();
-  Add(stream, {0x49, 0x42});
-  Bytes job;
-  Add(job, "\x1b%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=PCLXL\n");
-  Bytes page = Page();
-  job.insert(job.end(), page.begin(), page.end());
-  Add(job, "\x1b%-12345X@PJL EOJ\n");
-  bool ok = Write(dir + "/stream.pxl", stream) && Write(dir + "/job.pxl", job) && Write(dir + "/page.pxl", Page());
+  const std::string dir = argv[argc - 1];
+  bool ok = true;
+  {
+    SeedFile f(dir + "/stream.pxl");
+    Session(f);
+    EndSession(f);
+    ok = f.Close() && ok;
+  }
+  {
+    SeedFile f(dir + "/job.pxl");
+    Text(f, "\x1b%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=PCLXL\n");
+    Session(f);
+    ImagePage(f);
+    EndSession(f);
+    Text(f, "\x1b%-12345X@PJL EOJ\n");
+    ok = f.Close() && ok;
+  }
+  {
+    SeedFile f(dir + "/page.pxl");
+    Session(f);
+    ImagePage(f);
+    ok = f.Close() && ok;
+  }
+  {
+    SeedFile f(dir + "/drawing.pxl");
+    Session(f);
+    DrawingPage(f);
+    EndSession(f);
+    ok = f.Close() && ok;
+  }
   return ok ? 0 : 1;
 }
