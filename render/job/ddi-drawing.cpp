@@ -1,14 +1,16 @@
 // The drawing, document, escape and font entry points behind the exports.
 //
 // The argument checks are the driver's own. What the checks pass on goes to
-// BltCore and PathCore, which hand the work to the engine's own services
-// until the PCL XL drawing layer takes it over (what reaches the device
-// surface is dropped until then); the document entry points accept the
-// document and its pages, and the escape and device-font entry points
-// answer as a driver without them.
+// BltCore and PathCore: on the device surface the PCL XL drawing layer
+// writes it into the page (render/draw); on engine bitmaps the engine draws
+// it. The escape and device-font entry points answer as a driver without
+// them.
 #include "driver-enable.h"
 
+#include "bitmap/blt-output.h"
+#include "brushes/brush-tables.h"
 #include "controller/job-controller.h"
+#include "paths/path-output.h"
 
 namespace {
 
@@ -40,7 +42,14 @@ BOOL BltCore(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip
   // content only through the PCL XL drawing layer, so it is taken and
   // dropped here rather than sent back to the engine (which draws on device
   // surfaces only through this driver's DrvCopyBits).
-  if (destination->iType == STYPE_DEVICE) return DrawingStartsPage(PdevOf(destination));
+  if (destination->iType == STYPE_DEVICE) {
+    Pdev* pdev = PdevOf(destination);
+    if (!DrawingStartsPage(pdev)) return FALSE;
+    // Outside a page there is nothing to draw on.
+    if (!IsValidPdev(pdev) || !(pdev->ddiFlags & DDI_INSIDE_PAGE)) return TRUE;
+    return DrawBlt(pdev, destination, source, mask, clip, translation, destinationRect, sourceRect, sourcePoint,
+                   maskPoint, brush, brushOrigin, rop4);
+  }
   const bool stretched =
       sourceRect && destinationRect &&
       (sourceRect->right - sourceRect->left != destinationRect->right - destinationRect->left ||
@@ -56,7 +65,13 @@ BOOL BltCore(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip
 BOOL PathCore(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* strokeBrush,
               LINEATTRS* lineAttributes, BRUSHOBJ* fillBrush, POINTL* brushOrigin, MIX mix, FLONG fillOptions,
               int mode) {
-  if (surface && surface->iType == STYPE_DEVICE && !DrawingStartsPage(PdevOf(surface))) return FALSE;
+  if (surface && surface->iType == STYPE_DEVICE) {
+    Pdev* pdev = PdevOf(surface);
+    if (!DrawingStartsPage(pdev)) return FALSE;
+    if (!IsValidPdev(pdev) || !(pdev->ddiFlags & DDI_INSIDE_PAGE)) return TRUE;
+    return DrawPath(pdev, path, clip, transform, strokeBrush, lineAttributes, fillBrush, brushOrigin, mix,
+                    fillOptions, mode);
+  }
   switch (mode) {
     case 1:
       return EngStrokePath(surface, path, clip, transform, strokeBrush, brushOrigin, lineAttributes, mix);
@@ -132,8 +147,8 @@ BOOL TextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, R
 
 BOOL RealizeBrushImpl(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* translation,
                       ULONG hatch) {
-  // No realization of the driver's own yet: the engine keeps the brush.
-  return FALSE;
+  if (!brush || !target || !pattern || !IsValidPdev(PdevOf(target))) return InvalidParameter();
+  return RealizeBrushPattern(brush, pattern, translation, hatch);
 }
 
 // ---- Escapes ---------------------------------------------------------------------------------

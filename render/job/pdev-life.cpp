@@ -1,6 +1,7 @@
 // The PDEV's life: creation from GDI's DEVMODE, completion, the device
 // surface, the hand-over at DrvResetPDEV and the end at DrvDisablePDEV.
 #include "pdev-impl.h"
+#include "drawing-state.h"
 
 #include "paper-geometry.h"
 #include "transform-tracker.h"
@@ -324,6 +325,7 @@ void DisablePdevImpl(Pdev* pdev) {
   }
   if (pdev->palette) EngDeletePalette(pdev->palette);
   pdev->palette = nullptr;
+  ReleaseDrawingState(pdev);
   FreePdevResources(pdev);
   ReleaseDeviceDataModule();
 }
