@@ -208,7 +208,10 @@ int main(int argc, char** argv) {
 
   PrinterSettings printerSettings;
   std::string error;
-  if (!printerSettings.Open(printer, error)) return Fail(error);
+  if (!printerSettings.Open(printer, error)) {
+    if (printerName.empty()) error += " (kemaro-admin add-sample-printer installs it again)";
+    return Fail(error);
+  }
   if (listSettings) {
     for (const auto& [label, info] : printerSettings.List()) {
       std::string line = (label == info.feature ? "\"" + label + "\"" : label + " (" + info.feature + ")") + ":";

@@ -24,7 +24,9 @@ constexpr char16_t kMarkerValue[] = u"Installed";
 // administrator's rights for the install and gives them back after it.
 class AdministratorScope {
  public:
-  AdministratorScope() : was_(kemaro::platform::is_administrator()) { kemaro::platform::set_administrator(true); }
+  explicit AdministratorScope(bool take = true) : was_(kemaro::platform::is_administrator()) {
+    if (take && !was_) kemaro::platform::set_administrator(true);
+  }
   ~AdministratorScope() {
     if (!was_) kemaro::platform::reset_administrator();
   }
@@ -153,8 +155,8 @@ fs::path ProgramDirectory() {
   return ec ? fs::path(".") : self.parent_path();
 }
 
-SampleResult InstallSamplePrinter(const fs::path& driverFiles) {
-  AdministratorScope administrator;
+SampleResult InstallSamplePrinter(const fs::path& driverFiles, bool takeAdministrator) {
+  AdministratorScope administrator(takeAdministrator);
   // The port's directory must exist for a job to be written there.
   std::error_code ec;
   fs::create_directories(PortFile().parent_path(), ec);
@@ -180,7 +182,7 @@ SampleResult EnsureSamplePrinter(const fs::path& driverFiles) {
     }
     return {SampleStatus::AlreadyThere, {}};
   }
-  return InstallSamplePrinter(driverFiles);
+  return InstallSamplePrinter(driverFiles, true);
 }
 
 }  // namespace kemaro::sample

@@ -39,8 +39,11 @@ SampleResult EnsureSamplePrinter(const std::filesystem::path& driverFiles);
 
 // Installs (or repairs) the sample printer now: the driver from
 // `driverFiles` (copied again, so a rebuilt driver replaces the old copy),
-// the port and the printer when missing, and the machine key.
-SampleResult InstallSamplePrinter(const std::filesystem::path& driverFiles);
+// the port and the printer when missing, and the machine key. With
+// `takeAdministrator` the install runs with an administrator's rights (the
+// first use of a data root); without it the caller's own rights decide, as
+// for any other printer (kemaro-admin).
+SampleResult InstallSamplePrinter(const std::filesystem::path& driverFiles, bool takeAdministrator);
 
 // The directory of the running program: the build puts the driver files
 // beside the tools.
