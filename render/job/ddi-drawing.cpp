@@ -8,6 +8,8 @@
 // answer as a driver without them.
 #include "driver-enable.h"
 
+#include "controller/job-controller.h"
+
 namespace {
 
 constexpr ROP4 kSourceCopy = 0xCCCC;
@@ -19,6 +21,16 @@ BOOL InvalidParameter() {
 
 Pdev* PdevOf(SURFOBJ* surface) { return surface ? reinterpret_cast<Pdev*>(surface->dhpdev) : nullptr; }
 
+// The page of the job starts with the first drawing on the device surface
+// inside a page; a drawing call of a failed document, or one whose page
+// cannot start, fails.
+BOOL DrawingStartsPage(Pdev* pdev) {
+  if (!IsValidPdev(pdev)) return TRUE;
+  if (pdev->ddiFlags & DDI_DOCUMENT_FAILED) return FALSE;
+  if (!(pdev->ddiFlags & DDI_INSIDE_PAGE)) return TRUE;
+  return JobEnsurePage(pdev) == 0;
+}
+
 }  // namespace
 
 BOOL BltCore(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
@@ -28,7 +40,7 @@ BOOL BltCore(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip
   // content only through the PCL XL drawing layer, so it is taken and
   // dropped here rather than sent back to the engine (which draws on device
   // surfaces only through this driver's DrvCopyBits).
-  if (destination->iType == STYPE_DEVICE) return TRUE;
+  if (destination->iType == STYPE_DEVICE) return DrawingStartsPage(PdevOf(destination));
   const bool stretched =
       sourceRect && destinationRect &&
       (sourceRect->right - sourceRect->left != destinationRect->right - destinationRect->left ||
@@ -44,6 +56,7 @@ BOOL BltCore(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip
 BOOL PathCore(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* strokeBrush,
               LINEATTRS* lineAttributes, BRUSHOBJ* fillBrush, POINTL* brushOrigin, MIX mix, FLONG fillOptions,
               int mode) {
+  if (surface && surface->iType == STYPE_DEVICE && !DrawingStartsPage(PdevOf(surface))) return FALSE;
   switch (mode) {
     case 1:
       return EngStrokePath(surface, path, clip, transform, strokeBrush, brushOrigin, lineAttributes, mix);
@@ -113,6 +126,7 @@ BOOL TextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, R
                  BRUSHOBJ* foreground, BRUSHOBJ* background, POINTL* origin, MIX mix) {
   // Text is drawn by the engine, which hands the result to DrvCopyBits.
   if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
+  if (!DrawingStartsPage(PdevOf(surface))) return FALSE;
   return EngTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
 }
 
@@ -122,27 +136,7 @@ BOOL RealizeBrushImpl(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOB
   return FALSE;
 }
 
-// ---- Document --------------------------------------------------------------------------------
-
-BOOL StartDocImpl(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
-  if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
-  return TRUE;
-}
-
-BOOL StartPageImpl(SURFOBJ* surface) {
-  if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
-  return TRUE;
-}
-
-BOOL SendPageImpl(SURFOBJ* surface) {
-  if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
-  return TRUE;
-}
-
-BOOL EndDocImpl(SURFOBJ* surface, FLONG flags) {
-  if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
-  return TRUE;
-}
+// ---- Escapes ---------------------------------------------------------------------------------
 
 ULONG EscapeDispatch(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   if (!IsValidPdev(PdevOf(surface))) {

@@ -3,6 +3,7 @@
 #include "pdev-impl.h"
 
 #include "paper-geometry.h"
+#include "transform-tracker.h"
 
 #include <kemaro/drvcore/devdata-binding.h>
 #include <kemaro/drvcore/devmode-convert.h>
@@ -99,6 +100,8 @@ bool CarryOverJobState(Pdev* oldPdev, Pdev* newPdev) {
   std::memcpy(newPdev->graphicsStateCache, oldPdev->graphicsStateCache, sizeof newPdev->graphicsStateCache);
   newPdev->transformTracker = oldPdev->transformTracker;
   oldPdev->transformTracker = nullptr;
+  // The tracker writes through its PDEV: the old one goes away.
+  static_cast<TransformTracker*>(newPdev->transformTracker)->pdev = newPdev;
   return true;
 }
 

@@ -46,7 +46,9 @@ class SamplePrinter {
     const std::u16string driverFile = Wide((bin / "kemaroim.so").string());
     const std::u16string dataFile = Wide((bin / (stem + ".DDD")).string());
     std::u16string files;
-    for (const fs::path& file : {bin / "kemarodm.so", bin / "kemaroir.xrs", bin / (stem + ".DPF"), bin / (stem + ".cfg")})
+    // The job-owner library writes the job attributes of the PJL header.
+    for (const fs::path& file : {bin / "kemarodm.so", bin / "kemaroir.xrs", bin / "jobstamp32.so", bin / (stem + ".DPF"),
+                                 bin / (stem + ".cfg")})
       files += Wide(file.string()) + u'\0';
     files += u'\0';
     std::u16string driverName = u"Kemaro " + Wide(stem);

@@ -1,0 +1,456 @@
+// The job and page controller.
+#include "job-controller.h"
+
+#include "framing/stream-framing.h"
+#include "output/output-channel.h"
+#include "page-media.h"
+#include "pdev-impl.h"
+#include "renderer-helpers.h"
+#include "transform-tracker.h"
+
+#include <kemaro/drvcore/model-handle.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kStartDocKeeps = 0xFFB03FFFu;
+constexpr DWORD kEndDocKeeps = 0xFFEEBFFBu;
+constexpr DWORD kModelTrackerTable = 6;
+
+Pdev* PdevOf(SURFOBJ* surface) { return surface ? reinterpret_cast<Pdev*>(surface->dhpdev) : nullptr; }
+
+BOOL InvalidParameter() {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+DWORD& Flags(Pdev* pdev) { return pdev->jobState.jobFlags; }
+bool Aborted(Pdev* pdev) { return (Flags(pdev) & JOB_ABORTED) != 0; }
+bool Started(Pdev* pdev) { return (Flags(pdev) & JOB_DOCUMENT_STARTED) != 0; }
+bool PageBegun(Pdev* pdev) { return (Flags(pdev) & JOB_PAGE_BEGUN) != 0; }
+bool SheetSetUp(Pdev* pdev) { return (Flags(pdev) & JOB_SHEET_SET_UP) != 0; }
+
+TransformTracker* Tracker(Pdev* pdev) { return static_cast<TransformTracker*>(pdev->transformTracker); }
+
+int Combine(int a, int b) { return a != 0 ? a : b; }
+
+// The page colour mode of a sheet: the job's mode (the colour override of
+// the application escapes comes with them).
+int DecidePageColorMode(Pdev* pdev) {
+  pdev->jobState.pageColorMode = static_cast<DWORD>(pdev->jobOptions.colorMode);
+  return JobResetGraphicsState(pdev, FALSE);
+}
+
+}  // namespace
+
+JobControl* PdevJobControl(Pdev* pdev) { return reinterpret_cast<JobControl*>(pdev->jobState.rest); }
+
+// ---- DDI implementations -----------------------------------------------------------------------
+
+BOOL StartDocImpl(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
+  Pdev* pdev = PdevOf(surface);
+  if (!IsValidPdev(pdev)) return InvalidParameter();
+  const bool carriedOver = (pdev->ddiFlags & DDI_DOCUMENT_CARRIED_OVER) != 0;
+  pdev->ddiFlags |= DDI_DOCUMENT_STARTED;
+  if (carriedOver) return TRUE;
+  const int begin = JobBeginDocument(pdev, pdev->printer);
+  const int start = begin == 0 ? JobStartDocument(pdev, documentName, nullptr) : -1;
+  const int id = JobSetSpoolerJobId(pdev, jobId);
+  pdev->ddiFlags &= kStartDocKeeps;
+  if (begin != 0 || start != 0 || id != 0) {
+    pdev->ddiFlags |= DDI_DOCUMENT_FAILED;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL StartPageImpl(SURFOBJ* surface) {
+  Pdev* pdev = PdevOf(surface);
+  if (!IsValidPdev(pdev)) return InvalidParameter();
+  if (pdev->ddiFlags & DDI_DOCUMENT_FAILED) return FALSE;
+  if (pdev->ddiFlags & DDI_INSIDE_PAGE) return TRUE;
+  // An aborted job refuses every further page.
+  if (Aborted(pdev) || !Started(pdev)) return FALSE;
+  if (!IsJobHeaderWritten(pdev)) {
+    pdev->ddiFlags |= DDI_PAGE_IN_DOCUMENT;
+  }
+  pdev->ddiFlags |= DDI_INSIDE_PAGE;
+  pdev->ddiFlags &= ~DDI_DOCUMENT_CARRIED_OVER;
+  return TRUE;
+}
+
+BOOL SendPageImpl(SURFOBJ* surface) {
+  Pdev* pdev = PdevOf(surface);
+  if (!IsValidPdev(pdev)) return InvalidParameter();
+  BOOL result = TRUE;
+  if (JobSendPage(pdev) != 0) result = FALSE;
+  pdev->ddiFlags &= ~DDI_INSIDE_PAGE;
+  return result;
+}
+
+BOOL EndDocImpl(SURFOBJ* surface, FLONG flags) {
+  Pdev* pdev = PdevOf(surface);
+  if (!IsValidPdev(pdev)) return InvalidParameter();
+  BOOL result = TRUE;
+  DWORD error = ERROR_WRITE_FAULT;
+  if (flags & ED_ABORTDOC) {
+    // The job is given up: no trailer, and the channel, the work files and
+    // their records go with it.
+    if (Started(pdev) && !Aborted(pdev)) JobAbort(pdev);
+    JobReleaseDocument(pdev);
+  } else {
+    // A job whose end failed, or that was aborted on the way (a write that
+    // failed), is not reported as printed: GDI then drops the spooler job.
+    if ((pdev->ddiFlags & DDI_PAGE_IN_DOCUMENT) && JobEndDocument(pdev) != 0) result = FALSE;
+    if (OutputChannel* channel = PdevOutputChannel(pdev); channel && OutputWriteFailed(channel)) {
+      result = FALSE;
+      if (OutputWriteError(channel) != 0) error = OutputWriteError(channel);
+    }
+    JobReleaseDocument(pdev);
+  }
+  pdev->ddiFlags &= kEndDocKeeps;
+  if (!result) SetLastError(error);
+  return result;
+}
+
+// ---- Document ----------------------------------------------------------------------------------
+
+int JobBeginDocument(Pdev* pdev, HANDLE printer) {
+  ResetJobOptions(&pdev->jobOptions);
+  std::memset(pdev->jobOptionsRest, 0, sizeof pdev->jobOptionsRest);
+  CapabilityFlags flags{};
+  if (!ModelGetCapabilityFlags(pdev->modelStream, &flags)) return -1;
+  const DWORD level = DeviceLevel(pdev);
+  if (JobOptionsRead(pdev, &pdev->jobOptions, level, &flags) != 0) return -1;
+  ResetLayoutRecord(&pdev->layout);
+  ResetJobStateBlock(&pdev->jobState);
+  Flags(pdev) = 0;
+  pdev->jobState.recording = 0;
+  pdev->jobOptions.printer = printer;
+  pdev->jobOptions.value = 0;
+  return OutputOpenForJob(pdev);
+}
+
+int JobStartDocument(Pdev* pdev, LPCWSTR documentName, LPCWSTR outputName) {
+  if (Aborted(pdev)) return -1;
+  TransformTracker* tracker = CreateTransformTracker(pdev);
+  if (tracker) {
+    const LONG mode = pdev->jobOptions.storeToFile
+                          ? 0
+                          : static_cast<LONG>(DddReadItemValue(pdev->modelStream, kModelTrackerTable, 4, 0));
+    SetTransformTrackerModes(tracker, mode, tracker->secondMode);
+    pdev->transformTracker = tracker;
+  }
+  EmitStreamLog(pdev, nullptr, STREAM_LOG_START_CLOCK);
+  Flags(pdev) = JOB_DOCUMENT_STARTED;
+  pdev->jobState.recording = 0;
+  CopyWideBounded(pdev->jobOptions.documentName, documentName ? documentName : u"", 260);
+  CopyWideBounded(pdev->jobOptions.outputName, outputName ? outputName : u"", 260);
+  if (!tracker) return -1;
+  return OutputStartJob(pdev, pdev->jobOptions.printer, pdev->jobOptions.outputName, pdev->jobOptions.documentName,
+                        pdev->jobOptions.value);
+}
+
+int JobSetSpoolerJobId(Pdev* pdev, DWORD jobId) { return StoreSpoolerJobId(&PdevJobControl(pdev)->jobId, jobId); }
+
+int JobReleaseDocument(Pdev* pdev) {
+  pdev->jobOptions.printer = nullptr;
+  Flags(pdev) = 0;
+  pdev->jobState.recording = 0;
+  OutputCloseForJob(pdev);
+  return JobReleaseResources(pdev);
+}
+
+int JobEndDocument(Pdev* pdev) {
+  if (Aborted(pdev) || !Started(pdev)) return -1;
+  int failure = 0;
+  if (PageBegun(pdev)) {
+    LogJobEvent(pdev, JOB_EVENT_END_WITHOUT_END_PAGE);
+    JobEndLogicalPage(pdev);
+    if (PageBegun(pdev)) failure = -1;
+  }
+  if (failure == 0 && SheetSetUp(pdev)) {
+    JobEndPhysicalPage(pdev);
+    LogJobEvent(pdev, JOB_EVENT_END_WITH_LEFT_NUP);
+    if (SheetSetUp(pdev)) failure = -1;
+  }
+  if (failure == 0 && NeedsBlankBackFace(pdev, 1)) failure = SkipDuplexBackFace(pdev, TRUE);
+
+  if (pdev->jobState.pagesEnded > 0 && IsJobHeaderWritten(pdev)) {
+    if (failure == 0 && (pdev->jobState.recording & RECORDING_ACTIVE)) {
+      // Replaying recorded pages comes with imposition.
+      failure = -1;
+      PageRecordingEnd(pdev);
+    }
+    if (failure == 0) failure = EmitJobTrailer(pdev);
+    const int end = OutputEndJob(pdev, failure == 0);
+    if (end != 0) failure = -1;
+    if (failure == 0) ReleaseJobOwnerHandle(pdev);
+  } else {
+    if (OutputEndJob(pdev, failure == 0) != 0) failure = -1;
+  }
+  JobReleaseResources(pdev);
+  Flags(pdev) &= ~(JOB_DOCUMENT_STARTED | JOB_HEADER_WRITTEN);
+  return failure;
+}
+
+int JobAbort(Pdev* pdev) {
+  if (Aborted(pdev) || !Started(pdev)) return -1;
+  Flags(pdev) |= JOB_ABORTED;
+  // Recorded pages and their work file go with the job, also with a page
+  // open.
+  if (pdev->jobState.recording & RECORDING_ACTIVE) {
+    if (OutputChannel* channel = PdevOutputChannel(pdev)) PageStoreClose(channel);
+    pdev->jobState.recording = 0;
+  }
+  OutputEndJob(pdev, FALSE);
+  JobReleaseResources(pdev);
+  Flags(pdev) &= ~(JOB_DOCUMENT_STARTED | JOB_HEADER_WRITTEN);
+  return 0;
+}
+
+int JobReleaseResources(Pdev* pdev) {
+  int result = ReleaseJobOwnerHandle(pdev);
+  if (pdev->transformTracker) DestroyTransformTracker(Tracker(pdev));
+  pdev->transformTracker = nullptr;
+  return result;
+}
+
+int ReleaseJobOwnerHandle(Pdev* pdev) {
+  JobControl* control = PdevJobControl(pdev);
+  if (control->jobId.companion == 0) return 0;
+  // The job-owner hook of this package keeps nothing to release.
+  control->jobId.companion = 0;
+  return 0;
+}
+
+// ---- Stream and pages --------------------------------------------------------------------------
+
+int JobOpenStream(Pdev* pdev) {
+  if (Aborted(pdev) || !Started(pdev)) return -1;
+  if ((pdev->jobState.recording & (RECORDING_ACTIVE | RECORDING_PAGE)) == (RECORDING_ACTIVE | RECORDING_PAGE))
+    return -1;
+  Flags(pdev) |= JOB_HEADER_WRITTEN;
+  int result = JobOptionsReread(pdev);
+  std::memcpy(pdev->settingsSnapshot, pdev->settings, sizeof pdev->settingsSnapshot);
+  if (result == 0) {
+    result = JobResetGraphicsState(pdev, TRUE);
+    if (result == 0) {
+      if (pdev->jobOptions.storeToFile) {
+        // Storing the job in a file goes through the page store, which
+        // writes the header when the job ends.
+        pdev->jobOptions.driverCopies = 1;
+      } else if (!pdev->jobOptions.bookletHeaderAtEnd) {
+        result = EmitJobHeader(pdev, 0);
+      }
+    }
+  }
+  if (result != 0) JobAbort(pdev);
+  return result;
+}
+
+int JobOptionsReread(Pdev* pdev) {
+  CapabilityFlags flags{};
+  if (!ModelGetCapabilityFlags(pdev->modelStream, &flags)) return -1;
+  // What the document start put into the options stays.
+  JobOptions kept = pdev->jobOptions;
+  ResetJobOptions(&pdev->jobOptions);
+  if (JobOptionsRead(pdev, &pdev->jobOptions, DeviceLevel(pdev), &flags) != 0) return -1;
+  JobOptions& o = pdev->jobOptions;
+  std::memcpy(o.documentName, kept.documentName, sizeof o.documentName);
+  std::memcpy(o.outputName, kept.outputName, sizeof o.outputName);
+  o.printer = kept.printer;
+  o.value = kept.value;
+  o.optionWord = kept.optionWord;
+  o.storeToFileControl = kept.storeToFileControl;
+
+  LONG landscape = 0, noMediaSizeCode = 0;
+  if (ComputeLogicalPageGeometry(pdev, &o, nullptr, &pdev->layout.page, &landscape, &noMediaSizeCode) != 0) return -1;
+  if (ComputeOutputMediaBlock(pdev, &o, &pdev->layout.media) != 0) return -1;
+  ResetPageCounters(pdev);
+  return SelectMediaSource(pdev, &o, &pdev->jobState, o.nup, &pdev->jobState.mediaSource);
+}
+
+int JobEnsurePage(Pdev* pdev) {
+  if (Aborted(pdev) || !Started(pdev)) return -1;
+  if (IsStampDrawing(pdev)) return 0;
+  if (!PageBegun(pdev)) {
+    const int result = JobStartPage(pdev);
+    if (result != 0) return result;
+  }
+  const DWORD ready = JOB_DOCUMENT_STARTED | JOB_HEADER_WRITTEN | JOB_SHEET_SET_UP | JOB_PAGE_BEGUN;
+  return (Flags(pdev) & ready) == ready ? 0 : -1;
+}
+
+int JobStartPage(Pdev* pdev) {
+  if (Aborted(pdev) || !Started(pdev) || PageBegun(pdev)) return -1;
+  if (!IsJobHeaderWritten(pdev)) {
+    if (JobOpenStream(pdev) != 0 || Aborted(pdev)) return -1;
+  }
+  int result = JobPreparePage(pdev);
+  if (result == 0 && !SheetSetUp(pdev)) result = JobStartSheet(pdev);
+  if (result == 0) result = JobStartPageLogic(pdev);
+  if (result != 0) JobAbort(pdev);
+  return result;
+}
+
+int JobPreparePage(Pdev* pdev) {
+  if (PageBegun(pdev)) return -1;
+  if (!(Flags(pdev) & JOB_PAGE_SETUP_PENDING)) return 0;
+  LONG landscape = 0, noMediaSizeCode = 0;
+  if (ComputeLogicalPageGeometry(pdev, &pdev->jobOptions, nullptr, &pdev->layout.page, &landscape,
+                                 &noMediaSizeCode) != 0)
+    return -1;
+  if (pdev->jobOptions.outputFollowsDocument &&
+      ComputeOutputMediaBlock(pdev, &pdev->jobOptions, &pdev->layout.media) != 0)
+    return -1;
+  Flags(pdev) &= ~JOB_PAGE_SETUP_PENDING;
+  return 0;
+}
+
+int JobStartSheet(Pdev* pdev) {
+  if (SheetSetUp(pdev) || PageBegun(pdev)) return -1;
+  Flags(pdev) |= JOB_SHEET_SET_UP;
+  if (DecidePageColorMode(pdev) != 0) return -1;
+  // The source of this face (a first page from another source changes it
+  // after the first face).
+  if (SelectMediaSource(pdev, &pdev->jobOptions, &pdev->jobState, pdev->jobOptions.nup,
+                        &pdev->jobState.mediaSource) != 0)
+    return -1;
+  return EmitPageBegin(pdev);
+}
+
+int JobStartPageLogic(Pdev* pdev) {
+  if (PageBegun(pdev)) return -1;
+  Flags(pdev) |= JOB_PAGE_BEGUN;
+  if (IsOverlayDrawingInFront(pdev)) PdevJobControl(pdev)->overlayPageBegun = 1;
+  LogJobEvent(pdev, JOB_EVENT_START_PAGE);
+  const int transform = ApplyLogicalPageTransform(pdev);
+  const int comment = EmitJobOptionComment(pdev);
+  return Combine(transform, comment);
+}
+
+int JobSendPage(Pdev* pdev) {
+  if (Aborted(pdev)) return -1;
+  const int result = JobEndLogicalPage(pdev);
+  if (result != 0 && !Aborted(pdev)) JobAbort(pdev);
+  return result;
+}
+
+int JobEndLogicalPage(Pdev* pdev) {
+  if (!PageBegun(pdev)) {
+    if (pdev->jobOptions.skipEmptyPages) {
+      pdev->jobState.pageHasContent = 0;
+      return 0;
+    }
+    // A page nothing was drawn on still prints, empty.
+    const int result = JobEnsurePage(pdev);
+    if (result != 0) return result;
+  }
+  LogJobEvent(pdev, JOB_EVENT_END_LOGICAL);
+  Flags(pdev) &= ~(JOB_PAGE_BEGUN | JOB_PAGE_SETUP_PENDING);
+  int result = 0;
+  if (CountLogicalPage(pdev) == 1) result = JobEndPhysicalPage(pdev);
+  pdev->jobState.pageHasContent = 0;
+  return result;
+}
+
+int JobEndPhysicalPage(Pdev* pdev) {
+  if (PageBegun(pdev)) return -1;
+  int result = 0;
+  if (!pdev->jobOptions.storeToFile) result = EmitOrRecordEndPage(pdev);
+  result = Combine(result, RecordSheetMark(pdev));
+  LogJobEvent(pdev, JOB_EVENT_END_PHYSICAL);
+  if (pdev->jobState.recording & RECORDING_PAGE) result = Combine(result, PageRecordingEndPageIfActive(pdev, 0));
+  CountPhysicalPage(pdev);
+  Flags(pdev) &= ~JOB_SHEET_SET_UP;
+  return result;
+}
+
+int SkipDuplexBackFace(Pdev* pdev, BOOL emitBlank) {
+  if (pdev->jobState.sheetFaces == 0) return 0;
+  int result = 0;
+  if (pdev->jobOptions.forcedDriverCopies || emitBlank) {
+    // A blank back face from the current source.
+    LONG color = 0;
+    BYTE source = 0, size = 0;
+    float width = 0, height = 0;
+    if (InsertedSheetColorCode(pdev, &color) != 0 ||
+        LookupMediaSource(pdev, pdev->jobState.mediaSource, &source) != 0 ||
+        MediaSizeForBeginPage(pdev, &pdev->layout.media, &size, &width, &height) != 0)
+      return -1;
+    result = EmitBeginPageNow(pdev, color, source, size, width, height);
+    result = Combine(result, PxlEndPage(pdev, 0));
+  }
+  LogJobEvent(pdev, JOB_EVENT_SKIP_BACK_FACE);
+  CountPhysicalPage(pdev);
+  return result;
+}
+
+int NeedsBlankBackFace(Pdev* pdev, int kind) {
+  if (pdev->jobOptions.duplex != 2) return 0;
+  if (kind == 2) return IsMediaSelectionValid(pdev, &pdev->layout.media, pdev->jobOptions.firstPageSource) ? 1 : 0;
+  if (pdev->jobState.sheetFaces != 1 || pdev->jobOptions.booklet ||
+      !IsMediaSelectionValid(pdev, &pdev->layout.media, pdev->jobState.mediaSource))
+    return 0;
+  if (pdev->jobOptions.forcedDriverCopies) return 1;
+  return kind == 1 ? (pdev->jobOptions.driverCollation ? 1 : 0) : 0;
+}
+
+int JobResetGraphicsState(Pdev* pdev, BOOL force) {
+  TransformTracker* tracker = Tracker(pdev);
+  if (!tracker) return -1;
+  const JobOptions& o = pdev->jobOptions;
+  if (force || o.resetGraphicsPerPage) {
+    ResetGsCache(tracker);
+    SetTransformTrackerModes(tracker, 1, o.poster || o.booklet || o.forcedDriverCopies ? 1 : 0);
+  }
+  return ResetTransformTracker(tracker) == 0 ? 0 : -1;
+}
+
+// ---- Queries and counters ----------------------------------------------------------------------
+
+bool IsJobHeaderWritten(Pdev* pdev) {
+  const DWORD both = JOB_DOCUMENT_STARTED | JOB_HEADER_WRITTEN;
+  return (Flags(pdev) & both) == both;
+}
+
+bool IsStampDrawing(Pdev* pdev) {
+  return pdev->jobState.stampPass && (pdev->jobOptions.stampInFront || pdev->jobOptions.stampBehind);
+}
+
+bool IsOverlayDrawingInFront(Pdev* pdev) {
+  if (!pdev->jobState.stampPass) return pdev->jobState.annotationPass != 0;
+  if (!pdev->jobOptions.stampInFront && !pdev->jobOptions.stampBehind) return false;
+  if (pdev->jobState.annotationPass) return true;
+  return pdev->jobOptions.stampInFront != 0;
+}
+
+int CountLogicalPage(Pdev* pdev) {
+  JobState& s = pdev->jobState;
+  ++s.pagesEnded;
+  ++s.cellsUsed;
+  return s.cellsUsed >= pdev->jobOptions.nup ? 1 : 0;
+}
+
+int CountPhysicalPage(Pdev* pdev) {
+  JobState& s = pdev->jobState;
+  s.cellsUsed = 0;
+  ++s.facesOutput;
+  ++s.sheetFaces;
+  if (s.sheetFaces >= pdev->jobOptions.duplex) {
+    ++s.sheetsCompleted;
+    s.sheetFaces = 0;
+  }
+  return 1;
+}
+
+int ResetPageCounters(Pdev* pdev) {
+  JobState& s = pdev->jobState;
+  s.sheetsCompleted = s.facesOutput = s.pagesEnded = s.cellsUsed = s.sheetFaces = 0;
+  s.mediaSource = s.beginPageSource = 0;
+  s.beginPageColor = 0;
+  s.pageHasContent = 0;
+  return 0;
+}
