@@ -61,6 +61,36 @@ void Write(const fs::path& path, const std::string& bytes) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The job decoded by the tree's decoder; a job it refuses fails the test.
+std::vector<std::string> Decode(const std::string& bytes) {
+  auto result = kemaro::pxl::DecodeJob({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  EXPECT_TRUE(result.ok) << "offset " << result.error_offset << ": " << result.error;
+  return result.lines;
+}
+
+int CountLines(const std::vector<std::string>& lines, const std::string& item) {
+  int count = 0;
+  for (const auto& line : lines) count += Contains(line, " " + item);
+  return count;
+}
+
+// The decoded lines without their offsets, the time of day and the log
+// comments' stamps (the clock's elapsed milliseconds) put aside: what two
+// jobs of the same document share.
+std::vector<std::string> Comparable(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) {
+    std::string item = line.substr(line.find(' ') + 1);
+    if (item.rfind("PJL @PJL COMMENT DATE=", 0) == 0 || item.rfind("PJL @PJL COMMENT TIME=", 0) == 0) {
+      item = item.substr(0, item.find('='));
+    } else if (item.rfind("Comment CommentData=ubyte_array[", 0) == 0 && Contains(item, "]{34,91,")) {
+      item = "Comment (log stamp)";
+    }
+    out.push_back(item);
+  }
+  return out;
+}
+
 // Runs a program of the bin directory on the test's data root (through
 // $KEMARO_ROOT), as a user who is not an administrator unless asked. The
 // wait is bounded: a program still running after 90 s is killed.
@@ -180,7 +210,7 @@ class Listener {
 
 // A printer of the sample printer's driver on a Standard TCP/IP port to
 // 127.0.0.1:<port>, added in this process as an administrator.
-void AddNetworkPrinter(const std::u16string& name, uint16_t port) {
+void AddNetworkPrinter(const std::u16string& name, uint16_t port, DWORD attributes = 0) {
   kemaro::platform::set_administrator(true);
   PORT_DATA_1 data{};
   std::u16string portName = u"IP_127.0.0.1_" + std::u16string(name.begin(), name.begin() + 1);
@@ -207,6 +237,7 @@ void AddNetworkPrinter(const std::u16string& name, uint16_t port) {
   info.pPortName = portName.data();
   info.pDriverName = driver.data();
   info.pPrintProcessor = processor.data();
+  info.Attributes = PRINTER_ATTRIBUTE_QUEUED | attributes;
   HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
   ASSERT_NE(added, nullptr) << GetLastError();
   ClosePrinter(added);
@@ -241,6 +272,9 @@ TEST_F(KemaroPrint, FirstUseInstallsTheSamplePrinterOnce) {
       << first.err;
   ASSERT_TRUE(fs::is_regular_file(port));
   EXPECT_EQ(first.out, PrintedLine(3, Grouped(fs::file_size(port)), port));
+  const std::vector<std::string> job = Decode(Slurp(port));
+  EXPECT_EQ(CountLines(job, "BeginPage "), 3);
+  EXPECT_EQ(CountLines(job, "EndSession"), 1);
 
   // The printer is there for everyone: kemaro-admin lists it with its port.
   Outcome listed = RunTool("kemaro-admin", {"list-printers"});
@@ -268,20 +302,33 @@ TEST_F(KemaroPrint, OutputFileAndLoopbackPrinterGetTheSameBytes) {
   fs::path script = Script("simple.kps", kSimplePages);
   ASSERT_EQ(Print({"--list-settings"}).status, 0);  // installs the sample printer and its driver
   Listener printer;
-  AddNetworkPrinter(u"Loopback", printer.port());
+  // The printer keeps its printed jobs, so the spooler's copy of what it
+  // sent stays to compare with.
+  AddNetworkPrinter(u"Loopback", printer.port(), PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS);
+
+  Outcome toPort = Print({"-p", "Loopback", script.string()});
+  ASSERT_EQ(toPort.status, 0) << toPort.err;
+  EXPECT_EQ(toPort.out, "printed 3 pages to port IP_127.0.0.1_L" + std::to_string(printer.port()) +
+                            " (127.0.0.1:" + std::to_string(printer.port()) + ")\n");
+  std::vector<fs::path> spooled;
+  for (const auto& entry : fs::directory_iterator(root_ / "spool")) {
+    if (entry.path().extension() == ".SPL") spooled.push_back(entry.path());
+  }
+  ASSERT_EQ(spooled.size(), 1u);
 
   const fs::path file = root_ / "job.pxl";
   Outcome toFile = Print({"-p", "Loopback", "-o", file.string(), script.string()});
   ASSERT_EQ(toFile.status, 0) << toFile.err;
   EXPECT_EQ(toFile.out, PrintedLine(3, Grouped(fs::file_size(file)), file));
 
-  Outcome toPort = Print({"-p", "Loopback", script.string()});
-  ASSERT_EQ(toPort.status, 0) << toPort.err;
-  EXPECT_EQ(toPort.out, "printed 3 pages to port IP_127.0.0.1_L" + std::to_string(printer.port()) +
-                            " (127.0.0.1:" + std::to_string(printer.port()) + ")\n");
   const std::string received = printer.Received();
   EXPECT_TRUE(printer.connected());
-  EXPECT_EQ(received, Slurp(file));
+  EXPECT_EQ(received, Slurp(spooled.front())) << "the printer got every byte of the job, unchanged";
+  // The job in the file and the job on the wire are the same document:
+  // equal but for the time of day and the log's elapsed milliseconds.
+  const std::vector<std::string> fromFile = Decode(Slurp(file)), fromWire = Decode(received);
+  EXPECT_EQ(CountLines(fromWire, "BeginPage "), 3);
+  EXPECT_EQ(Comparable(fromWire), Comparable(fromFile));
 }
 
 TEST_F(KemaroPrint, DeliveryFailureIsAFailure) {
@@ -303,17 +350,27 @@ TEST_F(KemaroPrint, DeliveryFailureIsAFailure) {
   EXPECT_EQ(run.out, "");
 }
 
-TEST_F(KemaroPrint, SettingsAreCheckedAgainstThePrintersOptions) {
+// A table of settings and what they do; the valid ones and the refused ones
+// run as two tests.
+class KemaroPrintSettings : public KemaroPrint, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KemaroPrintSettings, SettingsAreCheckedAgainstThePrintersOptions) {
+  ASSERT_EQ(Print({"--list-settings"}).status, 0);  // installs the sample printer
   fs::path script = Script("simple.kps", kSimplePages);
   const fs::path file = root_ / "job.pxl";
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string error;  // the start of the one line on stderr
+    std::string error;  // the start of the one line on stderr; for a job, a line it holds
   } cases[] = {
-      {{"--paper", "A4"}, 0, ""},
-      {{"--paper=letter", "--orientation", "landscape", "--copies", "3", "--duplex", "Long Edge"}, 0, ""},
-      {{"--nup", "4", "--color-mode", "Grayscale", "-s", "Paper Type=Thick Paper", "--set", "zoom=50"}, 0, ""},
+      {{"--paper", "A4"}, 0, "PJL @PJL SET PAPER=A4"},
+      {{"--paper=letter"}, 0, "PJL @PJL SET PAPER=LETTER"},
+      {{"--orientation", "landscape"}, 0, "PJL @PJL SET ORIENTATION=LANDSCAPE"},
+      {{"--copies", "3"}, 0, "PJL @PJL SET COPIES=3"},
+      {{"--duplex", "Long Edge"}, 0, "PJL @PJL SET DUPLEX=ON"},
+      {{"--nup", "4"}, 0, "PJL @PJL SET JOBATTR=\"@NLPP=N4\""},
+      {{"-s", "Paper Type=Thick Paper"}, 0, "PJL @PJL SET MEDIATYPE=THICK"},
+      {{"--color-mode", "Grayscale", "--set", "zoom=50"}, 0, "EndSession"},
       {{"--paper", "A9"}, 1, "kemaro-print: unknown paper \"A9\" (valid: \"Letter\", \"Legal\", \"Executive\", \"A3\", \"A4\","},
       {{"--copies", "0"}, 1, "kemaro-print: unknown copies \"0\" (valid: a number from 1 to 999)"},
       {{"--copies", "2x"}, 1, "kemaro-print: unknown copies \"2x\" (valid: a number from 1 to 999)"},
@@ -323,13 +380,15 @@ TEST_F(KemaroPrint, SettingsAreCheckedAgainstThePrintersOptions) {
       {{"--sparkle", "on"}, 2, "kemaro-print: unknown option \"--sparkle\""},
   };
   for (const auto& c : cases) {
+    if ((c.status == 0) != GetParam()) continue;
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"-o", file.string(), script.string()});
     fs::remove(file);
     Outcome run = Print(args);
     EXPECT_EQ(run.status, c.status) << c.args.front() << ": " << run.err;
     if (c.status == 0) {
-      EXPECT_TRUE(fs::exists(file)) << c.args.front();
+      const std::vector<std::string> job = Decode(Slurp(file));
+      EXPECT_EQ(CountLines(job, c.error), 1) << c.args.front() << " " << c.args.back();
       continue;
     }
     EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
@@ -337,6 +396,8 @@ TEST_F(KemaroPrint, SettingsAreCheckedAgainstThePrintersOptions) {
     EXPECT_FALSE(fs::exists(file)) << "a refused setting prints nothing";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TakenThenRefused, KemaroPrintSettings, ::testing::Bool());
 
 TEST_F(KemaroPrint, ListsTheSettingsWithTheirCurrentValues) {
   Outcome run = Print({"--list-settings"});
@@ -438,7 +499,11 @@ void WritePdf(const fs::path& file, int pages) {
   cairo_surface_destroy(surface);
 }
 
-TEST_F(KemaroPrint, EachKindOfInputPrintsItsPages) {
+// Each kind of input prints its pages: pictures and scripts, then PDF and
+// text files (two halves, so that each stays well inside the test's time).
+class KemaroPrintInputs : public KemaroPrint, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KemaroPrintInputs, EachKindOfInputPrintsItsPages) {
   ASSERT_EQ(Print({"--list-settings"}).status, 0);
   const fs::path png = root_ / "gradient.png", jpeg = root_ / "gradient.jpg", pdf = root_ / "three.pdf";
   WritePng(png, 640, 480);
@@ -450,38 +515,45 @@ TEST_F(KemaroPrint, EachKindOfInputPrintsItsPages) {
   struct Case {
     std::vector<std::string> inputs;
     int pages;
-  } cases[] = {
+  };
+  const std::vector<Case> pictures = {
       {{png.string()}, 1},
       {{jpeg.string()}, 1},
+      {{script.string()}, 1},
+  };
+  const std::vector<Case> documents = {
       {{pdf.string()}, 3},
       {{formFeed.string()}, 2},
       {{wide.string()}, 1},  // 2,000 characters wrap into lines of one page
-      {{script.string()}, 1},
       {{png.string(), pdf.string(), formFeed.string()}, 6},  // one job of every file
   };
   const fs::path file = root_ / "job.pxl";
-  for (const auto& c : cases) {
+  for (const auto& c : GetParam() ? documents : pictures) {
     std::vector<std::string> args = {"-o", file.string()};
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
     Outcome run = Print(args);
     ASSERT_EQ(run.status, 0) << c.inputs.front() << ": " << run.err;
     EXPECT_EQ(run.out, PrintedLine(c.pages, Grouped(fs::file_size(file)), file)) << c.inputs.front();
+    EXPECT_EQ(CountLines(Decode(Slurp(file)), "BeginPage "), c.pages) << c.inputs.front();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(PicturesThenDocuments, KemaroPrintInputs, ::testing::Bool());
 
 TEST_F(KemaroPrint, PlainTextIsPaginated) {
   ASSERT_EQ(Print({"--list-settings"}).status, 0);
   std::string longText;
-  for (int i = 0; i < 400; ++i) longText += "line " + std::to_string(i) + "\tof a text long enough to need pages\n";
+  for (int i = 0; i < 200; ++i) longText += "line " + std::to_string(i) + "\tof a text long enough to need pages\n";
   const fs::path text = Script("long.txt", longText);
   const fs::path file = root_ / "job.pxl";
-  // 400 lines of 10-point text need more than one page, and fewer than 400.
+  // 200 lines of 10-point text need three pages or more, and not 200.
   Outcome run = Print({"-o", file.string(), text.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   int pages = 0;
   ASSERT_EQ(std::sscanf(run.out.c_str(), "printed %d pages", &pages), 1) << run.out;
-  EXPECT_GT(pages, 3);
-  EXPECT_LT(pages, 20);
+  EXPECT_GE(pages, 3);
+  EXPECT_LT(pages, 10);
+  EXPECT_EQ(CountLines(Decode(Slurp(file)), "BeginPage "), pages);
 }
 
 }  // namespace
