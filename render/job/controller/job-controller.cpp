@@ -9,6 +9,7 @@
 #include "transform-tracker.h"
 
 #include <kemaro/drvcore/model-handle.h>
+#include <kemaro/drvcore/setting-values.h>
 
 #include <cstring>
 
@@ -17,6 +18,7 @@ namespace {
 constexpr DWORD kStartDocKeeps = 0xFFB03FFFu;
 constexpr DWORD kEndDocKeeps = 0xFFEEBFFBu;
 constexpr DWORD kModelTrackerTable = 6;
+constexpr WORD kCollate = 18;
 
 Pdev* PdevOf(SURFOBJ* surface) { return surface ? reinterpret_cast<Pdev*>(surface->dhpdev) : nullptr; }
 
@@ -40,6 +42,19 @@ int Combine(int a, int b) { return a != 0 ? a : b; }
 int DecidePageColorMode(Pdev* pdev) {
   pdev->jobState.pageColorMode = static_cast<DWORD>(pdev->jobOptions.colorMode);
   return JobResetGraphicsState(pdev, FALSE);
+}
+
+// Copies the driver would make itself (collated copies, forced driver
+// copies) need the pages recorded and replayed, which comes with
+// imposition. Until then the printer makes them: the header is built
+// without collation, so that it asks the printer for every copy instead of
+// one, and no copy is lost.
+int LeaveCopiesToThePrinter(Pdev* pdev) {
+  JobOptions& o = pdev->jobOptions;
+  if (!o.driverCopies) return 0;
+  o.driverCopies = o.driverCollation = o.forcedDriverCopies = 0;
+  auto* snapshot = reinterpret_cast<PDEVMODEW>(pdev->settingsSnapshot);
+  return SetSettingAs(snapshot, pdev->printerData, kCollate, SETTING_TYPE_SHORT, 0) == 0 ? 0 : -1;
 }
 
 }  // namespace
@@ -234,6 +249,7 @@ int JobOpenStream(Pdev* pdev) {
   Flags(pdev) |= JOB_HEADER_WRITTEN;
   int result = JobOptionsReread(pdev);
   std::memcpy(pdev->settingsSnapshot, pdev->settings, sizeof pdev->settingsSnapshot);
+  if (result == 0) result = LeaveCopiesToThePrinter(pdev);
   if (result == 0) {
     result = JobResetGraphicsState(pdev, TRUE);
     if (result == 0) {

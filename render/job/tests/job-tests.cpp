@@ -7,7 +7,10 @@
 
 #include <pxl-decoder.h>
 
+#include <algorithm>
 #include <regex>
+
+#include <kemaro/drvcore/model-handle.h>
 
 using namespace render_testing;
 
@@ -76,16 +79,225 @@ class KemaroimJob : public ::testing::Test {
   int count_ = 0;
 };
 
-TEST_F(KemaroimJob, Explore) {
+
+// The log comments of a job in stream order (the quoted comment texts).
+std::vector<std::string> LogTexts(const std::vector<uint8_t>& bytes) {
+  std::vector<std::string> texts;
+  const std::string all = Text(bytes);
+  static const std::regex comment("\"(\\[[^\"]*)\"");
+  for (auto it = std::sregex_iterator(all.begin(), all.end(), comment); it != std::sregex_iterator(); ++it)
+    texts.push_back((*it)[1].str());
+  return texts;
+}
+
+// The decoded items with every log comment shown as "Comment log".
+std::vector<std::string> Frame(const std::vector<uint8_t>& bytes, std::string* error) {
+  std::vector<std::string> items = Items(bytes, error);
+  for (std::string& item : items)
+    if (item.rfind("Comment CommentData=ubyte_array[", 0) == 0 && item.find("]{34,") != std::string::npos)
+      item = "Comment log";
+  return items;
+}
+
+// The printer's stored printer data block with one setting changed.
+void SetPrinterSetting(const SamplePrinter& printer, WORD id, WORD type, int value) {
+  kemaro::platform::set_administrator(true);
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE handle = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.name().c_str()), &handle, &access));
+  ModelHandle* model = ModelOpen(handle);
+  ASSERT_NE(model, nullptr);
+  std::vector<BYTE> block(PRINTER_DATA_BLOCK_BYTES, 0), devmode(FULL_SETTINGS_BUFFER_BYTES, 0);
+  ASSERT_TRUE(LoadPrinterDataBlock(handle, block.data(), model));
+  ASSERT_EQ(SetSettingAs(reinterpret_cast<PDEVMODEW>(devmode.data()), block.data(), id, type, value), 0);
+  EXPECT_TRUE(SavePrinterDataBlock(handle, block.data(), TRUE));
+  ModelHandleFree(model);
+  ClosePrinter(handle);
+  kemaro::platform::reset_administrator();
+}
+
+struct FrameCase {
+  const char* name;
+  const char* model;
+  short copies;
+  short duplex;
+  bool collate;
+  DWORD level;        // 0: the printer's own
+  bool errorReport;   // bit setting 1336
+  int jobComment;     // bit settings 1293 | 1294 << 1
+  int pages;
+  // Expected.
+  const char* pjlLine;     // a line the PJL header must hold
+  const char* levelText;   // after "QVKPL2-"
+  bool blankBackFace;      // a blank back face ends an odd duplex job
+};
+
+const FrameCase kFrameCases[] = {
+    {"quoted model, one page", kColorModel, 1, 1, false, 0, false, 0, 1, "@PJL SET COPIES=1", "0.0.0", false},
+    {"bare model, two pages", kMonoModel, 1, 1, false, 0, false, 0, 2, "@PJL SET DUPLEX=OFF", "0.0.0", false},
+    {"three copies", kColorModel, 3, 1, false, 0, false, 0, 1, "@PJL SET COPIES=3", "0.0.0", false},
+    {"duplex, even faces", kColorModel, 1, 2, false, 0, false, 0, 2, "@PJL SET DUPLEX=ON", "0.0.0", false},
+    // Copies the driver would collate itself are left to the printer: the
+    // header asks it for them.
+    {"collated copies", kColorModel, 2, 2, true, 0, false, 0, 1, "@PJL SET COPIES=2", "0.0.0", false},
+    {"level 2.1", kColorModel, 1, 1, false, 0x2010000, false, 0, 1, "@PJL SET COPIES=1", "1.0.0", false},
+    {"error report", kMonoModel, 1, 1, false, 0, true, 0, 1, "@PJL SET COPIES=1", "0.0.0", false},
+    {"job option comment 5", kMonoModel, 1, 1, false, 0, false, 3, 1, "@PJL SET COPIES=1", "0.0.0", false},
+};
+
+TEST_F(KemaroimJob, TheFrameOfTheStreamFollowsTheSettings) {
+  for (const FrameCase& c : kFrameCases) {
+    SCOPED_TRACE(c.name);
+    SamplePrinter printer(c.model, u"Frame " + Wide(std::to_string(&c - kFrameCases)));
+    if (c.level) SetPrinterSetting(printer, kLevel, SETTING_TYPE_DWORD, static_cast<int>(c.level));
+    DriverDevmode devmode(printer);
+    devmode.Set(kCopies, SETTING_TYPE_SHORT, c.copies);
+    devmode.Set(kDuplex, SETTING_TYPE_SHORT, c.duplex);
+    devmode.Set(18, SETTING_TYPE_SHORT, c.collate ? 1 : 0);
+    devmode.Set(kErrorReport, SETTING_TYPE_LONG, c.errorReport ? 1 : 0);
+    devmode.Set(kJobComment1, SETTING_TYPE_LONG, c.jobComment & 1);
+    devmode.Set(kJobComment2, SETTING_TYPE_LONG, (c.jobComment >> 1) & 1);
+    bool ended = false;
+    const std::vector<uint8_t> bytes = Print(printer, &devmode, Document{c.pages, true}, &ended);
+    EXPECT_TRUE(ended);
+    std::string error;
+    const std::vector<std::string> items = Frame(bytes, &error);
+    ASSERT_EQ(error, "");
+
+    // The PJL header comes from the core's builder, up to ENTER LANGUAGE.
+    auto header = std::find_if(items.begin(), items.end(), [](const std::string& i) { return i.rfind("HEADER ", 0) == 0; });
+    ASSERT_NE(header, items.end());
+    const std::vector<std::string> pjl(items.begin(), header);
+    ASSERT_GE(pjl.size(), 3u);
+    EXPECT_EQ(pjl.front(), "UEL");
+    EXPECT_EQ(pjl.back(), "PJL @PJL ENTER LANGUAGE=PCLXL");
+    EXPECT_NE(std::find(pjl.begin(), pjl.end(), std::string("PJL ") + c.pjlLine), pjl.end()) << Join(pjl);
+    EXPECT_NE(std::find(pjl.begin(), pjl.end(), "PJL @PJL COMMENT DNAME=Report"), pjl.end());
+
+    // The stream, item by item.
+    const bool quoted = std::string(c.model) == kColorModel;
+    const std::string mediaSize = quoted ? "2" : "0";  // A4 / Letter by the models' defaults
+    std::vector<std::string> expected = {
+        std::string("HEADER ) HP-PCL XL;2;1;QVKPL2-") + c.levelText + ",WINNT-5.1,KPL2DRV-1.0.16.0",
+        std::string("BeginSession UnitsPerMeasure=(600,600) Measure=0 ErrorReport=") + (c.errorReport ? "3" : "0"),
+        "OpenDataSource SourceType=0 DataOrg=1",
+        "Comment log",
+    };
+    const std::string option = "Comment CommentData=ubyte_array[7]\"QVSR=0" +
+                               std::to_string((c.jobComment & 1) | (((c.jobComment >> 1) & 1) << 2)) + "\"";
+    for (int page = 0; page < c.pages; ++page) {
+      for (const char* item : {"Comment CommentData=ubyte_array[7]\"QVPC=01\"", "BeginPage"})
+        expected.push_back(item);
+      expected.back() += " Orientation=0 MediaSource=1 MediaSize=" + mediaSize;
+      for (const std::string& item : std::vector<std::string>{
+               "Comment log", "SetPageDefaultCTM", "SetPageOrigin PageOrigin=(0,0)", "SetPageRotation PageAngle=0",
+               "SetPageScale PageScale=(1,1)", option, "Comment log", "EndPage", "Comment log"})
+        expected.push_back(item);
+    }
+    if (c.blankBackFace) {
+      for (const std::string& item : std::vector<std::string>{
+               "Comment CommentData=ubyte_array[7]\"QVPC=01\"",
+               "BeginPage Orientation=0 MediaSource=1 MediaSize=" + mediaSize, "EndPage", "Comment log"})
+        expected.push_back(item);
+    }
+    for (const char* item : {"Comment log", "CloseDataSource", "EndSession", "UEL"}) expected.push_back(item);
+    expected.push_back(quoted ? "PJL @PJL EOJ" : "PJL @EOJO");
+    EXPECT_EQ(Join(std::vector<std::string>(header, items.end())), Join(expected));
+
+    // The trailer's bytes end the job.
+    const std::string trailer = quoted ? "\x1b%-12345X@PJL EOJ\n" : "\x1b%-12345X@EOJO\n";
+    const std::string all = Text(bytes);
+    ASSERT_GE(all.size(), trailer.size());
+    EXPECT_EQ(all.substr(all.size() - trailer.size()), trailer);
+
+    // The log: date, time, document and port first; then the page events
+    // with the milliseconds since the job started.
+    const std::vector<std::string> logs = LogTexts(bytes);
+    ASSERT_FALSE(logs.empty());
+    EXPECT_TRUE(std::regex_match(logs[0], std::regex("\\[\\d{4},\\d\\d/\\d\\d,\\d\\d:\\d\\d:\\d\\d\\]\\[Report\\]\\[FILE:\\]")))
+        << logs[0];
+    std::vector<std::string> events;
+    for (size_t i = 1; i < logs.size(); ++i) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(logs[i], m, std::regex("\\[\\d+ms\\](.*)"))) << logs[i];
+      events.push_back(m[1].str());
+    }
+    std::vector<std::string> expectedEvents;
+    for (int page = 0; page < c.pages; ++page)
+      for (const char* e : {"StartPage", "EndPage of Logical", "EndPage of Physical"}) expectedEvents.push_back(e);
+    if (c.blankBackFace) expectedEvents.push_back("skip backface of duplex");
+    expectedEvents.push_back("EndJob");
+    EXPECT_EQ(Join(events), Join(expectedEvents));
+  }
+}
+
+TEST_F(KemaroimJob, ADocumentWithoutPagesWritesNothing) {
   SamplePrinter printer(kColorModel);
   DriverDevmode devmode(printer);
-  std::vector<uint8_t> bytes = Print(printer, &devmode, Document{});
+  bool ended = false;
+  EXPECT_TRUE(Print(printer, &devmode, Document{0}, &ended).empty());
+  EXPECT_TRUE(ended);
+}
+
+TEST_F(KemaroimJob, EmptyPagesPrintUnlessTheyAreSkipped) {
+  SamplePrinter printer(kMonoModel);
+  DriverDevmode devmode(printer);
   std::string error;
-  std::cout << Join(Items(bytes, &error)) << error << "\n";
-  SamplePrinter mono(kMonoModel, u"Mono");
-  DriverDevmode monoMode(mono);
-  bytes = Print(mono, &monoMode, Document{2, true});
-  std::cout << Join(Items(bytes, &error)) << error << "\n";
+  // Nothing drawn: the pages still print, started when they are sent.
+  std::vector<std::string> items = Frame(Print(printer, &devmode, Document{2, false}), &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(std::count(items.begin(), items.end(), "BeginPage Orientation=0 MediaSource=1 MediaSize=0"), 2);
+  EXPECT_EQ(std::count(items.begin(), items.end(), "EndPage"), 2);
+
+  devmode.Set(kSkipEmpty, SETTING_TYPE_LONG, 1);
+  bool ended = false;
+  EXPECT_TRUE(Print(printer, &devmode, Document{2, false}, &ended).empty()) << "empty pages skipped: no job at all";
+  EXPECT_TRUE(ended);
+}
+
+// Temporary files of this driver in the data root's temporary directory.
+std::vector<fs::path> WorkFiles() {
+  std::vector<fs::path> files;
+  const fs::path temp = kemaro::testing::test_root() / "tmp";
+  if (!fs::exists(temp)) return files;
+  for (const auto& entry : fs::directory_iterator(temp))
+    if (entry.path().filename().string().rfind("DAZ", 0) == 0) files.push_back(entry.path());
+  return files;
+}
+
+TEST_F(KemaroimJob, AnAbortedJobLeavesNothingBehind) {
+  SamplePrinter printer(kColorModel);
+  DriverDevmode devmode(printer);
+  bool ended = false;
+  EXPECT_TRUE(Print(printer, &devmode, Document{2, true, true}, &ended).empty());
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(WorkFiles().empty());
+  HKEY records = nullptr;
+  const std::u16string key = u"SOFTWARE\\Kemaro\\Vosk Laser Printer 4800qx\\TempFile";
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &records) == ERROR_SUCCESS) {
+    DWORD subkeys = 0;
+    RegQueryInfoKeyW(records, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr);
+    EXPECT_EQ(subkeys, 0u);
+    RegCloseKey(records);
+  }
+  // The DC prints the next job as if nothing had happened.
+  std::string error;
+  std::vector<std::string> items = Frame(Print(printer, &devmode, Document{1, true}), &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(std::count(items.begin(), items.end(), "EndSession"), 1);
+}
+
+TEST_F(KemaroimJob, NamesInTheLogCommentCannotBreakIt) {
+  SamplePrinter printer(kMonoModel);
+  DriverDevmode devmode(printer);
+  const std::vector<uint8_t> bytes = Print(printer, &devmode, Document{1, true}, nullptr, u"Q\"4\"\r\nreport");
+  std::string error;
+  Items(bytes, &error);
+  EXPECT_EQ(error, "");
+  const std::vector<std::string> logs = LogTexts(bytes);
+  ASSERT_FALSE(logs.empty());
+  EXPECT_NE(logs[0].find("][Q 4   report][FILE:]"), std::string::npos) << logs[0];
 }
 
 }  // namespace
