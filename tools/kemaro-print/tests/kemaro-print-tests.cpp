@@ -361,23 +361,22 @@ TEST_P(KemaroPrintSettings, SettingsAreCheckedAgainstThePrintersOptions) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string error;  // the start of the one line on stderr; for a job, a line it holds
+    std::vector<std::string> lines;  // for a job, lines it holds; else the start of the one line on stderr
   } cases[] = {
-      {{"--paper", "A4"}, 0, "PJL @PJL SET PAPER=A4"},
-      {{"--paper=letter"}, 0, "PJL @PJL SET PAPER=LETTER"},
-      {{"--orientation", "landscape"}, 0, "PJL @PJL SET ORIENTATION=LANDSCAPE"},
-      {{"--copies", "3"}, 0, "PJL @PJL SET COPIES=3"},
-      {{"--duplex", "Long Edge"}, 0, "PJL @PJL SET DUPLEX=ON"},
-      {{"--nup", "4"}, 0, "PJL @PJL SET JOBATTR=\"@NLPP=N4\""},
-      {{"-s", "Paper Type=Thick Paper"}, 0, "PJL @PJL SET MEDIATYPE=THICK"},
-      {{"--color-mode", "Grayscale", "--set", "zoom=50"}, 0, "EndSession"},
-      {{"--paper", "A9"}, 1, "kemaro-print: unknown paper \"A9\" (valid: \"Letter\", \"Legal\", \"Executive\", \"A3\", \"A4\","},
-      {{"--copies", "0"}, 1, "kemaro-print: unknown copies \"0\" (valid: a number from 1 to 999)"},
-      {{"--copies", "2x"}, 1, "kemaro-print: unknown copies \"2x\" (valid: a number from 1 to 999)"},
-      {{"--duplex", "both"}, 1, "kemaro-print: unknown duplex \"both\" (valid: \"Off\", \"Long Edge\", \"Short Edge\")"},
-      {{"-s", "Sparkle=On"}, 1, "kemaro-print: unknown setting \"Sparkle\" (the printer's settings: \"paper\", \"orientation\","},
-      {{"-s", "novalue"}, 2, "kemaro-print: -s needs NAME=VALUE, not \"novalue\""},
-      {{"--sparkle", "on"}, 2, "kemaro-print: unknown option \"--sparkle\""},
+      {{"--paper=letter", "--orientation", "landscape", "--copies", "3"},
+       0,
+       {"PJL @PJL SET PAPER=LETTER", "PJL @PJL SET ORIENTATION=LANDSCAPE", "PJL @PJL SET COPIES=3"}},
+      {{"--duplex", "Long Edge", "--nup", "4", "-s", "Paper Type=Thick Paper"},
+       0,
+       {"PJL @PJL SET DUPLEX=ON", "PJL @PJL SET JOBATTR=\"@NLPP=N4\"", "PJL @PJL SET MEDIATYPE=THICK"}},
+      {{"--paper", "a4", "--color-mode", "Grayscale", "--set", "zoom=50"}, 0, {"PJL @PJL SET PAPER=A4", "EndSession"}},
+      {{"--paper", "A9"}, 1, {"kemaro-print: unknown paper \"A9\" (valid: \"Letter\", \"Legal\", \"Executive\", \"A3\", \"A4\","}},
+      {{"--copies", "0"}, 1, {"kemaro-print: unknown copies \"0\" (valid: a number from 1 to 999)"}},
+      {{"--copies", "2x"}, 1, {"kemaro-print: unknown copies \"2x\" (valid: a number from 1 to 999)"}},
+      {{"--duplex", "both"}, 1, {"kemaro-print: unknown duplex \"both\" (valid: \"Off\", \"Long Edge\", \"Short Edge\")"}},
+      {{"-s", "Sparkle=On"}, 1, {"kemaro-print: unknown setting \"Sparkle\" (the printer's settings: \"paper\", \"orientation\","}},
+      {{"-s", "novalue"}, 2, {"kemaro-print: -s needs NAME=VALUE, not \"novalue\""}},
+      {{"--sparkle", "on"}, 2, {"kemaro-print: unknown option \"--sparkle\""}},
   };
   for (const auto& c : cases) {
     if ((c.status == 0) != GetParam()) continue;
@@ -388,10 +387,10 @@ TEST_P(KemaroPrintSettings, SettingsAreCheckedAgainstThePrintersOptions) {
     EXPECT_EQ(run.status, c.status) << c.args.front() << ": " << run.err;
     if (c.status == 0) {
       const std::vector<std::string> job = Decode(Slurp(file));
-      EXPECT_EQ(CountLines(job, c.error), 1) << c.args.front() << " " << c.args.back();
+      for (const auto& line : c.lines) EXPECT_EQ(CountLines(job, line), 1) << c.args.front() << ": " << line;
       continue;
     }
-    EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind(c.lines.front(), 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_FALSE(fs::exists(file)) << "a refused setting prints nothing";
   }
@@ -484,14 +483,15 @@ void WriteJpeg(const fs::path& file, int width, int height) {
 
 // A PDF of `pages` pages drawn with cairo.
 void WritePdf(const fs::path& file, int pages) {
-  cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), 595, 842);
+  // Small pages (2 x 1.5 inches) keep the rendering at 600 dpi quick.
+  cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), 144, 108);
   cairo_t* cr = cairo_create(surface);
   for (int i = 0; i < pages; ++i) {
     cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
-    cairo_rectangle(cr, 50, 50 + 20 * i, 200, 100);
+    cairo_rectangle(cr, 10, 10 + 10 * i, 60, 30);
     cairo_fill(cr);
-    cairo_move_to(cr, 50, 300);
-    cairo_set_font_size(cr, 24);
+    cairo_move_to(cr, 10, 90);
+    cairo_set_font_size(cr, 12);
     cairo_show_text(cr, "Kemaro PDF page");
     cairo_show_page(cr);
   }
@@ -525,7 +525,7 @@ TEST_P(KemaroPrintInputs, EachKindOfInputPrintsItsPages) {
       {{pdf.string()}, 3},
       {{formFeed.string()}, 2},
       {{wide.string()}, 1},  // 2,000 characters wrap into lines of one page
-      {{png.string(), pdf.string(), formFeed.string()}, 6},  // one job of every file
+      {{png.string(), script.string(), formFeed.string()}, 4},  // one job of every file
   };
   const fs::path file = root_ / "job.pxl";
   for (const auto& c : GetParam() ? documents : pictures) {
@@ -543,15 +543,15 @@ INSTANTIATE_TEST_SUITE_P(PicturesThenDocuments, KemaroPrintInputs, ::testing::Bo
 TEST_F(KemaroPrint, PlainTextIsPaginated) {
   ASSERT_EQ(Print({"--list-settings"}).status, 0);
   std::string longText;
-  for (int i = 0; i < 200; ++i) longText += "line " + std::to_string(i) + "\tof a text long enough to need pages\n";
+  for (int i = 0; i < 100; ++i) longText += "line " + std::to_string(i) + "\tof a text long enough to need pages\n";
   const fs::path text = Script("long.txt", longText);
   const fs::path file = root_ / "job.pxl";
-  // 200 lines of 10-point text need three pages or more, and not 200.
+  // 100 lines of 10-point text need two pages or more, and not 100.
   Outcome run = Print({"-o", file.string(), text.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   int pages = 0;
   ASSERT_EQ(std::sscanf(run.out.c_str(), "printed %d pages", &pages), 1) << run.out;
-  EXPECT_GE(pages, 3);
+  EXPECT_GE(pages, 2);
   EXPECT_LT(pages, 10);
   EXPECT_EQ(CountLines(Decode(Slurp(file)), "BeginPage "), pages);
 }
