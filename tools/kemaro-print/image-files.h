@@ -19,7 +19,7 @@ struct Picture {
 
 // Pictures larger than this many pixels are refused (a file is outside
 // input: its header alone must not ask for unbounded memory).
-inline constexpr uint64_t kMaxPicturePixels = 400ull * 1000 * 1000;
+inline constexpr uint64_t kMaxPicturePixels = 150ull * 1000 * 1000;
 
 enum class PictureKind { Png, Jpeg, Unknown };
 PictureKind PictureKindOf(const std::filesystem::path& file);

@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   }
 
   std::u16string printer = printerName.empty() ? std::u16string(kemaro::sample::kPrinterName) : kemaro::platform::to_utf16(printerName);
-  if (printerName.empty()) {
+  if (printer == kemaro::sample::kPrinterName) {
     auto result = kemaro::sample::EnsureSamplePrinter(kemaro::sample::ProgramDirectory());
     if (result.status == kemaro::sample::SampleStatus::Failed) return Fail("cannot install the sample printer: " + result.error);
     if (result.status == kemaro::sample::SampleStatus::Installed && !quiet) {
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   PrinterSettings printerSettings;
   std::string error;
   if (!printerSettings.Open(printer, error)) {
-    if (printerName.empty()) error += " (kemaro-admin add-sample-printer installs it again)";
+    if (printer == kemaro::sample::kPrinterName) error += " (kemaro-admin add-sample-printer installs it again)";
     return Fail(error);
   }
   if (listSettings) {

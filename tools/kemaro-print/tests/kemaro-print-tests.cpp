@@ -406,6 +406,26 @@ TEST_F(KemaroPrint, ListsTheSettingsWithTheirCurrentValues) {
   EXPECT_TRUE(Contains(run.out, "\"Paper Type\"") || Contains(run.out, "paper-type (Paper Type)")) << run.out;
 }
 
+// A PNG whose header claims width x height, with no pixels after it.
+std::string PngHeaderOnly(uint32_t width, uint32_t height) {
+  auto crc = [](const std::string& bytes) {
+    uint32_t value = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+      value ^= byte;
+      for (int k = 0; k < 8; ++k) value = (value >> 1) ^ (0xEDB88320u & (0u - (value & 1u)));
+    }
+    return value ^ 0xFFFFFFFFu;
+  };
+  auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc(type + data));
+  };
+  std::string header = be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", "") + chunk("IEND", "");
+}
+
 TEST_F(KemaroPrint, BadInputPrintsNothing) {
   ASSERT_EQ(Print({"--list-settings"}).status, 0);
   const fs::path file = root_ / "job.pxl";
@@ -420,6 +440,8 @@ TEST_F(KemaroPrint, BadInputPrintsNothing) {
       {"cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16), "cut.png: not a readable PNG file"},
       {"cut.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), "cut.jpg: the JPEG data is damaged"},
       {"bad.pdf", "%PDF-1.4\ngarbage\n", "bad.pdf: not a readable PDF file"},
+      // 400 million pixels asked for by a header alone are refused before any memory is taken.
+      {"huge.png", PngHeaderOnly(20000, 20000), "huge.png: the picture is too large"},
   };
   for (const auto& c : cases) {
     fs::path input = Script(c.name, c.content);
