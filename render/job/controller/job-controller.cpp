@@ -57,6 +57,11 @@ int LeaveCopiesToThePrinter(Pdev* pdev) {
   return SetSettingAs(snapshot, pdev->printerData, kCollate, SETTING_TYPE_SHORT, 0) == 0 ? 0 : -1;
 }
 
+bool StreamWriteFailed(Pdev* pdev) {
+  OutputChannel* channel = PdevOutputChannel(pdev);
+  return channel && OutputWriteFailed(channel);
+}
+
 }  // namespace
 
 JobControl* PdevJobControl(Pdev* pdev) { return reinterpret_cast<JobControl*>(pdev->jobState.rest); }
@@ -296,7 +301,13 @@ int JobEnsurePage(Pdev* pdev) {
     if (result != 0) return result;
   }
   const DWORD ready = JOB_DOCUMENT_STARTED | JOB_HEADER_WRITTEN | JOB_SHEET_SET_UP | JOB_PAGE_BEGUN;
-  return (Flags(pdev) & ready) == ready ? 0 : -1;
+  if ((Flags(pdev) & ready) != ready) return -1;
+  // A job whose stream already lost bytes draws nothing more.
+  if (StreamWriteFailed(pdev)) {
+    JobAbort(pdev);
+    return -1;
+  }
+  return 0;
 }
 
 int JobStartPage(Pdev* pdev) {
@@ -349,7 +360,10 @@ int JobStartPageLogic(Pdev* pdev) {
 
 int JobSendPage(Pdev* pdev) {
   if (Aborted(pdev)) return -1;
-  const int result = JobEndLogicalPage(pdev);
+  int result = JobEndLogicalPage(pdev);
+  // Bytes of this page that the channel could not deliver (a log comment,
+  // a page operator whose own result is not looked at) fail the page too.
+  if (result == 0 && StreamWriteFailed(pdev)) result = -1;
   if (result != 0 && !Aborted(pdev)) JobAbort(pdev);
   return result;
 }
@@ -443,11 +457,70 @@ bool IsOverlayDrawingInFront(Pdev* pdev) {
   return pdev->jobOptions.stampInFront != 0;
 }
 
+bool IsStampScreened(Pdev* pdev) {
+  return IsStampDrawing(pdev) && pdev->jobOptions.stampScreened != 0;
+}
+
+int SetOverlayDrawingMode(Pdev* pdev, BOOL stamp, BOOL annotation) {
+  const DWORD needed = JOB_DOCUMENT_STARTED | JOB_HEADER_WRITTEN | JOB_SHEET_SET_UP;
+  if ((Flags(pdev) & needed) != needed) return -1;
+  int result = 0;
+  if (stamp) {
+    pdev->jobState.stampPass = 1;
+    if (!pdev->jobOptions.stampInFront && !pdev->jobOptions.stampBehind) result = -1;
+  } else {
+    pdev->jobState.stampPass = 0;
+  }
+  pdev->jobState.annotationPass = annotation ? 1 : 0;
+  return result;
+}
+
+int SetColorMode(Pdev* pdev, DWORD mode) {
+  if (mode > 3) return -1;
+  pdev->jobState.pageColorMode = mode;
+  return 0;
+}
+
+bool IsPageColorDecided(Pdev* pdev) {
+  const DWORD open = JOB_DOCUMENT_STARTED | JOB_HEADER_WRITTEN | JOB_SHEET_SET_UP;
+  return !((Flags(pdev) & open) == open && pdev->jobState.pageColorMode == 0);
+}
+
+bool IsPageColorOpenWithoutDetection(Pdev* pdev) {
+  if (IsPageColorDecided(pdev)) return false;
+  return !SheetSetUp(pdev) || !pdev->jobOptions.automaticColor;
+}
+
+int MarkPageColor(Pdev* pdev) {
+  if (IsPageColorDecided(pdev) || !SheetSetUp(pdev)) return -1;
+  pdev->jobState.pageColorMode = 2;
+  return 0;
+}
+
+int JobResetGraphicsStateIfSet(Pdev* pdev, BOOL force) {
+  if (!pdev) return -1;
+  return JobResetGraphicsState(pdev, force);
+}
+
+int CopySixValues(const DWORD* source, DWORD* destination) {
+  if (!source || !destination) return -1;
+  std::memcpy(destination, source, 6 * sizeof(DWORD));
+  return 0;
+}
+
+int PdevNullCheck(const Pdev* pdev) { return pdev ? 0 : -1; }
+
+// The logical pages one sheet takes. Placing several pages on a sheet
+// (N-up cells, booklet halves) comes with imposition; until then every page
+// gets a sheet of its own rather than all of them landing on top of each
+// other in the sheet's first cell.
+WORD CellsPerSheet(Pdev* pdev) { return 1; }
+
 int CountLogicalPage(Pdev* pdev) {
   JobState& s = pdev->jobState;
   ++s.pagesEnded;
   ++s.cellsUsed;
-  return s.cellsUsed >= pdev->jobOptions.nup ? 1 : 0;
+  return s.cellsUsed >= CellsPerSheet(pdev) ? 1 : 0;
 }
 
 int CountPhysicalPage(Pdev* pdev) {

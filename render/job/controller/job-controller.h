@@ -89,6 +89,24 @@ bool IsJobHeaderWritten(Pdev* pdev);
 bool IsStampDrawing(Pdev* pdev);
 bool IsOverlayDrawingInFront(Pdev* pdev);
 
+bool IsStampScreened(Pdev* pdev);
+// Needs the document started, the header written and a sheet set up (else
+// -1); turning the stamp pass on fails (-1) when the job has no stamp, the
+// pass flag staying set.
+int SetOverlayDrawingMode(Pdev* pdev, BOOL stamp, BOOL annotation);
+
+// The page colour mode of the sheet: 0 undecided, 1 mono, 2 colour, 3 the
+// fourth mode.
+int SetColorMode(Pdev* pdev, DWORD mode);
+bool IsPageColorDecided(Pdev* pdev);
+bool IsPageColorOpenWithoutDetection(Pdev* pdev);
+// The drawing found colour on the sheet: mode 2; -1 when already decided or
+// no sheet is set up.
+int MarkPageColor(Pdev* pdev);
+int JobResetGraphicsStateIfSet(Pdev* pdev, BOOL force);
+int CopySixValues(const DWORD* source, DWORD* destination);
+int PdevNullCheck(const Pdev* pdev);
+
 int CountLogicalPage(Pdev* pdev);
 int CountPhysicalPage(Pdev* pdev);
 int ResetPageCounters(Pdev* pdev);

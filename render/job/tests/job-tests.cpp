@@ -7,6 +7,10 @@
 
 #include <pxl-decoder.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <regex>
 
@@ -72,8 +76,14 @@ class KemaroimJob : public ::testing::Test {
     const int end = document.abort ? AbortDoc(dc) : EndDoc(dc);
     if (ended) *ended = end > 0;
     DeleteDC(dc);
+    // Kept for looking at by hand (an interpreter, a viewer) when asked.
+    if (const char* keep = std::getenv("KEMARO_KEEP_JOBS"); keep && fs::exists(out))
+      fs::copy_file(out, fs::path(keep) / (std::string(test_info()) + "-" + out.filename().string()),
+                    fs::copy_options::overwrite_existing);
     return fs::exists(out) ? ReadFile(out) : std::vector<uint8_t>{};
   }
+
+  static std::string test_info() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
   SettingsAccess settings_;
   int count_ = 0;
@@ -130,6 +140,7 @@ struct FrameCase {
   const char* pjlLine;     // a line the PJL header must hold
   const char* levelText;   // after "QVKPL2-"
   bool blankBackFace;      // a blank back face ends an odd duplex job
+  int nup = 1;             // setting 295
 };
 
 const FrameCase kFrameCases[] = {
@@ -143,6 +154,9 @@ const FrameCase kFrameCases[] = {
     {"level 2.1", kColorModel, 1, 1, false, 0x2010000, false, 0, 1, "@PJL SET COPIES=1", "1.0.0", false},
     {"error report", kMonoModel, 1, 1, false, 0, true, 0, 1, "@PJL SET COPIES=1", "0.0.0", false},
     {"job option comment 5", kMonoModel, 1, 1, false, 0, false, 3, 1, "@PJL SET COPIES=1", "0.0.0", false},
+    // Until pages can be placed in cells, each page of an N-up document
+    // gets a sheet of its own instead of all landing in the first cell.
+    {"4-up", kColorModel, 1, 1, false, 0, false, 0, 2, "@PJL SET JOBATTR=\"@NLPP=N4\"", "0.0.0", false, 4},
 };
 
 TEST_F(KemaroimJob, TheFrameOfTheStreamFollowsTheSettings) {
@@ -157,6 +171,7 @@ TEST_F(KemaroimJob, TheFrameOfTheStreamFollowsTheSettings) {
     devmode.Set(kErrorReport, SETTING_TYPE_LONG, c.errorReport ? 1 : 0);
     devmode.Set(kJobComment1, SETTING_TYPE_LONG, c.jobComment & 1);
     devmode.Set(kJobComment2, SETTING_TYPE_LONG, (c.jobComment >> 1) & 1);
+    devmode.Set(295, SETTING_TYPE_BYTE, c.nup);
     bool ended = false;
     const std::vector<uint8_t> bytes = Print(printer, &devmode, Document{c.pages, true}, &ended);
     EXPECT_TRUE(ended);
@@ -298,6 +313,79 @@ TEST_F(KemaroimJob, NamesInTheLogCommentCannotBreakIt) {
   const std::vector<std::string> logs = LogTexts(bytes);
   ASSERT_FALSE(logs.empty());
   EXPECT_NE(logs[0].find("][Q 4   report][FILE:]"), std::string::npos) << logs[0];
+}
+
+
+// A spool file that cannot grow (a full disk as the writer sees it): the
+// pages written after it filled fail, the job is aborted, and the document
+// is not reported as printed.
+TEST_F(KemaroimJob, AFailedWriteFailsThePageAndTheJob) {
+  SamplePrinter printer(kMonoModel);
+  DriverDevmode devmode(printer);
+  const fs::path out = kemaro::testing::test_root() / "full.prn";
+  HDC dc = CreateDCW(nullptr, printer.name().c_str(), nullptr, devmode.dm());
+  ASSERT_NE(dc, nullptr);
+  const std::u16string output = Wide(out.string());
+  DOCINFOW doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = u"Full";
+  doc.lpszOutput = output.c_str();
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old;
+  limit.rlim_cur = 1024;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  int failedPages = 0;
+  for (int page = 0; page < 40; ++page) {
+    if (StartPage(dc) <= 0) {
+      ++failedPages;
+      continue;
+    }
+    if (EndPage(dc) <= 0) ++failedPages;
+  }
+  const int ended = EndDoc(dc);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  DeleteDC(dc);
+
+  EXPECT_GT(failedPages, 0) << "the pages after the failed write fail";
+  EXPECT_LE(ended, 0) << "a job that lost bytes is not printed";
+  EXPECT_FALSE(fs::exists(out) && fs::file_size(out) > 0) << "nothing is delivered";
+}
+
+
+// ResetDC between pages hands the running job to the new PDEV: the second
+// page follows in the same stream.
+TEST_F(KemaroimJob, ResetDcBetweenPagesKeepsTheJob) {
+  SamplePrinter printer(kColorModel);
+  DriverDevmode devmode(printer);
+  const fs::path out = kemaro::testing::test_root() / "reset.prn";
+  HDC dc = CreateDCW(nullptr, printer.name().c_str(), nullptr, devmode.dm());
+  ASSERT_NE(dc, nullptr);
+  const std::u16string output = Wide(out.string());
+  DOCINFOW doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = u"Reset";
+  doc.lpszOutput = output.c_str();
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_TRUE(Rectangle(dc, 10, 10, 100, 100));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_NE(ResetDCW(dc, devmode.dm()), nullptr) << GetLastError();
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_TRUE(Rectangle(dc, 10, 10, 100, 100));
+  ASSERT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::string error;
+  const std::vector<std::string> items = Frame(ReadFile(out), &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(std::count(items.begin(), items.end(), "EndPage"), 2);
+  EXPECT_EQ(std::count(items.begin(), items.end(), "BeginSession UnitsPerMeasure=(600,600) Measure=0 ErrorReport=0"), 1);
+  EXPECT_EQ(std::count(items.begin(), items.end(), "SetPageDefaultCTM"), 2);
 }
 
 }  // namespace
