@@ -26,6 +26,7 @@ const Command kCommands[] = {
     {"add-printer", add_printer,
      "add-printer NAME --port PORT (--driver DRIVER | --driver DRIVER --model FILE.DDD [--files DIR] [--file F]...)\n"
      "              [--comment TEXT] [--location TEXT] [--default]"},
+    {"add-sample-printer", add_sample_printer, "add-sample-printer [--files DIR]   (installs or repairs the built-in sample printer)"},
     {"delete-printer", delete_printer, "delete-printer NAME"},
     {"list-printers", list_printers, "list-printers"},
     {"add-driver", add_driver,

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "admin.h"
+#include "sample-printer.h"
 #include "win/spooler.h"
 
 namespace fs = std::filesystem;
@@ -135,6 +136,13 @@ void add_printer(const Arguments& args) {
     fail_with("cannot make \"" + name + "\" the default printer", GetLastError());
   }
   std::printf("added printer \"%s\" on %s\n", name.c_str(), port.c_str());
+}
+
+void add_sample_printer(const Arguments& args) {
+  auto result = kemaro::sample::InstallSamplePrinter(args.get("files", program_directory()), false);
+  if (result.status == kemaro::sample::SampleStatus::Failed) throw AdminError(result.error);
+  std::printf("added printer \"%s\" on %s\n", narrow(kemaro::sample::kPrinterName).c_str(),
+              narrow(kemaro::sample::kPortName).c_str());
 }
 
 void delete_printer(const Arguments& args) {

@@ -54,6 +54,7 @@ std::string program_directory();
 
 // The commands.
 void add_printer(const Arguments& args);
+void add_sample_printer(const Arguments& args);
 void delete_printer(const Arguments& args);
 void list_printers(const Arguments& args);
 void add_driver(const Arguments& args);
