@@ -1026,6 +1026,7 @@ TEST_F(PrinterDcTest, DrawingNeedsADcThatCanDraw) {
   EXPECT_TRUE(DeleteDC(ic));
   // The display draws on its own surface, nothing reaches a driver.
   HDC display = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  clear_log();
   EXPECT_TRUE(Rectangle(display, 0, 0, 10, 10));
   EXPECT_TRUE(read_log().empty());
   DeleteDC(display);
