@@ -734,3 +734,6 @@ WINBASEAPI BOOL WINAPI IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const
 WINBASEAPI BOOL WINAPI UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
 WINBASEAPI BOOL WINAPI EqualRect(const RECT* lprc1, const RECT* lprc2);
 WINBASEAPI BOOL WINAPI CopyRect(LPRECT lprcDst, const RECT* lprcSrc);
+
+// The standard controls (Button, Edit, Static, ListBox, ComboBox, ScrollBar).
+#include "win/controls.h"
