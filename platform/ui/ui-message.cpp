@@ -221,6 +221,13 @@ bool peek(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, UINT
       if (!matches(*it, filter, min, max)) continue;
       *out = *it;
       const bool input = list == &q->input;
+      if (input && out->message >= WM_KEYFIRST && out->message <= WM_KEYLAST) {
+        // A key goes to the window that has the focus when it is retrieved
+        // (the active window when none has), as the system queue hands keys
+        // out: a Tab handled just before moves where the next key lands.
+        HWND target = q->focus ? q->focus : q->active;
+        if (target && find_window_quiet(target)) out->hwnd = target;
+      }
       if (remove) list->erase(it);
       // While a window of the thread holds the mouse capture, the mouse's
       // messages go to it, with the point in its client coordinates.

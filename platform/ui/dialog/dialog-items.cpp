@@ -21,7 +21,12 @@ namespace {
 DWORD style_of(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 DWORD ex_style_of(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)); }
 
-bool usable(HWND hwnd) { return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd); }
+// A control counts by its own style bits (WS_VISIBLE set, WS_DISABLED
+// clear), so the order is the same before the dialog is shown.
+bool usable(HWND hwnd) {
+  const DWORD style = style_of(hwnd);
+  return (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
 
 // The dialog's items in tab order; a shown, enabled child that is a control
 // parent gives its own items in its place.

@@ -81,9 +81,9 @@ bool mnemonic(HWND dialog, char16_t c) {
   }
   for (size_t k = 0; k < controls.size(); ++k) {
     HWND h = controls[(start + k) % controls.size()];
-    if (!IsWindowVisible(h) || !IsWindowEnabled(h)) continue;
-    const UINT code = dialog_code(h);
     const DWORD style = static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE));
+    if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
+    const UINT code = dialog_code(h);
     if ((code & DLGC_STATIC) && (style & SS_NOPREFIX)) continue;
     if (!(code & (DLGC_STATIC | DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_RADIOBUTTON)))
       continue;

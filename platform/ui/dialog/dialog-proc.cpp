@@ -51,8 +51,9 @@ bool has_dialog_slots(HWND hwnd) {
 }
 
 bool usable(HWND dialog, HWND control) {
-  return control && IsWindow(control) && IsChild(dialog, control) && IsWindowVisible(control) &&
-         IsWindowEnabled(control);
+  if (!control || !IsWindow(control) || !IsChild(dialog, control)) return false;
+  const auto style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
+  return (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
 void save_focus(HWND dialog, const std::shared_ptr<DialogInfo>& info) {
