@@ -445,6 +445,11 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       if (multiline(hwnd) && m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN &&
           (style_of(hwnd) & ES_WANTRETURN))
         code |= DLGC_WANTMESSAGE;
+      // The field of a combo box whose list is open lets the list have
+      // Enter and Escape.
+      if (s->combo && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE) &&
+          SendMessageW(s->combo, CB_GETDROPPEDSTATE, 0, 0))
+        code |= DLGC_WANTMESSAGE;
       return code;
     }
     case WM_ERASEBKGND:

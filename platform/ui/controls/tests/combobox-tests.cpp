@@ -244,6 +244,26 @@ TEST_F(ComboBoxTest, AnOwnerDrawnComboIsMeasuredTwiceAndDrawsItsFieldAsTheComboE
   ui_test::handler() = nullptr;
 }
 
+TEST_F(ComboBoxTest, WhileTheListIsOpenEnterAndEscapeAreTheCombosNotTheDialogs) {
+  for (DWORD style : {static_cast<DWORD>(CBS_DROPDOWNLIST), static_cast<DWORD>(CBS_DROPDOWN)}) {
+    HWND c = combo(style);
+    HWND keys = style == CBS_DROPDOWN ? GetDlgItem(c, 1001) : c;  // the window a dialog asks
+    auto wants = [&](UINT vk) {
+      MSG m{keys, WM_KEYDOWN, vk, 0, 0, {}, 0};
+      return (SendMessageW(keys, WM_GETDLGCODE, vk, reinterpret_cast<LPARAM>(&m)) & DLGC_WANTMESSAGE) != 0;
+    };
+    EXPECT_FALSE(wants(VK_ESCAPE)) << style;
+    EXPECT_FALSE(wants(VK_RETURN)) << style;
+    SendMessageW(c, CB_SHOWDROPDOWN, TRUE, 0);
+    EXPECT_TRUE(wants(VK_ESCAPE)) << style;
+    EXPECT_TRUE(wants(VK_RETURN)) << style;
+    EXPECT_FALSE(wants(VK_TAB)) << style;
+    SendMessageW(c, CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_EQ(notes(), order({CBN_DROPDOWN, CBN_CLOSEUP}));
+    DestroyWindow(c);
+  }
+}
+
 TEST_F(ComboBoxTest, ItemTextIsReadBackWithinItsLengthInBothWidths) {
   HWND c = combo(CBS_DROPDOWNLIST, {});
   SendMessageA(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Tray 2"));

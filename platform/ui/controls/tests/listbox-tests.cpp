@@ -169,6 +169,29 @@ TEST_F(ListBoxTest, TheTopIndexIsClampedSoThatTheLastPageIsFull) {
   EXPECT_EQ(row.top, (visible - 1) * h);
 }
 
+TEST_F(ListBoxTest, ANewFontGivesTheRowsItsHeightAndTheListWholeRows) {
+  HWND lb = list(0, 1361, RECT{10, 10, 200, 160});
+  LOGFONTW lf{};
+  lf.lfHeight = -19;
+  std::u16string face = u"DejaVu Sans";
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  HFONT big = CreateFontIndirectW(&lf);
+  SendMessageW(lb, WM_SETFONT, reinterpret_cast<WPARAM>(big), TRUE);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, big);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(SendMessageW(lb, LB_GETITEMHEIGHT, 0, 0), tm.tmHeight);
+  RECT client;
+  GetClientRect(lb, &client);
+  EXPECT_EQ(client.bottom % tm.tmHeight, 0);
+  EXPECT_EQ(SendMessageW(lb, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(big));
+  DestroyWindow(lb);
+  DeleteObject(big);
+}
+
 TEST_F(ListBoxTest, OnlyANotifyingListTellsOfClicksAndDoubleClicks) {
   HWND quiet = list(0, 1046, RECT{10, 10, 100, 62});
   HWND loud = list(LBS_NOTIFY, 1361, RECT{110, 10, 200, 62});
