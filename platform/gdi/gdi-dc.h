@@ -3,13 +3,34 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "gdi/gdi-bitmap.h"
 #include "gdi/gdi-brush.h"
 #include "gdi/gdi-palette.h"
+#include "win/gdi-draw.h"
 #include "win/window.h"  // LAYOUT_RTL
 
 namespace kemaro::platform::gdi {
+
+// What GDI keeps of a DC for drawing (SaveDC saves all of it).
+struct DrawingState {
+  std::shared_ptr<GdiObject> pen, brush, font;
+  COLORREF text_colour = 0, bk_colour = 0xFFFFFF;
+  POINT position{0, 0};
+  int rop2 = R2_COPYPEN;
+  int bk_mode = OPAQUE;
+  int fill_mode = ALTERNATE;
+  int arc_direction = AD_COUNTERCLOCKWISE;
+  UINT text_align = TA_LEFT | TA_TOP;
+  int map_mode = MM_TEXT;
+  int graphics_mode = GM_COMPATIBLE;
+  POINT window_org{0, 0}, viewport_org{0, 0};
+  SIZE window_ext{1, 1}, viewport_ext{1, 1};
+  XFORM world{1, 0, 0, 1, 0, 0};
+  bool clipped = false;        // a clip region is set
+  std::vector<RECTL> clip;     // its rectangles in device pixels
+};
 
 class DeviceContext : public GdiObject {
  public:
@@ -37,6 +58,10 @@ class DeviceContext : public GdiObject {
   // client area, or of the window for GetWindowDC).
   DWORD layout = 0;
   LONG mirror_width = 0;
+  // The drawing state (modes, coordinate spaces, clip region) and the
+  // states SaveDC kept.
+  DrawingState drawing;
+  std::vector<DrawingState> saved;
 };
 
 // Puts `object` in place of `slot`'s object, keeping the selection counts.

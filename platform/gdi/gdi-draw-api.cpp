@@ -1,7 +1,12 @@
 // BitBlt, StretchBlt, PatBlt, FillRect and single pixels on a DC's surface.
+#include <algorithm>
+#include <cmath>
+
 #include "gdi/gdi-blit.h"
 #include "gdi/gdi-dc.h"
+#include "gdi/gdi-raster.h"
 #include "gdi/printer-dc-blit.h"
+#include "gdi/printer-dc-draw.h"
 
 using namespace kemaro::platform::gdi;
 
@@ -25,8 +30,25 @@ BOOL transfer(HDC hdcDest, BlitArea dest, HDC hdcSrc, BlitArea src, DWORD rop, c
     source = BlitSource{surface_of(*source_dc), source_dc->bk_colour};
     if (!source.bitmap) return FALSE;
   }
-  const BlitTarget target{surface, dc->text_colour, dc->bk_colour, dc->clipped ? &dc->clip : nullptr};
   const Brush* brush = brush_override ? brush_override : dc->brush.get();
+  // Logical coordinates of the DC (its viewport and window origins and its
+  // map mode) become device pixels.
+  const Matrix m = device_matrix(*dc);
+  if (m.m11 != 1 || m.m22 != 1 || m.dx != 0 || m.dy != 0) {
+    const double x0 = dest.x * m.m11 + m.dx, y0 = dest.y * m.m22 + m.dy;
+    const double x1 = (dest.x + dest.width) * m.m11 + m.dx, y1 = (dest.y + dest.height) * m.m22 + m.dy;
+    dest = BlitArea{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+                    static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
+  }
+  if (source_dc) {
+    const Matrix s = device_matrix(*source_dc);
+    src.x = static_cast<int>(std::lround(src.x * s.m11 + s.dx));
+    src.y = static_cast<int>(std::lround(src.y * s.m22 + s.dy));
+  }
+  // The parts of the surface the DC may change: its window's visible area
+  // and its clip region.
+  RasterView view;
+  if (!raster_view(*dc, view)) return FALSE;
   // A mirrored DC counts x from the right; the picture of a bitmap is
   // mirrored too unless the DC preserves bitmap orientation.
   if (dc->layout & LAYOUT_RTL) {
@@ -46,7 +68,25 @@ BOOL transfer(HDC hdcDest, BlitArea dest, HDC hdcSrc, BlitArea src, DWORD rop, c
     src.x += source_dc->origin.x;
     src.y += source_dc->origin.y;
   }
-  return blit(target, dest, source.bitmap ? &source : nullptr, &src, rop, dc->stretch_mode, brush) ? TRUE : FALSE;
+  if (rop == PATCOPY && brush && (brush->style == BS_PATTERN || brush->style == BS_DIBPATTERNPT ||
+                                  brush->style == BS_HATCHED)) {
+    // A patterned brush paints pixel by pixel, its pattern repeating from
+    // the DC's origin.
+    const LONG l = std::min(dest.x, dest.x + dest.width), r = std::max(dest.x, dest.x + dest.width);
+    const LONG t = std::min(dest.y, dest.y + dest.height), b = std::max(dest.y, dest.y + dest.height);
+    for (const RECT& clip : view.clips) {
+      for (LONG y = std::max(t, clip.top); y < std::min(b, clip.bottom); ++y)
+        for (LONG x = std::max(l, clip.left); x < std::min(r, clip.right); ++x)
+          if (auto colour = brush_colour_at(*dc, view, *brush, x, y))
+            surface->set_native(x, y, rgb_to_native(surface->format, *colour));
+    }
+    return TRUE;
+  }
+  for (const RECT& clip : view.clips) {
+    const BlitTarget target{surface, dc->text_colour, dc->bk_colour, &clip};
+    if (!blit(target, dest, source.bitmap ? &source : nullptr, &src, rop, dc->stretch_mode, brush)) return FALSE;
+  }
+  return TRUE;
 }
 
 }  // namespace

@@ -25,8 +25,10 @@
 #include "gdi/gdi-bitmap.h"
 #include "gdi/gdi-blit.h"
 #include "gdi/gdi-brush.h"
+#include "gdi/gdi-device-caps.h"
 #include "gdi/gdi-dib-format.h"
 #include "gdi/gdi-draw-objects.h"
+#include "gdi/gdi-raster.h"
 #include "gdi/printer-dc-draw.h"
 #include "win/errors.h"
 
@@ -39,11 +41,43 @@ Matrix Matrix::then(const Matrix& b) const {
           m21 * b.m12 + m22 * b.m22,       dx * b.m11 + dy * b.m21 + b.dx, dx * b.m12 + dy * b.m22 + b.dy};
 }
 
-Matrix page_matrix(const PrinterDc& dc) {
+DeviceSize device_size(const DeviceContext& dc) {
+  DeviceSize size;
+  if (auto* printer = dynamic_cast<const PrinterDc*>(&dc)) {
+    const GDIINFO& info = printer->gdi_info;
+    size.dpi_x = info.ulLogPixelsX ? static_cast<LONG>(info.ulLogPixelsX) : 600;
+    size.dpi_y = info.ulLogPixelsY ? static_cast<LONG>(info.ulLogPixelsY) : 600;
+    size.width_pixels = static_cast<LONG>(info.ulHorzRes);
+    size.height_pixels = static_cast<LONG>(info.ulVertRes);
+    size.width_mm = static_cast<LONG>(info.ulHorzSize);
+    size.height_mm = static_cast<LONG>(info.ulVertSize);
+    return size;
+  }
+  size.dpi_x = display_caps(LOGPIXELSX);
+  size.dpi_y = display_caps(LOGPIXELSY);
+  size.width_pixels = display_caps(HORZRES);
+  size.height_pixels = display_caps(VERTRES);
+  size.width_mm = display_caps(HORZSIZE);
+  size.height_mm = display_caps(VERTSIZE);
+  return size;
+}
+
+RECTL device_extent(const DeviceContext& dc) {
+  if (auto* printer = dynamic_cast<const PrinterDc*>(&dc)) {
+    if (!printer->surface_object) return {0, 0, 0, 0};
+    return {0, 0, printer->surface_object->sizlBitmap.cx, printer->surface_object->sizlBitmap.cy};
+  }
+  // A window DC covers the window's area as far as it is visible.
+  if (dc.window) return {0, 0, std::max<LONG>(0, dc.clip.right - dc.origin.x), std::max<LONG>(0, dc.clip.bottom - dc.origin.y)};
+  if (dc.bitmap) return {0, 0, dc.bitmap->width(), dc.bitmap->height()};
+  return {0, 0, 0, 0};
+}
+
+Matrix page_matrix(const DeviceContext& dc) {
   const DrawingState& s = dc.drawing;
   double sx = 1, sy = 1;
-  const double dpi_x = dc.gdi_info.ulLogPixelsX ? dc.gdi_info.ulLogPixelsX : 600;
-  const double dpi_y = dc.gdi_info.ulLogPixelsY ? dc.gdi_info.ulLogPixelsY : 600;
+  const DeviceSize size = device_size(dc);
+  const double dpi_x = size.dpi_x, dpi_y = size.dpi_y;
   auto units = [&](double per_inch) {
     sx = dpi_x / per_inch;
     sy = -dpi_y / per_inch;
@@ -70,7 +104,7 @@ Matrix page_matrix(const PrinterDc& dc) {
   return {sx, 0, 0, sy, s.viewport_org.x - s.window_org.x * sx, s.viewport_org.y - s.window_org.y * sy};
 }
 
-Matrix device_matrix(const PrinterDc& dc) {
+Matrix device_matrix(const DeviceContext& dc) {
   const DrawingState& s = dc.drawing;
   if (s.graphics_mode != GM_ADVANCED) return page_matrix(dc);
   const XFORM& w = s.world;
@@ -82,7 +116,7 @@ POINTFIX to_fix(const Matrix& m, double x, double y) {
   return {static_cast<FIX>(std::lround(dx * 16)), static_cast<FIX>(std::lround(dy * 16))};
 }
 
-RECTL device_rect(const PrinterDc& dc, LONG left, LONG top, LONG right, LONG bottom) {
+RECTL device_rect(const DeviceContext& dc, LONG left, LONG top, LONG right, LONG bottom) {
   const Matrix m = device_matrix(dc);
   double xs[4], ys[4];
   const double cx[4] = {double(left), double(right), double(left), double(right)};
@@ -174,7 +208,7 @@ double angle_of(double cx, double cy, double rx, double ry, double x, double y) 
 struct Box {
   double left, top, right, bottom;
 };
-Box shape_box(const PrinterDc& dc, int left, int top, int right, int bottom) {
+Box shape_box(const DeviceContext& dc, int left, int top, int right, int bottom) {
   Box box{double(std::min(left, right)), double(std::min(top, bottom)), double(std::max(left, right)),
           double(std::max(top, bottom))};
   if (dc.drawing.graphics_mode == GM_COMPATIBLE) {
@@ -512,7 +546,7 @@ bool draw_figures(PrinterDc& dc, std::vector<ddi::PathFigure> figures, bool stro
   return render_path(dc, std::move(figures), stroke, fill, flags);
 }
 
-FigureList figures_of(const PrinterDc& dc, const std::function<void(FigureSink&)>& build) {
+FigureList figures_of(const DeviceContext& dc, const std::function<void(FigureSink&)>& build) {
   class Sink : public FigureSink {
    public:
     explicit Sink(const Matrix& m) : builder(m) {}
@@ -556,19 +590,43 @@ R drawing(HDC hdc, R failure, F&& f) {
   return f(*dc);
 }
 
+// A shape in logical coordinates: on a printer DC through the driver, on
+// any other DC rasterised onto its surface. `build` gets the DC.
 template <typename F>
 BOOL shape(HDC hdc, bool stroke, bool fill, F&& build, FLONG flags = 0) {
+  if (!find_printer_dc(hdc)) {
+    GdiLock lock(gdi_mutex());
+    auto dc = lookup_as<DeviceContext>(hdc);
+    if (!dc) return FALSE;
+    auto figures = figures_of(*dc, [&](FigureSink& s) { build(s, *dc); });
+    return raster_figures(*dc, figures, stroke, fill) ? TRUE : FALSE;
+  }
   return drawing(hdc, FALSE, [&](PrinterDc& dc) {
     if (dc.information_only) return FALSE;
-    return draw_figures(dc, figures_of(dc, build), stroke, fill, flags) ? TRUE : FALSE;
+    return draw_figures(dc, figures_of(dc, [&](FigureSink& s) { build(s, dc); }), stroke, fill, flags) ? TRUE : FALSE;
   });
+}
+
+// A pen drawn inside the frame (PS_INSIDEFRAME wider than a pixel) keeps a
+// shape's outline within its box: the box shrinks by half the pen.
+Box frame_box(const DeviceContext& dc, int left, int top, int right, int bottom) {
+  Box box = shape_box(dc, left, top, right, bottom);
+  GdiLock lock(gdi_mutex());
+  auto pen = std::dynamic_pointer_cast<Pen>(dc.pen);
+  if (pen && pen->line_style() == PS_INSIDEFRAME && pen->width > 1) {
+    const double half = pen->width / 2.0 - 0.5;
+    box = Box{box.left + half, box.top + half, box.right - half, box.bottom - half};
+    if (box.right < box.left) box.left = box.right = (box.left + box.right) / 2;
+    if (box.bottom < box.top) box.top = box.bottom = (box.top + box.bottom) / 2;
+  }
+  return box;
 }
 
 // The arc of the box through the angles its two radial points give.
 struct ArcGeometry {
   double cx, cy, rx, ry, a0, a1;
 };
-ArcGeometry arc_geometry(const PrinterDc& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+ArcGeometry arc_geometry(const DeviceContext& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
   Box box = shape_box(dc, x1, y1, x2, y2);
   ArcGeometry g{(box.left + box.right) / 2, (box.top + box.bottom) / 2, (box.right - box.left) / 2,
                 (box.bottom - box.top) / 2, 0, 0};
@@ -584,7 +642,36 @@ ArcGeometry arc_geometry(const PrinterDc& dc, int x1, int y1, int x2, int y2, in
 
 }  // namespace
 
+namespace {
+
+// The current position of a display or memory DC and a stroke from it.
+BOOL raster_move(HDC hdc, int x, int y, LPPOINT old) {
+  GdiLock lock(gdi_mutex());
+  auto dc = lookup_as<DeviceContext>(hdc);
+  if (!dc) return FALSE;
+  if (old) *old = dc->drawing.position;
+  dc->drawing.position = {x, y};
+  return TRUE;
+}
+
+template <class Body>
+BOOL raster_stroke_from_position(HDC hdc, POINT end, Body body) {
+  GdiLock lock(gdi_mutex());
+  auto dc = lookup_as<DeviceContext>(hdc);
+  if (!dc) return FALSE;
+  const POINT from = dc->drawing.position;
+  dc->drawing.position = end;
+  auto figures = figures_of(*dc, [&](FigureSink& s) {
+    s.move(from.x, from.y);
+    body(s);
+  });
+  return raster_figures(*dc, figures, true, false) ? TRUE : FALSE;
+}
+
+}  // namespace
+
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
+  if (!find_printer_dc(hdc)) return raster_move(hdc, x, y, lppt);
   return drawing(hdc, FALSE, [&](PrinterDc& dc) {
     if (lppt) *lppt = dc.drawing.position;
     dc.drawing.position = {x, y};
@@ -594,6 +681,7 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
 }
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+  if (!find_printer_dc(hdc)) return raster_stroke_from_position(hdc, POINT{x, y}, [&](FigureSink& s) { s.line(x, y); });
   return drawing(hdc, FALSE, [&](PrinterDc& dc) {
     if (dc.information_only) return FALSE;
     const POINT from = dc.drawing.position;
@@ -625,6 +713,7 @@ namespace {
 // to the figure's last point.
 template <class Body>
 BOOL stroke_from_position(HDC hdc, POINT end, Body body) {
+  if (!find_printer_dc(hdc)) return raster_stroke_from_position(hdc, end, body);
   return drawing(hdc, FALSE, [&](PrinterDc& dc) {
     const POINT from = dc.drawing.position;
     dc.drawing.position = end;
@@ -644,7 +733,7 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return shape(hdc, true, false, [&](FigureSink& s) {
+  return shape(hdc, true, false, [&](FigureSink& s, const DeviceContext&) {
     s.move(apt[0].x, apt[0].y);
     for (int i = 1; i < cpt; ++i) s.line(apt[i].x, apt[i].y);
   });
@@ -666,7 +755,7 @@ BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return shape(hdc, true, false, [&](FigureSink& s) {
+  return shape(hdc, true, false, [&](FigureSink& s, const DeviceContext&) {
     s.move(apt[0].x, apt[0].y);
     for (DWORD i = 1; i + 2 < cpt; i += 3)
       s.bezier(apt[i].x, apt[i].y, apt[i + 1].x, apt[i + 1].y, apt[i + 2].x, apt[i + 2].y);
@@ -689,7 +778,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return shape(hdc, true, true, [&](FigureSink& s) {
+  return shape(hdc, true, true, [&](FigureSink& s, const DeviceContext&) {
     s.move(apt[0].x, apt[0].y);
     for (int i = 1; i < cpt; ++i) s.line(apt[i].x, apt[i].y);
     s.close();
@@ -707,7 +796,7 @@ BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
       return FALSE;
     }
   }
-  return shape(hdc, true, true, [&](FigureSink& s) {
+  return shape(hdc, true, true, [&](FigureSink& s, const DeviceContext&) {
     const POINT* p = apt;
     for (int i = 0; i < csz; ++i) {
       s.move(p[0].x, p[0].y);
@@ -719,9 +808,8 @@ BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
 }
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-  auto dc = find_printer_dc(hdc);
-  return shape(hdc, true, true, [&](FigureSink& s) {
-    Box b = shape_box(*dc, left, top, right, bottom);
+  return shape(hdc, true, true, [&](FigureSink& s, const DeviceContext& dc) {
+    Box b = frame_box(dc, left, top, right, bottom);
     s.move(b.left, b.top);
     s.line(b.right, b.top);
     s.line(b.right, b.bottom);
@@ -731,9 +819,8 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
-  auto dc = find_printer_dc(hdc);
-  return shape(hdc, true, true, [&](FigureSink& s) {
-    Box b = shape_box(*dc, left, top, right, bottom);
+  return shape(hdc, true, true, [&](FigureSink& s, const DeviceContext& dc) {
+    Box b = frame_box(dc, left, top, right, bottom);
     const double rx = std::min(std::abs(width) / 2.0, (b.right - b.left) / 2);
     const double ry = std::min(std::abs(height) / 2.0, (b.bottom - b.top) / 2);
     // Counter-clockwise from the right edge, a quarter ellipse at each corner.
@@ -746,11 +833,10 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int wid
 }
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-  auto dc = find_printer_dc(hdc);
   return shape(
       hdc, true, true,
-      [&](FigureSink& s) {
-        Box b = shape_box(*dc, left, top, right, bottom);
+      [&](FigureSink& s, const DeviceContext& dc) {
+        Box b = frame_box(dc, left, top, right, bottom);
         const double cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
         s.arc(cx, cy, (b.right - b.left) / 2, (b.bottom - b.top) / 2, 0, 2 * kPi);
         s.close();
@@ -759,17 +845,15 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
-  auto dc = find_printer_dc(hdc);
-  return shape(hdc, true, false, [&](FigureSink& s) {
-    ArcGeometry g = arc_geometry(*dc, x1, y1, x2, y2, x3, y3, x4, y4);
+  return shape(hdc, true, false, [&](FigureSink& s, const DeviceContext& dc) {
+    ArcGeometry g = arc_geometry(dc, x1, y1, x2, y2, x3, y3, x4, y4);
     s.arc(g.cx, g.cy, g.rx, g.ry, g.a0, g.a1);
   });
 }
 
 BOOL WINAPI Pie(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
-  auto dc = find_printer_dc(hdc);
-  return shape(hdc, true, true, [&](FigureSink& s) {
-    ArcGeometry g = arc_geometry(*dc, x1, y1, x2, y2, x3, y3, x4, y4);
+  return shape(hdc, true, true, [&](FigureSink& s, const DeviceContext& dc) {
+    ArcGeometry g = arc_geometry(dc, x1, y1, x2, y2, x3, y3, x4, y4);
     s.move(g.cx, g.cy);
     s.arc(g.cx, g.cy, g.rx, g.ry, g.a0, g.a1);
     s.close();
@@ -777,9 +861,8 @@ BOOL WINAPI Pie(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4,
 }
 
 BOOL WINAPI Chord(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
-  auto dc = find_printer_dc(hdc);
-  return shape(hdc, true, true, [&](FigureSink& s) {
-    ArcGeometry g = arc_geometry(*dc, x1, y1, x2, y2, x3, y3, x4, y4);
+  return shape(hdc, true, true, [&](FigureSink& s, const DeviceContext& dc) {
+    ArcGeometry g = arc_geometry(dc, x1, y1, x2, y2, x3, y3, x4, y4);
     s.arc(g.cx, g.cy, g.rx, g.ry, g.a0, g.a1);
     s.close();
   });

@@ -21,12 +21,23 @@ struct Matrix {
 };
 
 // Page space (map mode, window and viewport) to device pixels, and world
-// space (GM_ADVANCED) to device pixels.
-Matrix page_matrix(const PrinterDc& dc);
-Matrix device_matrix(const PrinterDc& dc);
+// space (GM_ADVANCED) to device pixels, for any DC.
+Matrix page_matrix(const DeviceContext& dc);
+Matrix device_matrix(const DeviceContext& dc);
 POINTFIX to_fix(const Matrix& m, double x, double y);
 // The device pixels a logical rectangle covers (right and bottom excluded).
-RECTL device_rect(const PrinterDc& dc, LONG left, LONG top, LONG right, LONG bottom);
+RECTL device_rect(const DeviceContext& dc, LONG left, LONG top, LONG right, LONG bottom);
+
+// A DC's device: its resolution and size (GetDeviceCaps LOGPIXELS, HORZRES,
+// HORZSIZE), and the device pixels it draws on (the whole surface of a
+// printer or memory DC, the client area of a window DC).
+struct DeviceSize {
+  LONG dpi_x = 96, dpi_y = 96;
+  LONG width_pixels = 0, height_pixels = 0;
+  LONG width_mm = 0, height_mm = 0;
+};
+DeviceSize device_size(const DeviceContext& dc);
+RECTL device_extent(const DeviceContext& dc);
 
 // Figures are made in logical coordinates and land in device FIX.
 class FigureSink {
@@ -40,7 +51,7 @@ class FigureSink {
   virtual void close() = 0;
 };
 using FigureList = std::vector<ddi::PathFigure>;
-FigureList figures_of(const PrinterDc& dc, const std::function<void(FigureSink&)>& build);
+FigureList figures_of(const DeviceContext& dc, const std::function<void(FigureSink&)>& build);
 
 // Strokes and fills figures with the DC's pen and brush through the driver
 // (or the engine where the surface does not hook the call).

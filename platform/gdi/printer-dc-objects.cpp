@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 #include "gdi/gdi-bitmap.h"
 #include "gdi/gdi-brush.h"
@@ -14,9 +15,36 @@
 
 namespace kemaro::platform::gdi {
 
+namespace {
+
+// The stock fonts: their index and LOGFONTW at the display's 96 pixels per
+// inch. The user interface's fonts name "MS Shell Dlg" and "System", which
+// stand for the pinned default face.
+struct StockFontRow {
+  int index;
+  LONG height;
+  LONG weight;
+  BYTE charset;
+  BYTE pitch_and_family;
+  const char16_t* face;
+};
+
+constexpr StockFontRow kStockFonts[] = {
+    {OEM_FIXED_FONT, 12, FW_NORMAL, OEM_CHARSET, FIXED_PITCH | FF_MODERN, u"Terminal"},
+    {ANSI_FIXED_FONT, 12, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, u"Courier"},
+    {ANSI_VAR_FONT, 12, FW_NORMAL, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, u"MS Sans Serif"},
+    {SYSTEM_FONT, 16, FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, u"System"},
+    {DEVICE_DEFAULT_FONT, 16, FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, u"System"},
+    {SYSTEM_FIXED_FONT, 15, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, u"Fixedsys"},
+    {DEFAULT_GUI_FONT, -11, FW_NORMAL, DEFAULT_CHARSET, DEFAULT_PITCH | FF_DONTCARE, u"MS Shell Dlg"},
+};
+
+}  // namespace
+
 std::shared_ptr<GdiObject> stock_drawing_object(int index) {
+  constexpr size_t kFonts = std::size(kStockFonts);
   static auto* objects = [] {
-    auto* all = new std::array<std::shared_ptr<GdiObject>, 5>;
+    auto* all = new std::array<std::shared_ptr<GdiObject>, 3 + kFonts>;
     auto pen = [](COLORREF colour, DWORD style) {
       auto p = std::make_shared<Pen>(Kind::pen);
       p->colour = colour;
@@ -28,16 +56,18 @@ std::shared_ptr<GdiObject> stock_drawing_object(int index) {
     (*all)[0] = pen(RGB(0xFF, 0xFF, 0xFF), PS_SOLID);
     (*all)[1] = pen(RGB(0, 0, 0), PS_SOLID);
     (*all)[2] = pen(RGB(0, 0, 0), PS_NULL);
-    LOGFONTW system{};
-    system.lfHeight = 16;
-    system.lfWeight = 700;
-    const char16_t face[] = u"System";
-    std::memcpy(system.lfFaceName, face, sizeof face);
-    for (size_t i = 3; i < 5; ++i) {
-      auto font = std::make_shared<Font>(system);
+    for (size_t i = 0; i < kFonts; ++i) {
+      LOGFONTW logfont{};
+      logfont.lfHeight = kStockFonts[i].height;
+      logfont.lfWeight = kStockFonts[i].weight;
+      logfont.lfCharSet = kStockFonts[i].charset;
+      logfont.lfPitchAndFamily = kStockFonts[i].pitch_and_family;
+      const std::u16string_view face(kStockFonts[i].face);
+      std::copy(face.begin(), face.end(), logfont.lfFaceName);
+      auto font = std::make_shared<Font>(logfont);
       font->stock = true;
       insert_object(font);
-      (*all)[i] = font;
+      (*all)[3 + i] = font;
     }
     return all;
   }();
@@ -45,10 +75,11 @@ std::shared_ptr<GdiObject> stock_drawing_object(int index) {
     case WHITE_PEN: return (*objects)[0];
     case BLACK_PEN: return (*objects)[1];
     case NULL_PEN: return (*objects)[2];
-    case SYSTEM_FONT: return (*objects)[3];
-    case DEVICE_DEFAULT_FONT: return (*objects)[4];
-    default: return nullptr;
+    default: break;
   }
+  for (size_t i = 0; i < kFonts; ++i)
+    if (kStockFonts[i].index == index) return (*objects)[3 + i];
+  return nullptr;
 }
 
 std::vector<RECTL> region_combine(const std::vector<RECTL>& a, const std::vector<RECTL>& b, int mode) {

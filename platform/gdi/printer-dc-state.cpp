@@ -11,25 +11,26 @@ using namespace kemaro::platform::gdi;
 
 namespace {
 
-// Runs `f` on the printer DC behind `hdc` under its lock; `failure` for
-// any other DC (the display and memory DCs keep no drawing state yet).
+// Runs `f` on the DC behind `hdc`: a printer DC under its own lock, any
+// other DC under the area's lock.
 template <typename R, typename F>
 R with_state(HDC hdc, R failure, F&& f) {
-  auto dc = find_printer_dc(hdc);
-  if (!dc) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return failure;
+  if (auto dc = find_printer_dc(hdc)) {
+    std::lock_guard lock(dc->lock);
+    if (dc->closed) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return failure;
+    }
+    return f(static_cast<DeviceContext&>(*dc));
   }
-  std::lock_guard lock(dc->lock);
-  if (dc->closed) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return failure;
-  }
+  GdiLock lock(gdi_mutex());
+  auto dc = lookup_as<DeviceContext>(hdc);
+  if (!dc) return failure;
   return f(*dc);
 }
 
 int set_drawing_mode(HDC hdc, int DrawingState::*field, int value, int low, int high) {
-  return with_state(hdc, 0, [&](PrinterDc& dc) {
+  return with_state(hdc, 0, [&](DeviceContext& dc) {
     if (value < low || value > high) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
@@ -40,19 +41,16 @@ int set_drawing_mode(HDC hdc, int DrawingState::*field, int value, int low, int 
   });
 }
 
-int clip_kind(const PrinterDc& dc) {
+int clip_kind(const DeviceContext& dc) {
   if (!dc.drawing.clipped) return SIMPLEREGION;
   return dc.drawing.clip.empty() ? NULLREGION : dc.drawing.clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 // The DC's clip combined with a rectangle in logical coordinates.
 int combine_clip(HDC hdc, int left, int top, int right, int bottom, int mode) {
-  return with_state(hdc, static_cast<int>(ERROR), [&](PrinterDc& dc) {
+  return with_state(hdc, static_cast<int>(ERROR), [&](DeviceContext& dc) {
     RECTL rect = device_rect(dc, left, top, right, bottom);
-    std::vector<RECTL> current =
-        dc.drawing.clipped ? dc.drawing.clip
-                           : std::vector<RECTL>{{0, 0, dc.surface_object ? dc.surface_object->sizlBitmap.cx : 0,
-                                                 dc.surface_object ? dc.surface_object->sizlBitmap.cy : 0}};
+    std::vector<RECTL> current = dc.drawing.clipped ? dc.drawing.clip : std::vector<RECTL>{device_extent(dc)};
     dc.drawing.clip = region_combine(current, {rect}, mode);
     dc.drawing.clipped = true;
     return clip_kind(dc);
@@ -83,15 +81,10 @@ bool select_drawing_object(DeviceContext& dc, HDC hdc, const std::shared_ptr<Gdi
   if (auto region = std::dynamic_pointer_cast<Region>(object)) {
     // A region selected is a copy as the clip region (SelectClipRgn); the
     // answer is the region's kind.
-    auto* printer = dynamic_cast<PrinterDc*>(&dc);
-    if (!printer) {
-      previous = reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SIMPLEREGION));
-      return true;
-    }
     (void)hdc;
-    printer->drawing.clipped = true;
-    printer->drawing.clip = region->rects;
-    previous = reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(clip_kind(*printer)));
+    dc.drawing.clipped = true;
+    dc.drawing.clip = region->rects;
+    previous = reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(clip_kind(dc)));
     return true;
   }
   return false;
@@ -100,7 +93,7 @@ bool select_drawing_object(DeviceContext& dc, HDC hdc, const std::shared_ptr<Gdi
 }  // namespace kemaro::platform::gdi
 
 int WINAPI SaveDC(HDC hdc) {
-  return with_state(hdc, 0, [&](PrinterDc& dc) {
+  return with_state(hdc, 0, [&](DeviceContext& dc) {
     DrawingState state = dc.drawing;
     GdiLock lock(gdi_mutex());
     state.pen = dc.pen;
@@ -114,7 +107,7 @@ int WINAPI SaveDC(HDC hdc) {
 }
 
 BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
-  return with_state(hdc, FALSE, [&](PrinterDc& dc) {
+  return with_state(hdc, FALSE, [&](DeviceContext& dc) {
     // A negative number counts back from the last save.
     const int count = static_cast<int>(dc.saved.size());
     const int level = nSavedDC < 0 ? count + 1 + nSavedDC : nSavedDC;
@@ -139,9 +132,9 @@ BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
 }
 
 int WINAPI SetROP2(HDC hdc, int rop2) { return set_drawing_mode(hdc, &DrawingState::rop2, rop2, R2_BLACK, R2_WHITE); }
-int WINAPI GetROP2(HDC hdc) { return with_state(hdc, 0, [](PrinterDc& dc) { return dc.drawing.rop2; }); }
+int WINAPI GetROP2(HDC hdc) { return with_state(hdc, 0, [](DeviceContext& dc) { return dc.drawing.rop2; }); }
 int WINAPI SetBkMode(HDC hdc, int mode) { return set_drawing_mode(hdc, &DrawingState::bk_mode, mode, TRANSPARENT, OPAQUE); }
-int WINAPI GetBkMode(HDC hdc) { return with_state(hdc, 0, [](PrinterDc& dc) { return dc.drawing.bk_mode; }); }
+int WINAPI GetBkMode(HDC hdc) { return with_state(hdc, 0, [](DeviceContext& dc) { return dc.drawing.bk_mode; }); }
 int WINAPI SetPolyFillMode(HDC hdc, int mode) {
   return set_drawing_mode(hdc, &DrawingState::fill_mode, mode, ALTERNATE, WINDING);
 }
@@ -150,7 +143,7 @@ int WINAPI SetArcDirection(HDC hdc, int dir) {
 }
 
 UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
-  return with_state(hdc, GDI_ERROR, [&](PrinterDc& dc) {
+  return with_state(hdc, GDI_ERROR, [&](DeviceContext& dc) {
     const UINT old = dc.drawing.text_align;
     dc.drawing.text_align = align;
     return old;
@@ -158,7 +151,7 @@ UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
 }
 
 int WINAPI SetMapMode(HDC hdc, int iMode) {
-  return with_state(hdc, 0, [&](PrinterDc& dc) {
+  return with_state(hdc, 0, [&](DeviceContext& dc) {
     if (iMode < MM_TEXT || iMode > MM_ANISOTROPIC) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
@@ -167,9 +160,9 @@ int WINAPI SetMapMode(HDC hdc, int iMode) {
     dc.drawing.map_mode = iMode;
     if (iMode == MM_ISOTROPIC && old != MM_ISOTROPIC && old != MM_ANISOTROPIC) {
       // The isotropic mode starts as MM_LOMETRIC does.
-      dc.drawing.window_ext = {static_cast<LONG>(dc.gdi_info.ulHorzSize * 10),
-                               static_cast<LONG>(dc.gdi_info.ulVertSize * 10)};
-      dc.drawing.viewport_ext = {static_cast<LONG>(dc.gdi_info.ulHorzRes), -static_cast<LONG>(dc.gdi_info.ulVertRes)};
+      const DeviceSize size = device_size(dc);
+      dc.drawing.window_ext = {size.width_mm * 10, size.height_mm * 10};
+      dc.drawing.viewport_ext = {size.width_pixels, -size.height_pixels};
     } else if (iMode == MM_TEXT) {
       dc.drawing.window_ext = dc.drawing.viewport_ext = {1, 1};
     }
@@ -177,12 +170,12 @@ int WINAPI SetMapMode(HDC hdc, int iMode) {
   });
 }
 
-int WINAPI GetMapMode(HDC hdc) { return with_state(hdc, 0, [](PrinterDc& dc) { return dc.drawing.map_mode; }); }
+int WINAPI GetMapMode(HDC hdc) { return with_state(hdc, 0, [](DeviceContext& dc) { return dc.drawing.map_mode; }); }
 
 namespace {
 
 BOOL set_point(HDC hdc, POINT DrawingState::*field, int x, int y, LPPOINT old) {
-  return with_state(hdc, FALSE, [&](PrinterDc& dc) {
+  return with_state(hdc, FALSE, [&](DeviceContext& dc) {
     if (old) *old = dc.drawing.*field;
     dc.drawing.*field = {x, y};
     return TRUE;
@@ -190,7 +183,7 @@ BOOL set_point(HDC hdc, POINT DrawingState::*field, int x, int y, LPPOINT old) {
 }
 
 BOOL set_extent(HDC hdc, SIZE DrawingState::*field, int x, int y, LPSIZE old) {
-  return with_state(hdc, FALSE, [&](PrinterDc& dc) {
+  return with_state(hdc, FALSE, [&](DeviceContext& dc) {
     if (old) *old = dc.drawing.*field;
     // Extents count only in the scalable modes, and never 0.
     if (dc.drawing.map_mode != MM_ISOTROPIC && dc.drawing.map_mode != MM_ANISOTROPIC) return TRUE;
@@ -219,7 +212,7 @@ BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
 }
 
 int WINAPI SetGraphicsMode(HDC hdc, int iMode) {
-  return with_state(hdc, 0, [&](PrinterDc& dc) {
+  return with_state(hdc, 0, [&](DeviceContext& dc) {
     if (iMode != GM_COMPATIBLE && iMode != GM_ADVANCED) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
@@ -234,7 +227,7 @@ int WINAPI SetGraphicsMode(HDC hdc, int iMode) {
 }
 
 BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* lpxf) {
-  return with_state(hdc, FALSE, [&](PrinterDc& dc) {
+  return with_state(hdc, FALSE, [&](DeviceContext& dc) {
     if (!lpxf || dc.drawing.graphics_mode != GM_ADVANCED || !invertible(*lpxf)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -245,7 +238,7 @@ BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* lpxf) {
 }
 
 BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode) {
-  return with_state(hdc, FALSE, [&](PrinterDc& dc) {
+  return with_state(hdc, FALSE, [&](DeviceContext& dc) {
     if (dc.drawing.graphics_mode != GM_ADVANCED || (mode != MWT_IDENTITY && !lpxf)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -267,7 +260,7 @@ BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode) {
 }
 
 BOOL WINAPI GetWorldTransform(HDC hdc, LPXFORM lpxf) {
-  return with_state(hdc, FALSE, [&](PrinterDc& dc) {
+  return with_state(hdc, FALSE, [&](DeviceContext& dc) {
     if (!lpxf) return FALSE;
     *lpxf = dc.drawing.world;
     return TRUE;
@@ -275,7 +268,7 @@ BOOL WINAPI GetWorldTransform(HDC hdc, LPXFORM lpxf) {
 }
 
 BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c) {
-  return with_state(hdc, FALSE, [&](PrinterDc& dc) {
+  return with_state(hdc, FALSE, [&](DeviceContext& dc) {
     if (!lppt || c < 0) return FALSE;
     const Matrix m = device_matrix(dc);
     for (int i = 0; i < c; ++i) {
@@ -287,7 +280,7 @@ BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c) {
 }
 
 int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
-  return with_state(hdc, static_cast<int>(ERROR), [&](PrinterDc& dc) {
+  return with_state(hdc, static_cast<int>(ERROR), [&](DeviceContext& dc) {
     if (!hrgn) {
       // No region: nothing is clipped.
       dc.drawing.clipped = false;

@@ -4,73 +4,30 @@
 // with their device positions (the font's advances, or the caller's
 // spacing), the reference point placed as the text alignment says. A
 // surface that does not hook text has the engine draw it (EngTextOut).
-#include <fontconfig/fontconfig.h>
-
 #include <cmath>
 #include <numbers>
 #include <optional>
 #include <string>
 
 #include "core/utf.h"
+#include "gdi/gdi-font-face.h"
+#include "gdi/gdi-raster.h"
 #include "gdi/gdi-draw-objects.h"
 #include "gdi/printer-dc-draw.h"
 #include "win/errors.h"
-
-namespace kemaro::platform::gdi {
-namespace {
-
-struct FontFile {
-  std::string path;
-  int index = 0;
-};
-
-// The installed font fontconfig finds for a LOGFONTW: its face name, else
-// the generic family its pitch and family ask for; its weight and slant.
-std::optional<FontFile> match_font(const LOGFONTW& logfont) {
-  FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return std::nullopt;
-  std::u16string_view face(logfont.lfFaceName);
-  face = face.substr(0, face.find(u'\0'));
-  std::string family = kemaro::platform::to_utf8(face);
-  if (family.empty() || family == "System") {
-    const BYTE pitch_family = logfont.lfPitchAndFamily;
-    const BYTE kind = pitch_family & 0xF0;
-    family = (pitch_family & 0x03) == 1 || kind == 0x30 ? "monospace" : kind == 0x10 ? "serif" : "sans-serif";
-  }
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  const int weight = logfont.lfWeight > 0 ? static_cast<int>(logfont.lfWeight) : 400;
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-  FcPatternAddInteger(pattern, FC_SLANT, logfont.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return std::nullopt;
-  FontFile file;
-  FcChar8* path = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
-    file.path = reinterpret_cast<const char*>(path);
-  FcPatternGetInteger(match, FC_INDEX, 0, &file.index);
-  FcPatternDestroy(match);
-  if (file.path.empty()) return std::nullopt;
-  return file;
-}
-
-}  // namespace
-}  // namespace kemaro::platform::gdi
 
 using namespace kemaro::platform::gdi;
 namespace ddi = kemaro::platform::ddi;
 
 BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
                         const INT* lpDx) {
-  auto dc_object = find_printer_dc(hdc);
-  if (!dc_object) {
-    SetLastError(ERROR_INVALID_HANDLE);
+  if (c > 0 && !lpString) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  auto dc_object = find_printer_dc(hdc);
+  // The display and memory DCs draw the text themselves.
+  if (!dc_object) return raster_text_out(hdc, x, y, options, lprect, lpString, c, lpDx) ? TRUE : FALSE;
   if (c > 0 && !lpString) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

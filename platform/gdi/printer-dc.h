@@ -47,25 +47,6 @@ struct RenderingLibrary {
   }
 };
 
-// What GDI keeps of a DC for drawing (SaveDC saves all of it).
-struct DrawingState {
-  std::shared_ptr<GdiObject> pen, brush, font;
-  COLORREF text_colour = 0, bk_colour = 0xFFFFFF;
-  POINT position{0, 0};
-  int rop2 = R2_COPYPEN;
-  int bk_mode = OPAQUE;
-  int fill_mode = ALTERNATE;
-  int arc_direction = AD_COUNTERCLOCKWISE;
-  UINT text_align = TA_LEFT | TA_TOP;
-  int map_mode = MM_TEXT;
-  int graphics_mode = GM_COMPATIBLE;
-  POINT window_org{0, 0}, viewport_org{0, 0};
-  SIZE window_ext{1, 1}, viewport_ext{1, 1};
-  XFORM world{1, 0, 0, 1, 0, 0};
-  bool clipped = false;        // a clip region is set
-  std::vector<RECTL> clip;     // its rectangles in device pixels
-};
-
 class PrinterDc : public DeviceContext {
  public:
   PrinterDc() : DeviceContext(Kind::dc) {}
@@ -94,10 +75,8 @@ class PrinterDc : public DeviceContext {
   bool job_failed = false;  // a page call failed: EndDoc ends the job as aborted
   bool closed = false;      // DeleteDC ran: every later call fails
 
-  // Drawing: the state beyond DeviceContext's, the states SaveDC kept and
-  // the path BeginPath is building.
-  DrawingState drawing;
-  std::vector<DrawingState> saved;
+  // Drawing: the path BeginPath is building (the drawing state and the
+  // states SaveDC kept are DeviceContext's).
   bool path_open = false;   // between BeginPath and EndPath
   bool path_ready = false;  // EndPath closed it: StrokePath and FillPath take it
   bool path_move_pending = true;  // the next line starts a new figure

@@ -1024,8 +1024,11 @@ TEST_F(PrinterDcTest, DrawingNeedsADcThatCanDraw) {
   EXPECT_FALSE(LineTo(ic, 5, 5));
   EXPECT_TRUE(read_log().empty());
   EXPECT_TRUE(DeleteDC(ic));
+  // The display draws on its own surface, nothing reaches a driver.
   HDC display = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
-  EXPECT_FALSE(Rectangle(display, 0, 0, 10, 10));
+  clear_log();
+  EXPECT_TRUE(Rectangle(display, 0, 0, 10, 10));
+  EXPECT_TRUE(read_log().empty());
   DeleteDC(display);
 }
 

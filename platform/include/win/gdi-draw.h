@@ -2,8 +2,8 @@
 // coordinate spaces (map modes, world transforms), lines, curves, shapes,
 // paths, bit block transfers of DIBs, and text. On a printer DC every call
 // becomes the DDI calls GDI makes of the printer's rendering library
-// (docs/ddi.md); the display and memory DCs draw none of them yet and
-// answer FALSE (0 for the text calls).
+// (docs/ddi.md); the display, window and memory DCs rasterise them onto
+// their surface (docs/ddi.md, "Drawing in windows and memory DCs").
 #pragma once
 
 #include "win/gdi-fonts.h"
