@@ -18,6 +18,9 @@ namespace kemaro::platform::ui {
 void note_proc_width(WNDPROC proc, bool unicode);
 std::shared_ptr<WindowClass> lookup_class(LPCWSTR name, HINSTANCE instance);
 ATOM register_predefined_class(const WNDCLASSEXW& c);
+namespace controls {
+void register_control_classes();
+}
 }  // namespace kemaro::platform::ui
 
 using namespace kemaro::platform;
@@ -360,6 +363,8 @@ void register_system_classes() {
       c.lpszClassName = p.name;
       register_predefined_class(c);
     }
+    // The standard controls put their own procedures on their classes.
+    controls::register_control_classes();
   });
 }
 

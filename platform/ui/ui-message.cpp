@@ -229,6 +229,15 @@ bool peek(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, UINT
         if (target && find_window_quiet(target)) out->hwnd = target;
       }
       if (remove) list->erase(it);
+      // While a window of the thread holds the mouse capture, the mouse's
+      // messages go to it, with the point in its client coordinates.
+      if (input && out->message >= WM_MOUSEFIRST && out->message <= WM_MOUSELAST && out->message != WM_MOUSEWHEEL &&
+          q->capture && q->capture != out->hwnd && find_window_quiet(q->capture)) {
+        POINT p = out->pt;
+        ScreenToClient(q->capture, &p);
+        out->hwnd = q->capture;
+        out->lParam = MAKELPARAM(p.x, p.y);
+      }
       note_retrieved(q, *out);
       if (input && remove) {
         lock.unlock();

@@ -142,6 +142,9 @@ std::vector<std::shared_ptr<Window>> top_level_windows();
 // messages for a procedure of the other width), catching what it throws.
 LRESULT call_window(const std::shared_ptr<Window>& window, UINT msg, WPARAM wparam, LPARAM lparam, bool unicode);
 LRESULT call_proc(WNDPROC proc, bool proc_unicode, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool unicode);
+// The width (true: wide) in which the message being handled reached its
+// procedure: the caller's, unless the layer translated its text.
+bool message_unicode();
 // Sends in the caller's width, across threads as Windows does.
 LRESULT send_message(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool unicode);
 // Handles the sent messages from other threads waiting for the calling

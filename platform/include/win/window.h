@@ -739,4 +739,7 @@ WINBASEAPI BOOL WINAPI UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const REC
 WINBASEAPI BOOL WINAPI EqualRect(const RECT* lprc1, const RECT* lprc2);
 WINBASEAPI BOOL WINAPI CopyRect(LPRECT lprcDst, const RECT* lprcSrc);
 
+// The standard controls (Button, Edit, Static, ListBox, ComboBox, ScrollBar).
+#include "win/controls.h"
+// The dialog manager.
 #include "win/dialog.h"
