@@ -95,11 +95,11 @@ TEST_F(DialogTest, DialogUnitsComeFromTheDialogFont) {
   RECT units{0, 0, 4, 8};
   ASSERT_TRUE(MapDialogRect(dlg, &units));
   const int bx = units.right, by = units.bottom;
-  // The 8-point dialog face: a few pixels a character, a cell of 12-15.
-  EXPECT_GE(bx, 5);
-  EXPECT_LE(bx, 8);
-  EXPECT_GE(by, 12);
-  EXPECT_LE(by, 15);
+  // The 8-point dialog face stands for DejaVu Sans: its letters average 7
+  // units of (x / 26 + 1) / 2 and its cell is 13 pixels high, the same on
+  // every run with the installed font.
+  EXPECT_EQ(bx, 7);
+  EXPECT_EQ(by, 13);
   // The client area is the template's size, each control its rectangle.
   RECT client;
   GetClientRect(dlg, &client);
