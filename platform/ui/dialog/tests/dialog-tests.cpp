@@ -427,3 +427,51 @@ TEST_F(DialogTest, TabAndGroupOrderSkipHiddenDisabledAndNonStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wait dialog: its timer and a worker thread both reach it while its
+// modal loop runs, as the system's progress and wait dialogs rely on.
+TEST_F(DialogTest, TheModalLoopServesTimersAndOtherThreads) {
+  dialog_handler() = [](HWND h, UINT msg, WPARAM w, LPARAM, INT_PTR*) {
+    if (msg == WM_INITDIALOG) SetTimer(h, 9, 5000, nullptr);
+    if (msg == WM_TIMER && w == 9) {
+      KillTimer(h, 9);
+      EndDialog(h, 9);
+    }
+    return false;
+  };
+  const ULONGLONG before = GetTickCount64();
+  EXPECT_EQ(DialogBoxParamW(module_, kOrderForm, main_, dialog_proc, 0), 9);
+  EXPECT_GE(GetTickCount64() - before, 5000u);  // the idle loop skipped the clock to the timer
+  EXPECT_TRUE(kemaro::platform::stall_history().empty());
+
+  // A worker sends to the dialog; the answer comes from the loop's thread.
+  static HWND target;
+  static DWORD answered_on;
+  target = nullptr;
+  answered_on = 0;
+  dialog_handler() = [](HWND h, UINT msg, WPARAM, LPARAM, INT_PTR*) {
+    if (msg == WM_INITDIALOG) target = h;
+    if (msg == WM_USER + 20) {
+      answered_on = GetCurrentThreadId();
+      EndDialog(h, 20);
+    }
+    return false;
+  };
+  kemaro::platform::on_modal_idle(u"#100", [](HWND) {
+    HANDLE worker = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+          SendMessageW(target, WM_USER + 20, 0, 0);
+          return 0;
+        },
+        nullptr, 0, nullptr);
+    CloseHandle(worker);
+  });
+  EXPECT_EQ(DialogBoxParamW(module_, kOrderForm, main_, dialog_proc, 0), 20);
+  EXPECT_EQ(answered_on, GetCurrentThreadId());
+  EXPECT_TRUE(kemaro::platform::stall_history().empty());
+}
+
+}  // namespace
