@@ -173,10 +173,9 @@ void paint(HWND hwnd, ButtonState& s, HDC hdc) {
     for (int row = 0; row < box; ++row) {
       const int hw = half_widths[row];
       const int cx = square.left + 6;
-      fill_colour(hdc, RECT{cx - hw, square.top + row, cx + hw + 1, square.top + row + 1},
-                  row < 6 ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
+      fill_colour(hdc, RECT{cx - hw, square.top + row, cx + hw + 1, square.top + row + 1}, COLOR_BTNSHADOW);
       if (row > 0 && row < box - 1) {
-        const int inner = half_widths[row] - 1;
+        const int inner = row == 1 || row == box - 2 ? half_widths[row] - 2 : half_widths[row] - 1;
         fill(hdc, RECT{cx - inner, square.top + row, cx + inner + 1, square.top + row + 1}, field);
       }
     }

@@ -14,10 +14,6 @@
 #include "win/errors.h"
 #include "win/gdi-draw.h"
 
-namespace kemaro::platform::gdi {
-void draw_plain_text(HDC hdc, const RECT& box, std::u16string_view text, COLORREF colour, bool centred);
-}
-
 namespace kemaro::platform::ui {
 std::shared_ptr<WindowClass> lookup_class(LPCWSTR name, HINSTANCE instance);
 }
@@ -143,11 +139,32 @@ std::u16string without_prefix(std::u16string_view text) {
   return out;
 }
 
-// One line drawn at the box's top left (no wrapping).
-void draw_run(HDC hdc, HFONT, int x, int y, int right, int bottom, std::u16string_view text, COLORREF colour) {
+// The font a control paints with: its own, or the default GUI font for a
+// control nobody gave one.
+HFONT effective(HFONT font) { return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+// A DC of the calling thread for measuring text.
+HDC measure_dc() {
+  thread_local struct Holder {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ~Holder() {
+      if (dc) DeleteDC(dc);
+    }
+  } holder;
+  return holder.dc;
+}
+
+// One line drawn at the box's top left (no wrapping), clipped to the box.
+void draw_run(HDC hdc, HFONT font, int x, int y, int right, int bottom, std::u16string_view text, COLORREF colour) {
   if (text.empty()) return;
-  RECT box{x, y, right, bottom};
-  gdi::draw_plain_text(hdc, box, text, colour, false);
+  const int saved = SaveDC(hdc);
+  SelectObject(hdc, effective(font));
+  SetBkMode(hdc, TRANSPARENT);
+  SetTextColor(hdc, colour);
+  SetTextAlign(hdc, 0);
+  RECT clip{x, y, right, bottom};
+  ExtTextOutW(hdc, x, y, ETO_CLIPPED, &clip, text.data(), static_cast<UINT>(text.size()), nullptr);
+  RestoreDC(hdc, saved);
 }
 
 std::vector<std::u16string> wrap_lines(HFONT font, std::u16string_view text, int width, bool wrap) {
@@ -192,20 +209,29 @@ std::vector<std::u16string> wrap_lines(HFONT font, std::u16string_view text, int
 
 }  // namespace
 
-int text_width(HFONT, std::u16string_view text) {
-  // The plain face's advance is close to 6 pixels a character at the
-  // dialog size; the layout only needs to be stable.
-  int w = 0;
+int text_width(HFONT font, std::u16string_view text) {
+  if (text.empty()) return 0;
+  // Tabs are the callers' to place: they measure as nothing.
+  std::u16string plain;
   for (char16_t c : text) {
-    if (c == u'\t') continue;
-    w += (c == u'i' || c == u'l' || c == u'j' || c == u'.' || c == u',' || c == u'\'' || c == u' ') ? 3
-         : (c >= u'A' && c <= u'Z') || c == u'm' || c == u'w'                                      ? 8
-                                                                                                   : 6;
+    if (c != u'\t') plain += c;
   }
-  return w;
+  HDC dc = measure_dc();
+  HGDIOBJ old = SelectObject(dc, effective(font));
+  SIZE size{0, 0};
+  GetTextExtentPoint32W(dc, plain.data(), static_cast<int>(plain.size()), &size);
+  SelectObject(dc, old);
+  return size.cx;
 }
 
-int text_height(HFONT) { return 13; }
+int text_height(HFONT font) {
+  HDC dc = measure_dc();
+  HGDIOBJ old = SelectObject(dc, effective(font));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  return tm.tmHeight > 0 ? tm.tmHeight : 13;
+}
 
 SIZE base_units(HFONT font) {
   static const std::u16string letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";

@@ -1,0 +1,100 @@
+// What the controls paint: every kind on one window, legible in the plain
+// classic style. The picture is written to the test's data root (and to
+// $KEMARO_CONTROLS_SHOT when set, for a person to look at).
+#include <cstdlib>
+#include <filesystem>
+
+#include "controls-test-support.h"
+
+using namespace controls_test;
+
+namespace {
+
+class LookTest : public ControlTest {};
+
+// Dark pixels (text) inside a rectangle of the capture.
+int dark_pixels(const kemaro::platform::WindowCapture& shot, RECT r) {
+  int n = 0;
+  for (int y = std::max<LONG>(0, r.top); y < std::min<LONG>(shot.height, r.bottom); ++y) {
+    for (int x = std::max<LONG>(0, r.left); x < std::min<LONG>(shot.width, r.right); ++x) {
+      const uint32_t p = shot.at(x, y);
+      if (((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60) ++n;
+    }
+  }
+  return n;
+}
+
+TEST_F(LookTest, EveryKindPaintsItsTextAndFrames) {
+  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  struct Item {
+    const char16_t* cls;
+    const char16_t* text;
+    DWORD style;
+    RECT r;
+    DWORD ex = 0;
+  };
+  const Item items[] = {
+      {u"Button", u"Paper", BS_GROUPBOX, {8, 4, 190, 96}},
+      {u"Button", u"&A4", BS_AUTORADIOBUTTON | WS_GROUP, {16, 22, 100, 38}},
+      {u"Button", u"Letter", BS_AUTORADIOBUTTON, {16, 40, 100, 56}},
+      {u"Button", u"Duplex", BS_AUTOCHECKBOX, {16, 64, 120, 80}},
+      {u"Static", u"Copies:", SS_LEFT, {200, 10, 260, 24}},
+      {u"Edit", u"12", ES_AUTOHSCROLL | ES_NUMBER, {262, 6, 380, 26}, WS_EX_CLIENTEDGE},
+      {u"Edit", u"secret", ES_PASSWORD | ES_AUTOHSCROLL, {262, 32, 380, 52}, WS_EX_CLIENTEDGE},
+      {u"ListBox", u"", LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT, {8, 104, 190, 190}, WS_EX_CLIENTEDGE},
+      {u"ComboBox", u"", CBS_DROPDOWNLIST, {200, 64, 380, 200}},
+      {u"ComboBox", u"", CBS_DROPDOWN | CBS_AUTOHSCROLL, {200, 96, 380, 200}},
+      {u"ScrollBar", u"", SBS_HORZ, {200, 130, 380, 147}},
+      {u"ScrollBar", u"", SBS_VERT, {360, 154, 377, 250}},
+      {u"Edit", u"Status: printing page 2 of 5\r\nThe printer is ready.", ES_MULTILINE | ES_READONLY,
+       {8, 198, 350, 240}, WS_EX_CLIENTEDGE},
+      {u"Button", u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, {200, 160, 275, 183}},
+      {u"Button", u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, {280, 160, 355, 183}},
+  };
+  std::vector<HWND> made;
+  int id = 100;
+  for (const Item& it : items) {
+    HWND h = make(it.cls, it.text, it.style, id++, it.r, it.ex);
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    made.push_back(h);
+  }
+  SendMessageW(made[1], BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(made[3], BM_SETCHECK, BST_CHECKED, 0);
+  const INT stops[] = {60};
+  SendMessageW(made[7], LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(stops));
+  for (const char16_t* t : {u"HP LaserJet\tReady", u"Kemaro 5100\tPrinting", u"Office\tOffline"})
+    SendMessageW(made[7], LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  SendMessageW(made[7], LB_SETCURSEL, 1, 0);
+  for (const char16_t* t : {u"A4", u"Letter", u"Legal"}) {
+    SendMessageW(made[8], CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    SendMessageW(made[9], CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  }
+  SendMessageW(made[8], CB_SETCURSEL, 1, 0);
+  SendMessageW(made[9], CB_SETCURSEL, 2, 0);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 100, 20, 40, 0};
+  SetScrollInfo(made[10], SB_CTL, &si, TRUE);
+  SetScrollInfo(made[11], SB_CTL, &si, TRUE);
+  SetFocus(made[5]);
+  pump();
+  auto shot = kemaro::platform::capture_window(parent_);
+  ASSERT_GT(shot.width, 0);
+  const char* root = std::getenv("KEMARO_ROOT");
+  if (root) EXPECT_TRUE(kemaro::platform::screenshot(parent_, std::filesystem::path(root) / "controls.png"));
+  if (const char* extra = std::getenv("KEMARO_CONTROLS_SHOT")) kemaro::platform::screenshot(parent_, extra);
+  // Each control with a text shows dark text pixels inside itself.
+  for (size_t i : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 12u, 13u, 14u}) {
+    RECT r;
+    GetWindowRect(made[i], &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(parent_, &p);
+    RECT client_origin{0, 0, 0, 0};
+    GetWindowRect(parent_, &client_origin);
+    POINT c{0, 0};
+    ClientToScreen(parent_, &c);
+    const int dx = c.x - client_origin.left, dy = c.y - client_origin.top;
+    RECT in_shot{p.x + dx, p.y + dy, p.x + dx + (r.right - r.left), p.y + dy + (r.bottom - r.top)};
+    EXPECT_GT(dark_pixels(shot, in_shot), 10) << "control " << i;
+  }
+}
+
+}  // namespace
