@@ -82,6 +82,12 @@ BOOL transfer(HDC hdcDest, BlitArea dest, HDC hdcSrc, BlitArea src, DWORD rop, c
     }
     return TRUE;
   }
+  // A palette colour of the brush is looked up in the DC's palette.
+  Brush resolved(BS_SOLID, 0);
+  if (brush && brush->style == BS_SOLID && (brush->colour & 0xFF000000u)) {
+    resolved.colour = colorref_of(resolve_colour(*dc, brush->colour));
+    brush = &resolved;
+  }
   for (const RECT& clip : view.clips) {
     const BlitTarget target{surface, dc->text_colour, dc->bk_colour, &clip};
     if (!blit(target, dest, source.bitmap ? &source : nullptr, &src, rop, dc->stretch_mode, brush)) return FALSE;

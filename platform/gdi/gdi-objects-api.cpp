@@ -151,5 +151,6 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
-  return static_cast<HBRUSH>(insert_object(std::make_shared<Brush>(BS_SOLID, color & 0x00FFFFFF)));
+  // PALETTEINDEX and PALETTERGB keep their flag: the DC resolves them.
+  return static_cast<HBRUSH>(insert_object(std::make_shared<Brush>(BS_SOLID, color & 0x03FFFFFF)));
 }

@@ -224,10 +224,15 @@ std::vector<double> dashes_of(DWORD style) {
   }
 }
 
-void trace(cairo_t* cr, const std::vector<ddi::PathFigure>& figures, const RasterView& view, double ox, double oy) {
-  // Device coordinates name pixels; the path runs through their centres.
-  auto x = [&](const POINTFIX& p) { return view.surface_x(p.x / 16.0 + 0.5) - ox; };
-  auto y = [&](const POINTFIX& p) { return view.surface_y(p.y / 16.0 + 0.5) - oy; };
+// Traces figures in device space, shifted so that (ox, oy) is the mask's
+// corner. Device coordinates name pixels; the path runs through their
+// centres. A wide stroke is nudged by a hair, so that an even pen width
+// puts its odd pixel on the same side every time instead of on whichever
+// side rounding picks.
+void trace(cairo_t* cr, const std::vector<ddi::PathFigure>& figures, double ox, double oy, bool stroke) {
+  const double nudge = stroke ? 1.0 / 64 : 0;
+  auto x = [&](const POINTFIX& p) { return p.x / 16.0 + 0.5 + nudge - ox; };
+  auto y = [&](const POINTFIX& p) { return p.y / 16.0 + 0.5 + nudge - oy; };
   for (const auto& figure : figures) {
     cairo_move_to(cr, x(figure.start), y(figure.start));
     for (const auto& segment : figure.segments) {
@@ -276,21 +281,29 @@ bool raster_figures(DeviceContext& dc, const std::vector<ddi::PathFigure>& figur
     for (const auto& segment : figure.segments)
       for (const auto& p : segment.points) take(p);
   }
+  // The mask covers the figures' device pixels within the clip; a mirrored
+  // DC gets the mask flipped, so that it is the exact mirror image.
   const double grow = width + 2;
-  const double xa = view.surface_x(l / 16.0), xb = view.surface_x(r / 16.0);
-  RECT area{static_cast<LONG>(std::floor(std::min(xa, xb) - grow)), static_cast<LONG>(std::floor(view.surface_y(t / 16.0) - grow)),
-            static_cast<LONG>(std::ceil(std::max(xa, xb) + grow)) + 1,
-            static_cast<LONG>(std::ceil(view.surface_y(b / 16.0) + grow)) + 1};
-  area = intersect(area, view.bounds());
+  RECT area{static_cast<LONG>(std::floor(l / 16.0 - grow)), static_cast<LONG>(std::floor(t / 16.0 - grow)),
+            static_cast<LONG>(std::ceil(r / 16.0 + grow)) + 1, static_cast<LONG>(std::ceil(b / 16.0 + grow)) + 1};
+  const RECT visible = view.bounds();
+  RECT device_visible{visible.left - view.origin.x, visible.top - view.origin.y, visible.right - view.origin.x,
+                      visible.bottom - view.origin.y};
+  if (view.mirrored)
+    device_visible = RECT{view.mirror_width - device_visible.right, device_visible.top,
+                          view.mirror_width - device_visible.left, device_visible.bottom};
+  area = intersect(area, device_visible);
   if (empty(area)) return true;
   const int w = area.right - area.left, h = area.bottom - area.top;
+  const LONG surface_left = view.mirrored ? view.origin.x + view.mirror_width - area.right : view.origin.x + area.left;
+  const LONG surface_top = view.origin.y + area.top;
 
   auto make_mask = [&](bool stroking, const std::vector<double>* dashes) {
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> image(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return image;
     std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(image.get()));
     cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
-    trace(cr.get(), figures, view, area.left, area.top);
+    trace(cr.get(), figures, area.left, area.top, stroking && wide);
     cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
     if (stroking) {
       cairo_set_line_width(cr.get(), width);
@@ -312,12 +325,17 @@ bool raster_figures(DeviceContext& dc, const std::vector<ddi::PathFigure>& figur
       cairo_fill(cr.get());
     }
     cairo_surface_flush(image.get());
+    if (view.mirrored) {
+      unsigned char* data = cairo_image_surface_get_data(image.get());
+      const int stride = cairo_image_surface_get_stride(image.get());
+      for (int y = 0; y < h; ++y) std::reverse(data + static_cast<size_t>(y) * stride, data + static_cast<size_t>(y) * stride + w);
+    }
     return image;
   };
   auto apply = [&](cairo_surface_t* image, const std::function<std::optional<uint32_t>(LONG, LONG)>& colour) {
     if (!image || cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return false;
-    paint_mask(view, cairo_image_surface_get_data(image), cairo_image_surface_get_stride(image), area.left, area.top, w,
-               h, colour, dc.drawing.rop2);
+    paint_mask(view, cairo_image_surface_get_data(image), cairo_image_surface_get_stride(image), surface_left,
+               surface_top, w, h, colour, dc.drawing.rop2);
     return true;
   };
 

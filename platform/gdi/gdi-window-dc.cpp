@@ -136,9 +136,14 @@ int WINAPI ReleaseDC(HWND, HDC hDC) {
   GdiLock lock(gdi_mutex());
   auto dc = lookup_as<DeviceContext>(hDC);
   if (!dc || dc->memory()) return 0;
+  // Everything selected is free again (a font or pen the caller selected
+  // can be deleted once the DC is released).
   reselect(dc->bitmap, std::shared_ptr<Bitmap>());
   reselect(dc->brush, std::shared_ptr<Brush>());
   reselect(dc->palette, std::shared_ptr<Palette>());
+  reselect(dc->pen, std::shared_ptr<GdiObject>());
+  reselect(dc->font, std::shared_ptr<GdiObject>());
+  dc->saved.clear();
   remove_object(hDC);
   return 1;
 }

@@ -196,7 +196,8 @@ HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
   const DWORD width = static_cast<DWORD>(std::max(cWidth, 0));
   pen->style = width > 1 && iStyle >= PS_DASH && iStyle <= PS_DASHDOTDOT ? PS_SOLID : static_cast<DWORD>(iStyle);
   pen->width = width;
-  pen->colour = color & 0x00FFFFFF;
+  // PALETTEINDEX and PALETTERGB keep their flag: the DC resolves them.
+  pen->colour = color & 0x03FFFFFF;
   return insert_pen(std::move(pen));
 }
 

@@ -297,3 +297,4 @@ WINBASEAPI BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 #include "win/gdi-draw.h"
 #include "win/gdi-print.h"
 #include "win/gdi-text.h"
+#include "win/system-metrics.h"
