@@ -418,26 +418,4 @@ void register_control_classes() {
 using namespace kemaro::platform::ui;
 using namespace kemaro::platform::ui::controls;
 
-// ---- DrawFocusRect ------------------------------------------------------------------------
-
-BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc) {
-  if (!hDC || !lprc) return FALSE;
-  const RECT r = *lprc;
-  if (r.right <= r.left || r.bottom <= r.top) return TRUE;
-  // Every other pixel of the border inverted, so that a second call
-  // restores the picture.
-  auto flip = [&](int x, int y) {
-    COLORREF c = GetPixel(hDC, x, y);
-    if (c == CLR_INVALID) return;
-    SetPixel(hDC, x, y, RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c)));
-  };
-  for (int x = r.left; x < r.right; x += 2) {
-    flip(x, r.top);
-    if (r.bottom - 1 > r.top) flip(x, r.bottom - 1);
-  }
-  for (int y = r.top + 2; y < r.bottom - 1; y += 2) {
-    flip(r.left, y);
-    if (r.right - 1 > r.left) flip(r.right - 1, y);
-  }
-  return TRUE;
-}
+// DrawFocusRect comes from the gdi area (gdi-system.cpp).
