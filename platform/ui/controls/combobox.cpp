@@ -341,8 +341,15 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
       m.reset(owner_of(hwnd));
       drop_state(hwnd);
       return DefWindowProcW(hwnd, msg, wparam, lparam);
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: {
+      // While the list is dropped, Enter and Escape belong to it (they pick
+      // or cancel), so a dialog hands them over instead of acting.
+      LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+      const auto* key = reinterpret_cast<const MSG*>(lparam);
+      if (key && key->message == WM_KEYDOWN && (key->wParam == VK_ESCAPE || key->wParam == VK_RETURN) && s.dropped)
+        code |= DLGC_WANTMESSAGE;
+      return code;
+    }
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {

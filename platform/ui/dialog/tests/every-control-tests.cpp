@@ -157,10 +157,17 @@ HWND dropped_list() {
   return found;
 }
 
-// The middle of row `index` of a list (a list box or a dropped list).
+// The middle of row `index` of a list box.
 POINT row_point(HWND list, int index) {
   const int height = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
   const int top = static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+  return POINT{10, (index - top) * height + height / 2};
+}
+
+// The middle of row `index` of a combo box's dropped list.
+POINT dropped_row_point(HWND combo, int index) {
+  const int height = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+  const int top = static_cast<int>(SendMessageW(combo, CB_GETTOPINDEX, 0, 0));
   return POINT{10, (index - top) * height + height / 2};
 }
 
@@ -264,10 +271,10 @@ TEST_F(EveryControlTest, APersonFillsInTheDialogAndEveryNotificationArrivesInOrd
       {"a click opens the list", [&](HWND dlg) { click(item(dlg, 1105)); }, {"1105 CBN_DROPDOWN"},
        [](HWND dlg) { EXPECT_TRUE(SendDlgItemMessageW(dlg, 1105, CB_GETDROPPEDSTATE, 0, 0)); }},
       {"a click on Tray 2 picks it",
-       [](HWND) {
+       [](HWND dlg) {
          HWND list = dropped_list();
          ASSERT_TRUE(list);
-         click_at(list, row_point(list, 2));
+         click_at(list, dropped_row_point(GetDlgItem(dlg, 1105), 2));
        },
        {"1105 CBN_SELENDOK", "1105 CBN_CLOSEUP", "1105 CBN_SELCHANGE"},
        [](HWND dlg) {
@@ -290,14 +297,14 @@ TEST_F(EveryControlTest, APersonFillsInTheDialogAndEveryNotificationArrivesInOrd
        [](HWND dlg) { EXPECT_EQ(text_of(dlg, 1106), u"Al"); }},
       {"a click on Bond in the list box",
        [&](HWND dlg) { click_at(item(dlg, 1107), row_point(item(dlg, 1107), 1)); },
-       {"1106 CBN_KILLFOCUS", "1107 LBN_SELCHANGE"},
+       {"1106 CBN_KILLFOCUS", "1107 LBN_SETFOCUS", "1107 LBN_SELCHANGE"},
        [](HWND dlg) { EXPECT_EQ(SendDlgItemMessageW(dlg, 1107, LB_GETCURSEL, 0, 0), 1); }},
       {"a double click on Glossy",
        [&](HWND dlg) { double_click_at(item(dlg, 1107), row_point(item(dlg, 1107), 2)); },
        {"1107 LBN_SELCHANGE", "1107 LBN_DBLCLK"}},
       {"Tab to the scroll bar, Right arrow: the bar asks, its thumb stays",
        [](HWND) { press_key(VK_TAB); press_key(VK_RIGHT); },
-       {"1108 WM_HSCROLL SB_LINEDOWN", "1108 WM_HSCROLL SB_ENDSCROLL"},
+       {"1107 LBN_KILLFOCUS", "1108 WM_HSCROLL SB_LINEDOWN", "1108 WM_HSCROLL SB_ENDSCROLL"},
        [](HWND dlg) { EXPECT_EQ(GetScrollPos(GetDlgItem(dlg, 1108), SB_CTL), 3); }},
       {"Alt+D unticks Duplex", [](HWND) { press_key('D', kAlt); }, {"1103 BN_CLICKED"},
        [](HWND dlg) { EXPECT_EQ(IsDlgButtonChecked(dlg, 1103), static_cast<UINT>(BST_UNCHECKED)); }},
@@ -313,6 +320,15 @@ TEST_F(EveryControlTest, APersonFillsInTheDialogAndEveryNotificationArrivesInOrd
          if (const char* keep = std::getenv("KEMARO_KEEP_SCREENSHOTS"))
            std::filesystem::copy_file(png, std::filesystem::path(keep) / png.filename(),
                                       std::filesystem::copy_options::overwrite_existing);
+         // Every control painted something of its own: more than one
+         // colour inside its rectangle.
+         for (int id : {1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108, 1109, IDOK, IDCANCEL}) {
+           const auto shot = kemaro::platform::capture_window(GetDlgItem(dlg, id));
+           ASSERT_GT(shot.width, 0) << id;
+           const bool plain = std::all_of(shot.pixels.begin(), shot.pixels.end(),
+                                          [&](uint32_t p) { return p == shot.pixels.front(); });
+           EXPECT_FALSE(plain) << "control " << id << " shows nothing";
+         }
          press_key(VK_RETURN);
        },
        {"1 BN_CLICKED"}},
