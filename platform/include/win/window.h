@@ -741,4 +741,5 @@ WINBASEAPI BOOL WINAPI CopyRect(LPRECT lprcDst, const RECT* lprcSrc);
 
 // The standard controls (Button, Edit, Static, ListBox, ComboBox, ScrollBar).
 #include "win/controls.h"
+// The dialog manager.
 #include "win/dialog.h"

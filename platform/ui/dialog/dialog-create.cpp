@@ -187,7 +187,17 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner,
   RECT client = to_pixels(units, dialog.x, dialog.y, dialog.cx, dialog.cy);
   RECT frame{0, 0, client.right - client.left, client.bottom - client.top};
   AdjustWindowRectEx(&frame, style, FALSE, ex_style);
-  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  if (!child) {
+    // A pop-up is never made larger than the screen and its frame, as
+    // Windows keeps a window within its largest tracking size; a template's
+    // size is outside input, and the layer keeps a picture of each window.
+    RECT screen{};
+    GetWindowRect(GetDesktopWindow(), &screen);
+    const int most_w = (screen.right - screen.left) + 2 * 8, most_h = (screen.bottom - screen.top) + 2 * 8;
+    if (width > most_w) width = most_w;
+    if (height > most_h) height = most_h;
+  }
   POINT at{client.left, client.top};
   if (style & DS_CENTER) {
     RECT around{};

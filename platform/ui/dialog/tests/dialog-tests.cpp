@@ -95,11 +95,11 @@ TEST_F(DialogTest, DialogUnitsComeFromTheDialogFont) {
   RECT units{0, 0, 4, 8};
   ASSERT_TRUE(MapDialogRect(dlg, &units));
   const int bx = units.right, by = units.bottom;
-  // The 8-point dialog face: a few pixels a character, a cell of 12-15.
-  EXPECT_GE(bx, 5);
-  EXPECT_LE(bx, 8);
-  EXPECT_GE(by, 12);
-  EXPECT_LE(by, 15);
+  // The 8-point dialog face stands for DejaVu Sans: its letters average 7
+  // units of (x / 26 + 1) / 2 and its cell is 13 pixels high, the same on
+  // every run with the installed font.
+  EXPECT_EQ(bx, 7);
+  EXPECT_EQ(by, 13);
   // The client area is the template's size, each control its rectangle.
   RECT client;
   GetClientRect(dlg, &client);
@@ -424,6 +424,54 @@ TEST_F(DialogTest, TabAndGroupOrderSkipHiddenDisabledAndNonStops) {
     }
     EXPECT_EQ(c.fn(dlg, from, c.previous), item(c.expected)) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A wait dialog: its timer and a worker thread both reach it while its
+// modal loop runs, as the system's progress and wait dialogs rely on.
+TEST_F(DialogTest, TheModalLoopServesTimersAndOtherThreads) {
+  dialog_handler() = [](HWND h, UINT msg, WPARAM w, LPARAM, INT_PTR*) {
+    if (msg == WM_INITDIALOG) SetTimer(h, 9, 5000, nullptr);
+    if (msg == WM_TIMER && w == 9) {
+      KillTimer(h, 9);
+      EndDialog(h, 9);
+    }
+    return false;
+  };
+  const ULONGLONG before = GetTickCount64();
+  EXPECT_EQ(DialogBoxParamW(module_, kOrderForm, main_, dialog_proc, 0), 9);
+  EXPECT_GE(GetTickCount64() - before, 5000u);  // the idle loop skipped the clock to the timer
+  EXPECT_TRUE(kemaro::platform::stall_history().empty());
+
+  // A worker sends to the dialog; the answer comes from the loop's thread.
+  static HWND target;
+  static DWORD answered_on;
+  target = nullptr;
+  answered_on = 0;
+  dialog_handler() = [](HWND h, UINT msg, WPARAM, LPARAM, INT_PTR*) {
+    if (msg == WM_INITDIALOG) target = h;
+    if (msg == WM_USER + 20) {
+      answered_on = GetCurrentThreadId();
+      EndDialog(h, 20);
+    }
+    return false;
+  };
+  kemaro::platform::on_modal_idle(u"#100", [](HWND) {
+    HANDLE worker = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+          SendMessageW(target, WM_USER + 20, 0, 0);
+          return 0;
+        },
+        nullptr, 0, nullptr);
+    CloseHandle(worker);
+  });
+  EXPECT_EQ(DialogBoxParamW(module_, kOrderForm, main_, dialog_proc, 0), 20);
+  EXPECT_EQ(answered_on, GetCurrentThreadId());
+  EXPECT_TRUE(kemaro::platform::stall_history().empty());
 }
 
 }  // namespace
