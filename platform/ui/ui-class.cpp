@@ -116,7 +116,19 @@ bool proc_is_ansi(WNDPROC proc) {
 
 namespace {
 
-LRESULT guarded(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+// The width in which the message being handled reached the procedure: the
+// caller's, or the procedure's own once a text message was translated. The
+// controls read it for the messages whose strings they translate themselves.
+thread_local bool t_message_unicode = true;
+
+struct WidthScope {
+  bool saved;
+  explicit WidthScope(bool unicode) : saved(t_message_unicode) { t_message_unicode = unicode; }
+  ~WidthScope() { t_message_unicode = saved; }
+};
+
+LRESULT guarded(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool unicode) {
+  WidthScope width(unicode);
   // A procedure that throws is not unwound through the layer: the message
   // answers 0 and the fault is logged.
   try {
@@ -131,25 +143,27 @@ LRESULT guarded(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 
 }  // namespace
 
+bool message_unicode() { return t_message_unicode; }
+
 LRESULT call_proc(WNDPROC proc, bool proc_unicode, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool unicode) {
   if (!proc) return 0;
-  if (proc_unicode == unicode) return guarded(proc, hwnd, msg, wparam, lparam);
+  if (proc_unicode == unicode) return guarded(proc, hwnd, msg, wparam, lparam, unicode);
   switch (msg) {
     case WM_SETTEXT: {
-      if (!lparam) return guarded(proc, hwnd, msg, wparam, 0);
+      if (!lparam) return guarded(proc, hwnd, msg, wparam, 0, proc_unicode);
       if (unicode) {  // wide caller, ANSI procedure
         std::string a = wide_to_multibyte(wide_view(reinterpret_cast<LPCWSTR>(lparam)), CP_ACP);
-        return guarded(proc, hwnd, msg, wparam, reinterpret_cast<LPARAM>(a.c_str()));
+        return guarded(proc, hwnd, msg, wparam, reinterpret_cast<LPARAM>(a.c_str()), proc_unicode);
       }
       std::u16string w = wide_of(reinterpret_cast<LPCSTR>(lparam));
-      return guarded(proc, hwnd, msg, wparam, reinterpret_cast<LPARAM>(w.c_str()));
+      return guarded(proc, hwnd, msg, wparam, reinterpret_cast<LPARAM>(w.c_str()), proc_unicode);
     }
     case WM_GETTEXT: {
       const size_t capacity = wparam;
       if (!lparam || capacity == 0) return 0;
       if (unicode) {
         std::string buffer(capacity * 2 + 1, '\0');
-        guarded(proc, hwnd, msg, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+        guarded(proc, hwnd, msg, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), proc_unicode);
         std::u16string w = wide_of(buffer.c_str());
         const size_t n = std::min(w.size(), capacity - 1);
         std::copy_n(w.data(), n, reinterpret_cast<LPWSTR>(lparam));
@@ -157,7 +171,7 @@ LRESULT call_proc(WNDPROC proc, bool proc_unicode, HWND hwnd, UINT msg, WPARAM w
         return static_cast<LRESULT>(n);
       }
       std::u16string buffer(capacity + 1, u'\0');
-      guarded(proc, hwnd, msg, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+      guarded(proc, hwnd, msg, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), proc_unicode);
       std::string a = wide_to_multibyte(wide_view(buffer.c_str()), CP_ACP);
       size_t n = std::min(a.size(), capacity - 1);
       // Never cut a double-byte character in two.
@@ -172,20 +186,20 @@ LRESULT call_proc(WNDPROC proc, bool proc_unicode, HWND hwnd, UINT msg, WPARAM w
     }
     case WM_GETTEXTLENGTH: {
       // The length in the caller's characters, counted from the text itself.
-      const LRESULT other = guarded(proc, hwnd, msg, wparam, lparam);
+      const LRESULT other = guarded(proc, hwnd, msg, wparam, lparam, proc_unicode);
       if (other <= 0) return other;
       if (unicode) {
         std::string buffer(static_cast<size_t>(other) + 1, '\0');
-        guarded(proc, hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+        guarded(proc, hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), proc_unicode);
         return static_cast<LRESULT>(wide_of(buffer.c_str()).size());
       }
       std::u16string buffer(static_cast<size_t>(other) + 1, u'\0');
-      guarded(proc, hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+      guarded(proc, hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), proc_unicode);
       return static_cast<LRESULT>(wide_to_multibyte(wide_view(buffer.c_str()), CP_ACP).size());
     }
     case WM_NCCREATE:
     case WM_CREATE: {
-      if (!lparam) return guarded(proc, hwnd, msg, wparam, lparam);
+      if (!lparam) return guarded(proc, hwnd, msg, wparam, lparam, proc_unicode);
       if (unicode) {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lparam);
         CREATESTRUCTA a;
@@ -199,7 +213,7 @@ LRESULT call_proc(WNDPROC proc, bool proc_unicode, HWND hwnd, UINT msg, WPARAM w
           a.lpszClass = reinterpret_cast<LPCSTR>(cs->lpszClass);
         }
         a.lpszName = cs->lpszName ? name.c_str() : nullptr;
-        return guarded(proc, hwnd, msg, wparam, reinterpret_cast<LPARAM>(&a));
+        return guarded(proc, hwnd, msg, wparam, reinterpret_cast<LPARAM>(&a), proc_unicode);
       }
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lparam);
       CREATESTRUCTW w;
@@ -213,7 +227,7 @@ LRESULT call_proc(WNDPROC proc, bool proc_unicode, HWND hwnd, UINT msg, WPARAM w
         w.lpszClass = reinterpret_cast<LPCWSTR>(cs->lpszClass);
       }
       w.lpszName = cs->lpszName ? name.c_str() : nullptr;
-      return guarded(proc, hwnd, msg, wparam, reinterpret_cast<LPARAM>(&w));
+      return guarded(proc, hwnd, msg, wparam, reinterpret_cast<LPARAM>(&w), proc_unicode);
     }
     case WM_CHAR:
     case WM_SYSCHAR: {
@@ -221,15 +235,15 @@ LRESULT call_proc(WNDPROC proc, bool proc_unicode, HWND hwnd, UINT msg, WPARAM w
         std::string a = wide_to_multibyte(std::u16string(1, static_cast<char16_t>(wparam)), CP_ACP);
         // A double-byte character reaches an ANSI procedure as two WM_CHARs.
         LRESULT r = 0;
-        for (char c : a) r = guarded(proc, hwnd, msg, static_cast<unsigned char>(c), lparam);
+        for (char c : a) r = guarded(proc, hwnd, msg, static_cast<unsigned char>(c), lparam, proc_unicode);
         return r;
       }
       const char byte = static_cast<char>(wparam & 0xFF);
       std::u16string w = multibyte_to_wide(std::string_view(&byte, 1), CP_ACP);
-      return guarded(proc, hwnd, msg, w.empty() ? 0 : w[0], lparam);
+      return guarded(proc, hwnd, msg, w.empty() ? 0 : w[0], lparam, proc_unicode);
     }
     default:
-      return guarded(proc, hwnd, msg, wparam, lparam);
+      return guarded(proc, hwnd, msg, wparam, lparam, unicode);
   }
 }
 

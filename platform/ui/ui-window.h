@@ -119,6 +119,9 @@ struct Queue {
   HWND focus = nullptr, active = nullptr, capture = nullptr;
   DWORD last_pos = 0;
   LONG last_time = 0;
+  // The keyboard as the retrieved input left it (GetKeyState): bit 0x80 down,
+  // bit 0x01 toggled by each press.
+  BYTE key_state[256] = {};
   int in_send = 0;  // nesting of sent messages being handled
   int modal_depth = 0;
   // Messages waiting while the thread is in a loop of its own (pumps count).
@@ -142,6 +145,9 @@ std::vector<std::shared_ptr<Window>> top_level_windows();
 // messages for a procedure of the other width), catching what it throws.
 LRESULT call_window(const std::shared_ptr<Window>& window, UINT msg, WPARAM wparam, LPARAM lparam, bool unicode);
 LRESULT call_proc(WNDPROC proc, bool proc_unicode, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool unicode);
+// The width (true: wide) in which the message being handled reached its
+// procedure: the caller's, unless the layer translated its text.
+bool message_unicode();
 // Sends in the caller's width, across threads as Windows does.
 LRESULT send_message(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool unicode);
 // Handles the sent messages from other threads waiting for the calling
