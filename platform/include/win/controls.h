@@ -475,6 +475,3 @@ WINBASEAPI int WINAPI SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
 WINBASEAPI int WINAPI GetScrollPos(HWND hWnd, int nBar);
 WINBASEAPI BOOL WINAPI SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);
 WINBASEAPI BOOL WINAPI GetScrollRange(HWND hWnd, int nBar, INT* lpMinPos, INT* lpMaxPos);
-
-// Draws the dotted focus rectangle (drawn twice, it is gone again).
-WINBASEAPI BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc);

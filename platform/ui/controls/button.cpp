@@ -339,7 +339,9 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
       return 0;
     case BM_SETSTYLE: {
       const DWORD style = style_of(hwnd);
-      const DWORD wanted = (style & ~static_cast<DWORD>(0xFFFF)) | (static_cast<DWORD>(wparam) & 0xFFFF);
+      // The kind changes (the dialog manager moves the default with it);
+      // the other button styles stay.
+      const DWORD wanted = (style & ~static_cast<DWORD>(BS_TYPEMASK)) | (static_cast<DWORD>(wparam) & BS_TYPEMASK);
       if (wanted != style) SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wanted));
       if (lparam) redraw(hwnd);
       return 0;

@@ -115,6 +115,17 @@ void place_list(HWND combo, ComboState& s) {
   s.model.ensure_visible(s.model.selected, rows);
 }
 
+// The combo is as high as its field; the edit fills the field.
+void fit_field(HWND combo, ComboState& s) {
+  RECT r;
+  GetWindowRect(combo, &r);
+  SetWindowPos(combo, nullptr, 0, 0, r.right - r.left, s.field_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (s.edit) {
+    RECT f = field_rect(combo);
+    MoveWindow(s.edit, 3, 3, f.right - 6 - kButtonWidth, f.bottom - 6, TRUE);
+  }
+}
+
 void drop_down(HWND combo, const std::shared_ptr<ComboState>& sp, bool notify) {
   ComboState& s = *sp;
   if (s.dropped || !s.list) return;
@@ -342,11 +353,10 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
       drop_state(hwnd);
       return DefWindowProcW(hwnd, msg, wparam, lparam);
     case WM_GETDLGCODE: {
-      // While the list is dropped, Enter and Escape belong to it (they pick
-      // or cancel), so a dialog hands them over instead of acting.
+      // While the list is open, Enter and Escape are the list's.
       LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
-      const auto* key = reinterpret_cast<const MSG*>(lparam);
-      if (key && key->message == WM_KEYDOWN && (key->wParam == VK_ESCAPE || key->wParam == VK_RETURN) && s.dropped)
+      const MSG* key = reinterpret_cast<const MSG*>(lparam);
+      if (s.dropped && key && key->message == WM_KEYDOWN && (key->wParam == VK_RETURN || key->wParam == VK_ESCAPE))
         code |= DLGC_WANTMESSAGE;
       return code;
     }
@@ -368,7 +378,12 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
     case WM_SETFONT:
       s.font = reinterpret_cast<HFONT>(wparam);
       if (s.edit) SendMessageW(s.edit, WM_SETFONT, wparam, lparam);
-      if (!(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))) m.item_height = text_height(s.font);
+      if (!(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))) {
+        // The field and the rows follow the font.
+        m.item_height = text_height(s.font);
+        s.field_height = m.item_height + 8;
+        fit_field(hwnd, s);
+      }
       if (LOWORD(lparam)) redraw(hwnd);
       return 0;
     case WM_GETFONT:
@@ -600,9 +615,7 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
       if (h <= 0 || h > 255) return CB_ERR;
       if (static_cast<int>(wparam) == -1) {
         s.field_height = h + 6;
-        RECT r;
-        GetWindowRect(hwnd, &r);
-        SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, s.field_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        fit_field(hwnd, s);
       } else {
         m.item_height = h;
       }

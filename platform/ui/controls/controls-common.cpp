@@ -1,7 +1,7 @@
 // What the standard controls share: their per-window state, notifications,
 // colours from the parent, strings in the caller's width, and the plain
 // classic painting; the registration of their procedures on the predefined
-// classes; the scroll bar functions and DrawFocusRect.
+// classes.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -415,7 +415,4 @@ void register_control_classes() {
 
 }  // namespace kemaro::platform::ui::controls
 
-using namespace kemaro::platform::ui;
-using namespace kemaro::platform::ui::controls;
 
-// DrawFocusRect comes from the gdi area (gdi-system.cpp).

@@ -125,6 +125,21 @@ void replace_selection(HWND hwnd, const std::shared_ptr<EditState>& sp, std::u16
     insert.resize(room);
     maxed = true;
   }
+  if (!multiline(hwnd) && !(style_of(hwnd) & ES_AUTOHSCROLL)) {
+    // Without ES_AUTOHSCROLL a single line holds what its width shows.
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const int width = client.right - text_left(s) - s.right_margin - 1;
+    auto fits = [&](const std::u16string& part) {
+      std::u16string result = s.text;
+      result.replace(start, end - start, part);
+      return text_width(s.font, shown_text(s, result)) <= width;
+    };
+    while (!insert.empty() && !fits(insert)) {
+      insert.pop_back();
+      maxed = true;
+    }
+  }
   if (maxed) notify_parent(hwnd, EN_MAXTEXT);
   if (insert.empty() && start == end) {
     return;
@@ -429,6 +444,11 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       const MSG* m = reinterpret_cast<const MSG*>(lparam);
       if (multiline(hwnd) && m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN &&
           (style_of(hwnd) & ES_WANTRETURN))
+        code |= DLGC_WANTMESSAGE;
+      // The field of a combo box whose list is open lets the list have
+      // Enter and Escape.
+      if (s->combo && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE) &&
+          SendMessageW(s->combo, CB_GETDROPPEDSTATE, 0, 0))
         code |= DLGC_WANTMESSAGE;
       return code;
     }

@@ -36,6 +36,19 @@ ListOwner owner_of(HWND hwnd) {
   return o;
 }
 
+// Without LBS_NOINTEGRALHEIGHT the list is a whole number of rows high.
+void fit_rows(HWND hwnd, const ListModel& m) {
+  if (style_of(hwnd) & LBS_NOINTEGRALHEIGHT) return;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  if (client.bottom <= m.item_height) return;
+  const int extra = client.bottom % m.item_height;
+  if (!extra) return;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top - extra, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 bool has_bar(HWND hwnd, const ListModel& m, int visible) {
   const DWORD style = style_of(hwnd);
   return (style & WS_VSCROLL) && (m.count() > visible || (style & LBS_DISABLENOSCROLL));
@@ -171,15 +184,7 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
                                                            static_cast<UINT>(m.item_height), 0));
         m.item_height = std::clamp(m.item_height, 1, 255);
       }
-      if (!(style & LBS_NOINTEGRALHEIGHT) && client.bottom > m.item_height) {
-        const int extra = client.bottom % m.item_height;
-        if (extra) {
-          RECT r;
-          GetWindowRect(hwnd, &r);
-          SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top - extra,
-                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-      }
+      fit_rows(hwnd, m);
       return 0;
     }
     case WM_NCDESTROY: {
@@ -203,7 +208,10 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       return 0;
     case WM_SETFONT: {
       s.font = reinterpret_cast<HFONT>(wparam);
-      if (!(style_of(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))) m.item_height = text_height(s.font);
+      if (!(style_of(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))) {
+        m.item_height = text_height(s.font);
+        fit_rows(hwnd, m);
+      }
       if (LOWORD(lparam)) redraw(hwnd);
       return 0;
     }

@@ -238,11 +238,18 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
 
 namespace {
 
-HANDLE picture_from_text(HINSTANCE, LPCWSTR, DWORD) {
-  // Loading pictures from resource modules comes with the gdi area's image
-  // loading; until then a picture static starts empty and STM_SETICON /
-  // STM_SETIMAGE give it its picture.
-  return nullptr;
+HANDLE picture_from_text(HINSTANCE instance, LPCWSTR name, DWORD kind) {
+  if (!name) return nullptr;
+  LPCWSTR resource = name;
+  if (!IS_INTRESOURCE_ATOM(name)) {
+    if (name[0] == 0xFFFF) {
+      resource = MAKEINTRESOURCEW(name[1]);
+    } else if (name[0] == 0) {
+      return nullptr;
+    }
+  }
+  if (kind == SS_ICON) return LoadIconW(instance, resource);
+  return LoadImageW(instance, resource, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR);
 }
 
 }  // namespace

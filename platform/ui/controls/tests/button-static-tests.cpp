@@ -191,6 +191,39 @@ TEST_F(StaticTest, StmSetIconAnswersThePreviousIconAndShowsTheNewOne) {
   DestroyIcon(blue);
 }
 
+TEST_F(StaticTest, APictureStaticLoadsThePictureItsOrdinalTextNamesFromItsModule) {
+  HMODULE module = LoadLibraryExW(u"controlspictures.xrs", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  // A template's ordinal text: 0xFFFF and the resource id.
+  const char16_t icon_name[] = {0xFFFF, 163, 0};
+  const char16_t bitmap_name[] = {0xFFFF, 374, 0};
+  HWND icon = CreateWindowExW(0, u"Static", icon_name, WS_CHILD | WS_VISIBLE | SS_ICON, 10, 10, 5, 5, parent_,
+                              reinterpret_cast<HMENU>(1040), module, nullptr);
+  HWND bitmap = CreateWindowExW(0, u"Static", bitmap_name, WS_CHILD | WS_VISIBLE | SS_BITMAP, 60, 10, 5, 5, parent_,
+                                reinterpret_cast<HMENU>(1041), module, nullptr);
+  HWND missing = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_ICON, 100, 10, 5, 5, parent_,
+                                 reinterpret_cast<HMENU>(1042), module, nullptr);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_NE(SendMessageW(icon, STM_GETICON, 0, 0), 0);
+  EXPECT_EQ(text_of(icon), u"") << "the name is not the text";
+  EXPECT_NE(SendMessageW(bitmap, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+  EXPECT_EQ(SendMessageW(missing, STM_GETICON, 0, 0), 0);
+  RECT r;
+  GetClientRect(icon, &r);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXICON));
+  GetClientRect(bitmap, &r);
+  EXPECT_EQ(r.right, 8);
+  EXPECT_EQ(r.bottom, 4);
+  auto shot = kemaro::platform::capture_window(icon);
+  EXPECT_EQ(shot.at(shot.width / 2, shot.height / 2), 0x00A000u);
+  auto bits = kemaro::platform::capture_window(bitmap);
+  EXPECT_EQ(bits.at(1, 1), 0xFF0000u);
+  EXPECT_EQ(bits.at(6, 1), 0x0000FFu);
+  DestroyWindow(icon);
+  DestroyWindow(bitmap);
+  FreeLibrary(module);
+}
+
 TEST_F(StaticTest, OnlyANotifyingStaticReportsClicksAndTheParentColoursIt) {
   HWND plain = make(u"Static", u"Label", SS_LEFT, 1519, RECT{10, 10, 100, 30});
   HWND notifying = make(u"Static", u"Link", SS_LEFT | SS_NOTIFY, 1777, RECT{10, 40, 100, 60});

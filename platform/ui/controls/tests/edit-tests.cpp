@@ -1,5 +1,7 @@
 // Edit controls driven by typing, clicking and keys: the EN_* orders, the
 // text limit, undo, the style kinds and the selection messages.
+#include <algorithm>
+
 #include "controls-test-support.h"
 
 using namespace controls_test;
@@ -66,6 +68,34 @@ TEST_F(EditTest, TheLimitStopsTypingAndReplaceSelButNotSetText) {
   std::vector<Note> cut{command(EN_MAXTEXT, 1046)};
   for (const Note& n : changes(1046, 1)) cut.push_back(n);
   EXPECT_EQ(notes(), cut);
+}
+
+TEST_F(EditTest, WithoutAutoHScrollASingleLineTakesWhatItsWidthShows) {
+  const struct {
+    DWORD style;
+    bool maxed;
+  } cases[] = {{0, true}, {ES_AUTOHSCROLL, false}};
+  for (const auto& c : cases) {
+    HWND e = make(u"Edit", u"", c.style, 1700, RECT{10, 10, 70, 30});
+    SetFocus(e);
+    pump();
+    notes();
+    type_text(std::u16string(40, u'W'));
+    pump();
+    const std::u16string now = text_of(e);
+    if (c.maxed) {
+      EXPECT_GT(now.size(), 2u);
+      EXPECT_LT(now.size(), 40u);
+    } else {
+      EXPECT_EQ(now.size(), 40u);
+    }
+    auto got = notes();
+    EXPECT_EQ(std::count(got.begin(), got.end(), command(EN_MAXTEXT, 1700)) > 0, c.maxed) << c.style;
+    // The program's own text is not cut.
+    SetWindowTextW(e, std::u16string(40, u'W').c_str());
+    EXPECT_EQ(text_of(e).size(), 40u);
+    DestroyWindow(e);
+  }
 }
 
 TEST_F(EditTest, SetTextOnASingleLineNotifiesSoAHandlerThatPutsTextBackReenters) {

@@ -1,7 +1,10 @@
 // List boxes: sorting, searching, text read back within its length, owner
 // drawing without strings, top index and visible rows, what a click, a
 // double click and keys tell the parent, and the parent's keyboard answers.
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "controls-test-support.h"
 
@@ -166,6 +169,29 @@ TEST_F(ListBoxTest, TheTopIndexIsClampedSoThatTheLastPageIsFull) {
   EXPECT_EQ(row.top, (visible - 1) * h);
 }
 
+TEST_F(ListBoxTest, ANewFontGivesTheRowsItsHeightAndTheListWholeRows) {
+  HWND lb = list(0, 1361, RECT{10, 10, 200, 160});
+  LOGFONTW lf{};
+  lf.lfHeight = -19;
+  std::u16string face = u"DejaVu Sans";
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  HFONT big = CreateFontIndirectW(&lf);
+  SendMessageW(lb, WM_SETFONT, reinterpret_cast<WPARAM>(big), TRUE);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, big);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(SendMessageW(lb, LB_GETITEMHEIGHT, 0, 0), tm.tmHeight);
+  RECT client;
+  GetClientRect(lb, &client);
+  EXPECT_EQ(client.bottom % tm.tmHeight, 0);
+  EXPECT_EQ(SendMessageW(lb, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(big));
+  DestroyWindow(lb);
+  DeleteObject(big);
+}
+
 TEST_F(ListBoxTest, OnlyANotifyingListTellsOfClicksAndDoubleClicks) {
   HWND quiet = list(0, 1046, RECT{10, 10, 100, 62});
   HWND loud = list(LBS_NOTIFY, 1361, RECT{110, 10, 200, 62});
@@ -220,6 +246,29 @@ TEST_F(ListBoxTest, ThePartentsKeyboardAnswerDecidesWhatAKeyDoes) {
     EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), c.selected_after) << c.answer;
   }
   ui_test::handler() = nullptr;
+}
+
+TEST_F(ListBoxTest, AWorkerThreadFillsTheListThroughItsOwnersQueue) {
+  HWND lb = list(0);
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i) {
+      const std::u16string text = u"job " + std::u16string(1, static_cast<char16_t>(u'1' + i));
+      const LRESULT index = SendMessageW(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      SendMessageW(lb, LB_SETITEMDATA, static_cast<WPARAM>(index), 100 + i);
+    }
+    done = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < until) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(items(lb), (std::vector<std::u16string>{u"job 1", u"job 2", u"job 3"}));
+  EXPECT_EQ(SendMessageW(lb, LB_GETITEMDATA, 2, 0), 102);
 }
 
 TEST_F(ListBoxTest, TabStopsInDialogUnitsAlignTheColumns) {

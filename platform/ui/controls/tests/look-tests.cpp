@@ -97,4 +97,30 @@ TEST_F(LookTest, EveryKindPaintsItsTextAndFrames) {
   }
 }
 
+TEST_F(LookTest, AnOpenDropDownListShowsItsRowsUnderTheCombo) {
+  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  HWND c = make(u"ComboBox", u"", CBS_DROPDOWNLIST | WS_VSCROLL, 1008, RECT{20, 20, 200, 200});
+  SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  for (const char16_t* t : {u"Tray 1", u"Tray 2", u"Manual feed", u"Envelope"})
+    SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  SendMessageW(c, CB_SETCURSEL, 2, 0);
+  kemaro::platform::click(c);
+  pump();
+  RECT combo_rect, list_rect{};
+  GetWindowRect(c, &combo_rect);
+  SendMessageW(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&list_rect));
+  auto screen = kemaro::platform::capture_window(GetDesktopWindow());
+  if (const char* extra = std::getenv("KEMARO_CONTROLS_DROPPED_SHOT"))
+    kemaro::platform::screenshot(GetDesktopWindow(), extra);
+  RECT rows{combo_rect.left, combo_rect.bottom, combo_rect.right, list_rect.bottom};
+  EXPECT_GT(dark_pixels(screen, rows), 40);
+  // The highlighted row is the selection.
+  const int h = static_cast<int>(SendMessageW(c, CB_GETITEMHEIGHT, 0, 0));
+  const uint32_t highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const uint32_t rgb = ((highlight & 0xFF) << 16) | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
+  EXPECT_EQ(screen.at(combo_rect.right - 6, combo_rect.bottom + 1 + 2 * h + h / 2), rgb);
+  kemaro::platform::press_key(VK_ESCAPE);
+  pump();
+}
+
 }  // namespace
