@@ -189,6 +189,32 @@ TEST_F(DialogTest, DefaultButtonIsTheTemplatesOrTheOneSet) {
   EXPECT_EQ(SendMessageW(box, DM_GETDEFID, 0, 0), MAKELRESULT(7, DC_HASDEFID));
 }
 
+TEST_F(DialogTest, NextDialogControlMovesTheFocusAsAskedAndSelectsAnEditsText) {
+  HWND dlg = CreateDialogParamW(module_, kOrderForm, main_, dialog_proc, 0);
+  ASSERT_TRUE(dlg);
+  pump_until_idle();
+  struct Case {
+    const char* what;
+    WPARAM wparam;
+    LPARAM lparam;
+    int focus;
+    bool selects;  // the edit's text is selected on the way
+  };
+  const HWND list = GetDlgItem(dlg, 1006), edit = GetDlgItem(dlg, 1001);
+  const Case cases[] = {
+      {"a control named", reinterpret_cast<WPARAM>(list), TRUE, 1006, false},
+      {"the next tab stop", 0, FALSE, IDOK, false},
+      {"the previous tab stop", 1, FALSE, 1006, false},
+      {"the edit named: its text is selected", reinterpret_cast<WPARAM>(edit), TRUE, 1001, true},
+  };
+  for (const Case& c : cases) {
+    events().clear();
+    SendMessageW(dlg, WM_NEXTDLGCTL, c.wparam, c.lparam);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focus) << c.what;
+    EXPECT_EQ(!events_from("select 1001 0 -1").empty(), c.selects) << c.what;
+  }
+}
+
 TEST_F(DialogTest, TemplatesThatCannotBeUsedFailTheCall) {
   struct Case {
     const char* what;
