@@ -195,8 +195,8 @@ CRITICAL_SECTION* AddressLock() {
     Lock() { InitializeCriticalSection(&section); }
     CRITICAL_SECTION section;
   };
-  static Lock* lock = new Lock;
-  return &lock->section;
+  static Lock lock;
+  return &lock.section;
 }
 
 namespace {

@@ -15,14 +15,15 @@ namespace {
 
 using devattr::CDeviceContext;
 
+// Both live as long as the library: every context holds a load of it.
 std::mutex& LiveLock() {
-  static std::mutex* lock = new std::mutex;
-  return *lock;
+  static std::mutex lock;
+  return lock;
 }
 
 std::set<const void*>& LiveContexts() {
-  static std::set<const void*>* contexts = new std::set<const void*>;
-  return *contexts;
+  static std::set<const void*> contexts;
+  return contexts;
 }
 
 CDeviceContext* Live(void* context) {
