@@ -355,6 +355,48 @@ TEST_F(FakeLibraries, TheTransportsDecideWhetherTheSelectionCanStart) {
   }
 }
 
+// A library name with a drive is the path as it stands; a bare name is
+// looked for beside devattr; a name too long for a path never loads.
+TEST_F(FakeLibraries, LibraryNamesBecomePaths) {
+  kemaro::testing::ScopedEnv kind("DEVATTR_FAKE_KIND", "0");
+  kemaro::testing::ScopedEnv address("DEVATTR_FAKE_ADDRESS", "10.0.0.7");
+  const std::filesystem::path libs = kemaro::testing::test_root() / "drive_c" / "libs";
+  std::filesystem::create_directories(libs);
+  std::filesystem::copy_file(kemaro::testing::bin_dir() / "devattr_fake_qtn_full.so", libs / "optlib.so");
+  std::filesystem::copy_file(kemaro::testing::bin_dir() / "devattr_fake_addr.so", libs / "addrlib.so");
+
+  void* context = api_.Open("c:\\libs\\addrlib.dll", "C:\\libs\\optlib.dll");
+  ASSERT_NE(context, nullptr);
+  open_.push_back(context);
+  ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_WIZARD_TIME_LIMIT, 0), kQVZADCSuccess);
+  EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess);
+  LONG trays = 0;
+  EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCSuccess);
+  EXPECT_EQ(trays, 42);
+
+  // Beside devattr there is no optlib.dll, and a drive path elsewhere finds
+  // nothing either.
+  for (const char* missing : {"optlib.dll", "d:\\libs\\optlib.dll"}) {
+    void* other = OpenFakes(missing);
+    EXPECT_EQ(api_.Select(other, nullptr, "PORT1", kModelName, "1.3"), kQVZADCFailure) << missing;
+  }
+  // The directory (in its Windows form "Z:\\...\\bin\\"), the name and a
+  // terminator: 259 characters load, 260 never do.
+  const size_t directory = 2 + (kemaro::testing::bin_dir() / "").string().size();
+  for (size_t total : {MAX_PATH - 1, MAX_PATH}) {
+    const std::string stem(total - 1 - directory - 4, 'x');
+    const auto file = kemaro::testing::bin_dir() / (stem + ".so");
+    std::filesystem::copy_file(kemaro::testing::bin_dir() / "devattr_fake_qtn_full.so", file,
+                               std::filesystem::copy_options::overwrite_existing);
+    void* long_name = OpenFakes((stem + ".dll").c_str());
+    EXPECT_EQ(api_.Select(long_name, nullptr, "PORT1", kModelName, "1.3"),
+              total < MAX_PATH ? kQVZADCSuccess : kQVZADCFailure)
+        << total;
+    Close(long_name);
+    std::filesystem::remove(file);
+  }
+}
+
 TEST_F(FakeLibraries, AContextKeepsOneLoadOfTheLibraryUntilItsCloseThreadEnds) {
   const size_t threads_before = ThreadCount();
   kemaro::testing::ScopedEnv kind("DEVATTR_FAKE_KIND", "0");
