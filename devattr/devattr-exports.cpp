@@ -56,7 +56,8 @@ int Guarded(Body body) {
 KEMARO_API BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) return devattr::AttachModule(instance) ? TRUE : FALSE;
   if (reason == DLL_PROCESS_DETACH) {
-    devattr::DetachDialogHost(instance);
+    // At process exit (reserved set) the window system may be gone already.
+    if (!reserved) devattr::DetachDialogHost(instance);
     devattr::DetachModule();
   }
   return TRUE;
