@@ -137,4 +137,17 @@ std::shared_ptr<const ResourceDirectory> directory_of(HRSRC resource, const Cont
   return nullptr;
 }
 
+std::optional<std::span<const BYTE>> resource_bytes_from(const void* address) {
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  auto& l = live();
+  std::lock_guard guard(l.lock);
+  for (ResourceDirectory* directory : l.all) {
+    for (const auto& entry : directory->entries()) {
+      const auto first = reinterpret_cast<uintptr_t>(entry.data.data());
+      if (at >= first && at < first + entry.data.size()) return entry.data.subspan(at - first);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace kemaro::platform

@@ -47,6 +47,11 @@ class ResourceDirectory : public std::enable_shared_from_this<ResourceDirectory>
 // is none of a live directory's entries.
 std::shared_ptr<const ResourceDirectory> directory_of(HRSRC resource, const ContainerResource** entry);
 
+// The bytes from `address` to the end of the live resource it lies in (a
+// pointer LockResource gave, or one into such data), or nullopt when it lies
+// in none. Lets a reader of memory that came from a resource stay inside it.
+std::optional<std::span<const BYTE>> resource_bytes_from(const void* address);
+
 // A resource type or name as the Windows functions take it: an integer
 // resource, "#123", or a name (upper-cased). nullopt for null or "" names.
 std::optional<ResourceId> resource_id(LPCWSTR name);

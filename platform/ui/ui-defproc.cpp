@@ -230,6 +230,10 @@ LRESULT def_window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool 
       SetBkColor(hdc, GetSysColor(window_colour ? COLOR_WINDOW : COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(window_colour ? COLOR_WINDOW : COLOR_BTNFACE));
     }
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+      // Nobody handled the list box's key: it does its default action.
+      return -1;
     case WM_GETDLGCODE:
     case WM_GETFONT:
     case WM_GETICON:
@@ -319,10 +323,6 @@ LRESULT CALLBACK plain_control_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
   return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
 
-LRESULT CALLBACK dialog_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
 }  // namespace
 
 namespace kemaro::platform::ui {
@@ -347,7 +347,7 @@ void register_system_classes() {
          COLOR_WINDOW + 1},
         {u"ComboLBox", plain_control_proc, CS_DBLCLKS | CS_SAVEBITS, 16, COLOR_WINDOW + 1},
         {u"ScrollBar", plain_control_proc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, 16, 0},
-        {u"#32770", dialog_proc, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA, COLOR_BTNFACE + 1},
+        {u"#32770", DefDlgProcW, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA, COLOR_BTNFACE + 1},
         {u"#32769", plain_control_proc, 0, 0, COLOR_BACKGROUND + 1},
     };
     for (const Predefined& p : list) {

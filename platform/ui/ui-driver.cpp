@@ -52,12 +52,17 @@ bool run_step(HWND hwnd) {
   auto w = find_window_quiet(hwnd);
   if (!w) return false;
   const std::u16string title = title_of(w), cls = w->cls->name;
+  std::u16string from_template;
+  {
+    UiLock lock(ui_mutex());
+    from_template = w->template_name;
+  }
   ModalStep step;
   {
     auto& d = driver();
     std::lock_guard guard(d.lock);
     for (auto it = d.steps.begin(); it != d.steps.end(); ++it) {
-      if (it->first == title || it->first == cls) {
+      if (it->first == title || it->first == cls || (!from_template.empty() && it->first == from_template)) {
         step = std::move(it->second);
         d.steps.erase(it);
         break;
@@ -90,7 +95,8 @@ void note_beep(UINT type) {
   d.beeps.push_back(type);
 }
 
-bool run_modal_loop(HWND window, const std::function<bool()>& ended, const std::function<void()>& cancel) {
+bool run_modal_loop(HWND window, const std::function<bool()>& ended, const std::function<void()>& cancel,
+                    const std::function<bool(MSG&)>& filter, const std::function<void()>& idle) {
   auto q = current_queue();
   ++q->modal_depth;
   int stalls = 0;
@@ -108,9 +114,15 @@ bool run_modal_loop(HWND window, const std::function<bool()>& ended, const std::
       }
       if (m.message != WM_TIMER && m.message != WM_PAINT) skipped = 0;
       waiting = false;
+      if (filter && filter(m)) continue;
       TranslateMessage(&m);
       DispatchMessageW(&m);
       continue;
+    }
+    if (idle) {
+      idle();
+      if (ended()) break;
+      if (!queue_idle(q)) continue;
     }
     // Idle: a script step for this window first.
     if (run_step(window)) {
@@ -308,6 +320,16 @@ POINT centre(HWND hwnd) {
 
 }  // namespace
 
+HWND find_dialog(WORD template_id) {
+  const std::u16string name = u"#" + to_utf16(std::to_string(template_id));
+  auto all = top_level_windows();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    UiLock lock(ui_mutex());
+    if ((*it)->template_name == name && !(*it)->destroyed) return (*it)->handle;
+  }
+  return nullptr;
+}
+
 std::string window_tree(HWND root) {
   std::ostringstream out;
   tree_lines(root, 0, out);
@@ -337,6 +359,34 @@ bool press_key(UINT vk) {
   DWORD pos = GetMessagePos();
   POINT s{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
   return post_input(focus, WM_KEYDOWN, vk, 1, s) && post_input(focus, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u), s);
+}
+
+bool press_key(UINT vk, UINT modifiers) {
+  HWND focus = GetFocus();
+  if (!focus) focus = GetActiveWindow();
+  if (!focus) return false;
+  DWORD pos = GetMessagePos();
+  POINT s{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+  const bool alt = modifiers & kAlt;
+  // Alt held: the context bit (29) is set and the keys are system keys.
+  const LPARAM context = alt ? 0x20000000 : 0;
+  const UINT down = alt ? WM_SYSKEYDOWN : WM_KEYDOWN, up = alt ? WM_SYSKEYUP : WM_KEYUP;
+  std::vector<UINT> held;
+  if (modifiers & kShift) held.push_back(VK_SHIFT);
+  if (modifiers & kControl) held.push_back(VK_CONTROL);
+  if (alt) held.push_back(VK_MENU);
+  for (UINT m : held) {
+    if (!post_input(focus, m == VK_MENU ? WM_SYSKEYDOWN : down, m, 1 | (m == VK_MENU ? context : 0), s)) return false;
+  }
+  if (!post_input(focus, down, vk, 1 | context, s)) return false;
+  if (!post_input(focus, up, vk, static_cast<LPARAM>(0xC0000001u) | context, s)) return false;
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    // The Alt key's own release is a plain key-up, as on Windows.
+    const UINT release = *it == VK_MENU ? WM_KEYUP : up;
+    if (!post_input(focus, release, *it, static_cast<LPARAM>(0xC0000001u) | (*it == VK_MENU ? 0 : context), s))
+      return false;
+  }
+  return true;
 }
 
 bool type_text(std::u16string_view text) {

@@ -177,8 +177,24 @@ void note_retrieved(const std::shared_ptr<Queue>& q, const MSG& m) {
   q->last_time = static_cast<LONG>(m.time);
 }
 
-// The mouse activates the top-level window it presses on.
-void on_input_retrieved(const MSG& m) {
+// Keys change the thread's key state as they are retrieved; the mouse
+// activates the top-level window it presses on.
+void on_input_retrieved(const std::shared_ptr<Queue>& q, const MSG& m) {
+  if (m.message >= WM_KEYDOWN && m.message <= WM_SYSKEYUP && m.message != WM_CHAR && m.message != WM_DEADCHAR) {
+    const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+    auto note = [&](WPARAM vk) {
+      BYTE& state = q->key_state[vk & 0xFF];
+      if (down && !(state & 0x80)) state ^= 0x01;
+      state = static_cast<BYTE>(down ? (state | 0x80) : (state & ~0x80));
+    };
+    UiLock lock(ui_mutex());
+    note(m.wParam);
+    // The left and right keys stand for the generic modifier as well.
+    if (m.wParam == 0xA0 || m.wParam == 0xA1) note(VK_SHIFT);
+    if (m.wParam == 0xA2 || m.wParam == 0xA3) note(VK_CONTROL);
+    if (m.wParam == 0xA4 || m.wParam == 0xA5) note(VK_MENU);
+    return;
+  }
   if (m.message != WM_LBUTTONDOWN && m.message != WM_RBUTTONDOWN && m.message != WM_MBUTTONDOWN) return;
   auto w = find_window_quiet(m.hwnd);
   if (!w) return;
@@ -209,7 +225,7 @@ bool peek(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, UINT
       note_retrieved(q, *out);
       if (input && remove) {
         lock.unlock();
-        on_input_retrieved(*out);
+        on_input_retrieved(q, *out);
       }
       return true;
     }
@@ -525,6 +541,19 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
   // The character comes next, before anything else queued.
   q->posted.push_front(m);
   return TRUE;
+}
+
+SHORT WINAPI GetKeyState(int nVirtKey) {
+  auto q = current_queue();
+  UiLock lock(ui_mutex());
+  const BYTE state = q->key_state[nVirtKey & 0xFF];
+  return static_cast<SHORT>(((state & 0x80) ? 0x8000 : 0) | (state & 0x01));
+}
+
+// Input is only what the thread's queue carried, so the keyboard "now" is
+// the calling thread's key state.
+SHORT WINAPI GetAsyncKeyState(int vKey) {
+  return static_cast<SHORT>(GetKeyState(vKey) & 0x8000);
 }
 
 DWORD WINAPI GetMessagePos(void) { return current_queue()->last_pos; }

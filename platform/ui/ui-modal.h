@@ -14,8 +14,13 @@ namespace kemaro::platform::ui {
 // posted again for the outer loop, as Windows' modal loops do. When the
 // loop stalls, `cancel` runs (the window's cancel path, by default
 // WM_COMMAND IDCANCEL sent to it); a loop still not ended after a second
-// stall returns false.
+// stall returns false. `filter`, when given, sees each retrieved message
+// first and answers true when it handled it (a dialog's IsDialogMessage);
+// `idle`, when given, runs each time the queue is found empty, before the
+// script steps (a modal dialog is shown there).
 KEMARO_EXPORT bool run_modal_loop(HWND window, const std::function<bool()>& ended,
-                                  const std::function<void()>& cancel = nullptr);
+                                  const std::function<void()>& cancel = nullptr,
+                                  const std::function<bool(MSG&)>& filter = nullptr,
+                                  const std::function<void()>& idle = nullptr);
 
 }  // namespace kemaro::platform::ui

@@ -119,6 +119,9 @@ struct Queue {
   HWND focus = nullptr, active = nullptr, capture = nullptr;
   DWORD last_pos = 0;
   LONG last_time = 0;
+  // The keyboard as the retrieved input left it (GetKeyState): bit 0x80 down,
+  // bit 0x01 toggled by each press.
+  BYTE key_state[256] = {};
   int in_send = 0;  // nesting of sent messages being handled
   int modal_depth = 0;
   // Messages waiting while the thread is in a loop of its own (pumps count).

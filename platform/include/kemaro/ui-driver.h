@@ -37,6 +37,9 @@ KEMARO_EXPORT HWND find_top_level(std::u16string_view title, std::u16string_view
                                   HWND owner = nullptr);
 // A control by its path of control ids below `root`: "1006" or "520/1006".
 KEMARO_EXPORT HWND find_control(HWND root, std::string_view id_path);
+// The newest dialog of this process made from the template `template_id`
+// (an ordinal, as MAKEINTRESOURCE names it); NULL when none is alive.
+KEMARO_EXPORT HWND find_dialog(WORD template_id);
 // The window and its descendants, one line each, indented by depth:
 // class, id, "text", styles (visible, disabled, ...), rect in the parent's
 // client coordinates.
@@ -54,6 +57,13 @@ KEMARO_EXPORT bool right_click_at(HWND hwnd, POINT client_point);
 // (TranslateMessage makes the WM_CHAR). Text is typed one character at a
 // time as VK_PACKET keys carrying the character.
 KEMARO_EXPORT bool press_key(UINT virtual_key);
+// The same with modifier keys held around it (kShift, kControl, kAlt, or'ed):
+// each modifier's WM_KEYDOWN first and its WM_KEYUP last, so GetKeyState
+// sees it down while the key's messages are handled. With kAlt the keys are
+// WM_SYSKEYDOWN/WM_SYSKEYUP (and TranslateMessage makes WM_SYSCHAR), as
+// Alt+key is on Windows.
+inline constexpr UINT kShift = 1, kControl = 2, kAlt = 4;
+KEMARO_EXPORT bool press_key(UINT virtual_key, UINT modifiers);
 KEMARO_EXPORT bool type_text(std::u16string_view text);
 
 // ---- looking -------------------------------------------------------------------------------
@@ -75,7 +85,7 @@ KEMARO_EXPORT bool screenshot(HWND hwnd, const std::filesystem::path& png);
 
 // ---- modal loops -----------------------------------------------------------------------
 // A step run when a modal loop of a window whose title or class is `match`
-// becomes idle; steps for one match run one per idle point, in order.
+// (or, for a dialog, its template: "#3550" for template 3550) becomes idle; steps for one match run one per idle point, in order.
 using ModalStep = std::function<void(HWND window)>;
 KEMARO_EXPORT void on_modal_idle(std::u16string match, ModalStep step);
 KEMARO_EXPORT size_t pending_modal_steps();

@@ -687,6 +687,10 @@ WINBASEAPI HWND WINAPI GetLastActivePopup(HWND hWnd);
 WINBASEAPI HWND WINAPI GetCapture(void);
 WINBASEAPI HWND WINAPI SetCapture(HWND hWnd);
 WINBASEAPI BOOL WINAPI ReleaseCapture(void);
+// The state of a key as the calling thread's retrieved input left it: the
+// high bit set while it is down, the low bit toggled by each press.
+WINBASEAPI SHORT WINAPI GetKeyState(int nVirtKey);
+WINBASEAPI SHORT WINAPI GetAsyncKeyState(int vKey);
 
 // ---- geometry ------------------------------------------------------------------------
 WINBASEAPI BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
@@ -734,3 +738,5 @@ WINBASEAPI BOOL WINAPI IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const
 WINBASEAPI BOOL WINAPI UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
 WINBASEAPI BOOL WINAPI EqualRect(const RECT* lprc1, const RECT* lprc2);
 WINBASEAPI BOOL WINAPI CopyRect(LPRECT lprcDst, const RECT* lprcSrc);
+
+#include "win/dialog.h"

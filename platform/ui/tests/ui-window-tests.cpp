@@ -156,7 +156,14 @@ TEST_F(WindowTest, WindowDataSlotsKeepWhatIsStored) {
     int index;
     LONG_PTR value;
   };
-  const Slot slots[] = {{DWLP_MSGRESULT, 11}, {DWLP_DLGPROC, 22}, {DWLP_USER, 33}, {GWLP_USERDATA, 44}, {GWLP_ID, 55}};
+  // The dialog class calls what DWLP_DLGPROC holds, so that slot gets a
+  // real (empty) dialog procedure.
+  DLGPROC quiet = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
+  const Slot slots[] = {{DWLP_MSGRESULT, 11},
+                        {DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(quiet)},
+                        {DWLP_USER, 33},
+                        {GWLP_USERDATA, 44},
+                        {GWLP_ID, 55}};
   for (const Slot& s : slots) {
     EXPECT_EQ(SetWindowLongPtrW(dialog, s.index, s.value), 0) << s.index;
     EXPECT_EQ(GetWindowLongPtrW(dialog, s.index), s.value) << s.index;
