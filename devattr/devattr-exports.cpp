@@ -8,7 +8,6 @@
 
 #include "device-context.h"
 #include "devattr-module.h"
-#include "dialog-host.h"
 #include "kemaro/devattr.h"
 
 namespace {
@@ -55,11 +54,7 @@ int Guarded(Body body) {
 
 KEMARO_API BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) return devattr::AttachModule(instance) ? TRUE : FALSE;
-  if (reason == DLL_PROCESS_DETACH) {
-    // At process exit (reserved set) the window system may be gone already.
-    if (!reserved) devattr::DetachDialogHost(instance);
-    devattr::DetachModule();
-  }
+  if (reason == DLL_PROCESS_DETACH) devattr::DetachModule();
   return TRUE;
 }
 

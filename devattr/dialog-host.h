@@ -16,7 +16,4 @@ INT_PTR RunDialogFromTemplate(HINSTANCE module, const void* bytes, DWORD size, H
 // Ends the modal dialog `dialog` with `result`.
 void EndDialogWindow(HWND dialog, INT_PTR result);
 
-// At the library's detach: forgets what the dialogs needed.
-void DetachDialogHost(HINSTANCE module);
-
 }  // namespace devattr

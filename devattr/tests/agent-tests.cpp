@@ -35,13 +35,6 @@ constexpr const char* kSecond = "198.51.100.2";
 constexpr const char* kOther = "198.51.100.3";
 constexpr const char* kNobody = "198.51.100.9";
 
-// Cancel as a person presses it once the wait dialog is up.
-void CancelWhenIdle(const char16_t* title) {
-  kemaro::platform::on_modal_idle(title, [](HWND dialog) {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
-  });
-}
-
 class Agents : public DevattrTest {
  protected:
   void SetUp() override {
@@ -144,7 +137,7 @@ TEST_F(Agents, CancelDuringAProbeLeavesNothingSelected) {
   AddTcpPort("KEMARO_1", kPrinter);
   void* context = OpenUnlimited();
   for (int round = 0; round < 3; ++round) {
-    CancelWhenIdle(u"Connecting to the Printer");
+    CancelWhenIdle(kProbeDialog);
     EXPECT_EQ(api_.Select(context, nullptr, "KEMARO_1", kModel, kFilter), kQVZADCSuccess);
     LONG trays = 0;
     EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice) << round;
@@ -255,7 +248,7 @@ TEST_F(Search, ASearchThatFindsNothingWarnsWithTheModelName) {
 }
 
 TEST_F(Search, ACancelledSearchListsNothing) {
-  CancelWhenIdle(u"Searching for Printers");
+  CancelWhenIdle(kSearchDialog);
   CDiscoveryTask* task = context_->NewDiscoveryTask("255.255.255.255", 1);
   EXPECT_FALSE(task->RunInList(nullptr));
   EXPECT_EQ(task->LineCount(), 0);

@@ -96,6 +96,14 @@ struct Api {
   int Set32(void* context, const char* name, uint32_t value) { return Set(context, name, &value); }
 };
 
+// Presses Escape, as a person cancels, once the wait dialog titled `title`
+// is up and idle.
+inline void CancelWhenIdle(const char16_t* title) {
+  kemaro::platform::on_modal_idle(title, [](HWND) { kemaro::platform::press_key(VK_ESCAPE); });
+}
+inline constexpr const char16_t* kProbeDialog = u"Connecting to the Printer";
+inline constexpr const char16_t* kSearchDialog = u"Searching for Printers";
+
 // A Standard TCP/IP port of the spooler whose printer is at `host`.
 void AddTcpPort(const std::string& port, const std::string& host);
 

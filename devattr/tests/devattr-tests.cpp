@@ -262,9 +262,7 @@ TEST_F(FakeLibraries, ADeviceThatAnswersAfterCancelIsNotSelected) {
   kemaro::testing::ScopedEnv delay("DEVATTR_FAKE_QTN_DELAY_MS", "400");
   void* context = OpenFakes();
   ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_WIZARD_TIME_LIMIT, 0), kQVZADCSuccess);
-  kemaro::platform::on_modal_idle(u"Connecting to the Printer", [](HWND dialog) {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
-  });
+  CancelWhenIdle(kProbeDialog);
   EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess);
   LONG trays = 0;
   EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
