@@ -270,6 +270,26 @@ TEST_F(FakeLibraries, ADeviceThatAnswersAfterCancelIsNotSelected) {
   EXPECT_EQ(Calls(), "address\ninit\ndevice 10.0.0.7 1 3000 1\nsupported 1.3\nuninit\nwait\n");
 }
 
+// The probe's wait dialog comes from the library's resources in the
+// context's language, with its text and a Cancel button, over no owner.
+TEST_F(FakeLibraries, TheWaitDialogShowsItsTextAndCancel) {
+  kemaro::testing::ScopedEnv kind("DEVATTR_FAKE_KIND", "0");
+  kemaro::testing::ScopedEnv address("DEVATTR_FAKE_ADDRESS", "10.0.0.7");
+  kemaro::testing::ScopedEnv delay("DEVATTR_FAKE_QTN_DELAY_MS", "300");
+  void* context = OpenFakes();
+  ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_WIZARD_TIME_LIMIT, 0), kQVZADCSuccess);
+  std::string tree;
+  kemaro::platform::on_modal_idle(kProbeDialog, [&](HWND dialog) {
+    tree = kemaro::platform::window_tree(dialog);
+  });
+  EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess);
+  EXPECT_NE(tree.find("Connecting to the Printer"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Reading the printer's settings. Please wait."), std::string::npos) << tree;
+  EXPECT_NE(tree.find("#2 \"Cancel\""), std::string::npos) << tree;
+  LONG trays = 0;
+  EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCSuccess) << "the worker ended the wait";
+}
+
 // The time limit runs on the test clock: the default minute passes at once
 // while the worker waits for a slow device, and nothing is selected. With
 // no time limit the same device is selected.
