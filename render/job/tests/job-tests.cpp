@@ -208,7 +208,17 @@ TEST_F(KemaroimJob, TheFrameOfTheStreamFollowsTheSettings) {
       expected.back() += " Orientation=0 MediaSource=1 MediaSize=" + mediaSize;
       for (const std::string& item : std::vector<std::string>{
                "Comment log", "SetPageDefaultCTM", "SetPageOrigin PageOrigin=(0,0)", "SetPageRotation PageAngle=0",
-               "SetPageScale PageScale=(1,1)", option, "Comment log", "EndPage", "Comment log"})
+               "SetPageScale PageScale=(1,1)", option})
+        expected.push_back(item);
+      // The page's rectangle (black cosmetic pen, white brush), drawn by
+      // the drawing layer as one Rectangle.
+      for (const std::string& item : std::vector<std::string>{
+               "SetClipToPage", "SetPenWidth PenWidth=1", "SetLineDash SolidLine=0", "SetROP ROP3=240",
+               "SetPatternTxMode TxMode=0", "SetSourceTxMode TxMode=0", "SetColorSpace ColorSpace=2",
+               "SetPenSource RGBColor=ubyte_array[3]{0,0,0}", "SetBrushSource RGBColor=ubyte_array[3]{255,255,255}",
+               "SetFillMode FillMode=1", "Rectangle BoundingBox=(100,100,799,599)"})
+        expected.push_back(item);
+      for (const std::string& item : std::vector<std::string>{"Comment log", "EndPage", "Comment log"})
         expected.push_back(item);
     }
     if (c.blankBackFace) {
