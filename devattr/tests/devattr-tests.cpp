@@ -204,8 +204,14 @@ class FakeLibraries : public DevattrTest {
     ASSERT_TRUE(api_.Load());
   }
 
+  // From now on the fake device answers only once the gate is open.
+  void HoldDevice() { gate_env_.emplace("DEVATTR_FAKE_QTN_GATE", gate_.string()); }
+  void OpenGate() { std::ofstream(gate_) << "open"; }
+
   std::filesystem::path log_;
+  std::filesystem::path gate_ = kemaro::testing::test_root() / "gate";
   kemaro::testing::ScopedEnv log_env_{"DEVATTR_FAKE_QTN_LOG", std::nullopt};
+  std::optional<kemaro::testing::ScopedEnv> gate_env_;
 };
 
 // The resolver's kinds become protocols: 0 IP (1), 1 IPX (2), 2 NetWare IPX
@@ -256,13 +262,16 @@ TEST_F(FakeLibraries, EachKindOfAddressIsProbedWithItsProtocol) {
 // not selected, its handle is released, and closing waits for that worker
 // before the resolver is freed.
 TEST_F(FakeLibraries, ADeviceThatAnswersAfterCancelIsNotSelected) {
+  HoldDevice();
   kemaro::testing::ScopedEnv log("DEVATTR_FAKE_QTN_LOG", log_.string());
   kemaro::testing::ScopedEnv kind("DEVATTR_FAKE_KIND", "0");
   kemaro::testing::ScopedEnv address("DEVATTR_FAKE_ADDRESS", "10.0.0.7");
-  kemaro::testing::ScopedEnv delay("DEVATTR_FAKE_QTN_DELAY_MS", "400");
   void* context = OpenFakes();
   ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_WIZARD_TIME_LIMIT, 0), kQVZADCSuccess);
-  CancelWhenIdle(kProbeDialog);
+  kemaro::platform::on_modal_idle(kProbeDialog, [this](HWND) {
+    kemaro::platform::press_key(VK_ESCAPE);
+    OpenGate();
+  });
   EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess);
   LONG trays = 0;
   EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
@@ -273,14 +282,15 @@ TEST_F(FakeLibraries, ADeviceThatAnswersAfterCancelIsNotSelected) {
 // The probe's wait dialog comes from the library's resources in the
 // context's language, with its text and a Cancel button, over no owner.
 TEST_F(FakeLibraries, TheWaitDialogShowsItsTextAndCancel) {
+  HoldDevice();
   kemaro::testing::ScopedEnv kind("DEVATTR_FAKE_KIND", "0");
   kemaro::testing::ScopedEnv address("DEVATTR_FAKE_ADDRESS", "10.0.0.7");
-  kemaro::testing::ScopedEnv delay("DEVATTR_FAKE_QTN_DELAY_MS", "300");
   void* context = OpenFakes();
   ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_WIZARD_TIME_LIMIT, 0), kQVZADCSuccess);
   std::string tree;
   kemaro::platform::on_modal_idle(kProbeDialog, [&](HWND dialog) {
     tree = kemaro::platform::window_tree(dialog);
+    OpenGate();
   });
   EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess);
   EXPECT_NE(tree.find("Connecting to the Printer"), std::string::npos) << tree;
@@ -294,15 +304,14 @@ TEST_F(FakeLibraries, TheWaitDialogShowsItsTextAndCancel) {
 // while the worker waits for a slow device, and nothing is selected. With
 // no time limit the same device is selected.
 TEST_F(FakeLibraries, TheTimeLimitPassesOnTheTestClock) {
+  HoldDevice();
   kemaro::testing::ScopedEnv kind("DEVATTR_FAKE_KIND", "0");
   kemaro::testing::ScopedEnv address("DEVATTR_FAKE_ADDRESS", "10.0.0.7");
-  kemaro::testing::ScopedEnv delay("DEVATTR_FAKE_QTN_DELAY_MS", "1500");
   void* context = OpenFakes();
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
   LONG trays = 0;
   EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
+  OpenGate();
 
   ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_WIZARD_TIME_LIMIT, 0), kQVZADCSuccess);
   EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess);
@@ -416,10 +425,10 @@ TEST_F(FakeLibraries, LibraryNamesBecomePaths) {
 }
 
 TEST_F(FakeLibraries, AContextKeepsOneLoadOfTheLibraryUntilItsCloseThreadEnds) {
+  HoldDevice();
   const size_t threads_before = ThreadCount();
   kemaro::testing::ScopedEnv kind("DEVATTR_FAKE_KIND", "0");
   kemaro::testing::ScopedEnv address("DEVATTR_FAKE_ADDRESS", "10.0.0.7");
-  kemaro::testing::ScopedEnv delay("DEVATTR_FAKE_QTN_DELAY_MS", "800");
   std::vector<void*> contexts;
   for (int i = 0; i < 3; ++i) {
     void* context = OpenFakes();
@@ -430,6 +439,7 @@ TEST_F(FakeLibraries, AContextKeepsOneLoadOfTheLibraryUntilItsCloseThreadEnds) {
   api_.Free();
   ASSERT_NE(GetModuleHandleA("devattr.dll"), nullptr);
   for (void* context : contexts) EXPECT_EQ(Close(context), kQVZADCSuccess);
+  OpenGate();
   EXPECT_TRUE(WaitUntil([] { return GetModuleHandleA("devattr.dll") == nullptr; }));
   EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threads_before; }));
   ASSERT_TRUE(api_.Load());

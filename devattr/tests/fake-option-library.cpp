@@ -4,7 +4,8 @@
 // check) and, with FAKE_QTN_SUPPORT_CHECK, with it.
 // Each call is appended to the file $DEVATTR_FAKE_QTN_LOG, one line a call;
 // QTNInitDevice takes $DEVATTR_FAKE_QTN_DELAY_MS real milliseconds, as a
-// slow device does.
+// slow device does, and, with $DEVATTR_FAKE_QTN_GATE, waits until that file
+// exists (at most 30 seconds), so a test decides when the device answers.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,15 @@ KEMARO_API int32_t QTNInitDevice(CQTNHandle* handle, const char* address, int32_
   NoteLine(line);
   if (const char* delay = std::getenv("DEVATTR_FAKE_QTN_DELAY_MS"))
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(delay)));
+  if (const char* gate = std::getenv("DEVATTR_FAKE_QTN_GATE")) {
+    for (int i = 0; i < 3000; ++i) {
+      if (FILE* file = std::fopen(gate, "r")) {
+        std::fclose(file);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   if (!handle) return -2;
   handle->device = 1;
   return 0;
