@@ -125,9 +125,12 @@ TEST_F(DevattrTest, CloseAnswersTwoForAContextThatIsNotLive) {
 TEST_F(DevattrTest, TheCloseThreadUnloadsTheLibraryAndEnds) {
   const size_t threads_before = ThreadCount();
   void* context = Open();
-  api_.Free();  // only the context keeps the library now
-  ASSERT_NE(GetModuleHandleA("devattr.dll"), nullptr);
+  // The test keeps its own load while it calls into the library (a caller
+  // that let go first could still be returning from the close when the
+  // close thread unmaps the code), and lets go right after: from then on
+  // only the context's load, which the close thread gives back, keeps it.
   EXPECT_EQ(Close(context), kQVZADCSuccess);
+  api_.Free();
   EXPECT_TRUE(WaitUntil([] { return GetModuleHandleA("devattr.dll") == nullptr; }));
   EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threads_before; })) << ThreadCount() << " " << threads_before;
   ASSERT_TRUE(api_.Load());
