@@ -698,6 +698,28 @@ LRESULT CALLBACK combolbox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpara
   switch (msg) {
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
+    // The list answers what a list box would about the combo's rows.
+    case LB_GETCOUNT:
+      return m.count();
+    case LB_GETCURSEL:
+      return m.selected >= 0 ? m.selected : LB_ERR;
+    case LB_GETTOPINDEX:
+      return m.top;
+    case LB_GETITEMHEIGHT:
+      return m.item_height;
+    case LB_GETITEMDATA:
+      return m.valid(static_cast<int>(wparam)) ? static_cast<LRESULT>(m.items[wparam].data) : LB_ERR;
+    case LB_GETTEXTLEN:
+      return SendMessageW(combo, CB_GETLBTEXTLEN, wparam, 0);
+    case LB_GETTEXT:
+      return SendMessageW(combo, CB_GETLBTEXT, wparam, lparam);
+    case LB_GETITEMRECT: {
+      auto* rc = reinterpret_cast<RECT*>(lparam);
+      if (!rc || !m.valid(static_cast<int>(wparam))) return LB_ERR;
+      const int i = static_cast<int>(wparam) - m.top;
+      *rc = RECT{0, i * m.item_height, rows.right, (i + 1) * m.item_height};
+      return 1;
+    }
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {

@@ -414,5 +414,3 @@ void register_control_classes() {
 }
 
 }  // namespace kemaro::platform::ui::controls
-
-

@@ -309,8 +309,10 @@ size_t char_from_x(HWND hwnd, EditState& s, int x, int y) {
   return i;
 }
 
+// Moves the caret; with Shift held the selection stretches from its anchor.
 void move_caret(HWND hwnd, EditState& s, size_t to) {
-  s.caret = s.anchor = std::min(to, s.text.size());
+  s.caret = std::min(to, s.text.size());
+  if (!(GetKeyState(VK_SHIFT) & 0x8000)) s.anchor = s.caret;
   s.run = Run::none;
   scroll_to_caret(hwnd, s);
   redraw(hwnd);
@@ -321,11 +323,11 @@ void key_down(HWND hwnd, const std::shared_ptr<EditState>& sp, WPARAM vk) {
   const size_t n = s.text.size();
   switch (vk) {
     case VK_LEFT:
-      if (s.anchor != s.caret) move_caret(hwnd, s, sel_start(s));
+      if (s.anchor != s.caret && !(GetKeyState(VK_SHIFT) & 0x8000)) move_caret(hwnd, s, sel_start(s));
       else if (s.caret > 0) move_caret(hwnd, s, s.caret - ((s.caret >= 2 && s.text[s.caret - 1] == u'\n' && s.text[s.caret - 2] == u'\r') ? 2 : 1));
       break;
     case VK_RIGHT:
-      if (s.anchor != s.caret) move_caret(hwnd, s, sel_end(s));
+      if (s.anchor != s.caret && !(GetKeyState(VK_SHIFT) & 0x8000)) move_caret(hwnd, s, sel_end(s));
       else if (s.caret < n) move_caret(hwnd, s, s.caret + ((s.text[s.caret] == u'\r' && s.caret + 1 < n && s.text[s.caret + 1] == u'\n') ? 2 : 1));
       break;
     case VK_HOME:

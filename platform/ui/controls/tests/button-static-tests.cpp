@@ -159,6 +159,30 @@ TEST_F(ButtonTest, AnOwnerDrawnButtonAsksItsParentToDrawIt) {
   ui_test::handler() = nullptr;
 }
 
+TEST_F(ButtonTest, EveryControlClassServesAnsiCallers) {
+  const char* classes[] = {"Button", "Static", "Edit", "ListBox", "ComboBox", "ScrollBar", "button", "EDIT"};
+  for (const char* name : classes) {
+    WNDCLASSEXA info{};
+    info.cbSize = sizeof info;
+    EXPECT_NE(GetClassInfoExA(nullptr, name, &info), FALSE) << name;
+    EXPECT_NE(info.lpfnWndProc, nullptr) << name;
+    HWND h = CreateWindowExA(0, name, "Text", WS_CHILD | WS_VISIBLE, 0, 0, 120, 24, parent_,
+                             reinterpret_cast<HMENU>(9), nullptr, nullptr);
+    ASSERT_NE(h, nullptr) << name;
+    WNDCLASSEXW wide{};
+    wide.cbSize = sizeof wide;
+    WCHAR cls[16] = {};
+    GetClassNameW(h, cls, 16);
+    EXPECT_TRUE(GetClassInfoExW(nullptr, cls, &wide));
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(h, GWLP_WNDPROC)), wide.lpfnWndProc) << name;
+    DestroyWindow(h);
+  }
+  HWND e = CreateWindowExA(0, "Edit", "caf\xe9", WS_CHILD, 0, 0, 120, 24, parent_, nullptr, nullptr, nullptr);
+  char back[8] = {};
+  EXPECT_EQ(GetWindowTextA(e, back, 8), 4);
+  EXPECT_STREQ(back, "caf\xe9");
+}
+
 class StaticTest : public ControlTest {};
 
 HICON make_icon(COLORREF colour) {

@@ -57,6 +57,9 @@ TEST_F(ComboBoxTest, PickingWithTheMouseDropsConfirmsClosesThenChanges) {
   HWND list = dropped_list();
   ASSERT_NE(list, nullptr);
   const int h = static_cast<int>(SendMessageW(c, CB_GETITEMHEIGHT, 0, 0));
+  EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), h) << "the list answers as a list box";
+  EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 4);
+  EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
   LRESULT sel_in_endok = -2;
   ui_test::handler() = [&](HWND, UINT msg, WPARAM wp, LPARAM, LRESULT*) {
     if (msg == WM_COMMAND && HIWORD(wp) == CBN_SELENDOK) sel_in_endok = SendMessageW(c, CB_GETCURSEL, 0, 0);

@@ -46,6 +46,19 @@ TEST_F(EditTest, EachTypedCharacterIsAnUpdateThenAChange) {
   pump();
   EXPECT_EQ(text_of(e), u"1");
   EXPECT_EQ(notes(), changes(1046, 2));
+  // Shift stretches the selection, which typing then replaces.
+  SetWindowTextW(e, u"abcdef");
+  press_key(VK_HOME);
+  press_key(VK_RIGHT, kemaro::platform::kShift);
+  press_key(VK_RIGHT, kemaro::platform::kShift);
+  pump();
+  DWORD a = 9, b = 9;
+  SendMessageW(e, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 2u);
+  type_text(u"X");
+  pump();
+  EXPECT_EQ(text_of(e), u"Xcdef");
 }
 
 TEST_F(EditTest, TheLimitStopsTypingAndReplaceSelButNotSetText) {

@@ -1,6 +1,7 @@
 // What the controls paint: every kind on one window, legible in the plain
 // classic style. The picture is written to the test's data root (and to
 // $KEMARO_CONTROLS_SHOT when set, for a person to look at).
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -95,6 +96,38 @@ TEST_F(LookTest, EveryKindPaintsItsTextAndFrames) {
     RECT in_shot{p.x + dx, p.y + dy, p.x + dx + (r.right - r.left), p.y + dy + (r.bottom - r.top)};
     EXPECT_GT(dark_pixels(shot, in_shot), 10) << "control " << i;
   }
+}
+
+TEST_F(LookTest, EachKindAsksItsParentForItsColoursWhenPainted) {
+  const struct {
+    const char16_t* cls;
+    DWORD style;
+    UINT asked;
+  } cases[] = {
+      {u"Button", BS_PUSHBUTTON, WM_CTLCOLORBTN},         {u"Button", BS_AUTOCHECKBOX, WM_CTLCOLORSTATIC},
+      {u"Button", BS_AUTORADIOBUTTON, WM_CTLCOLORSTATIC}, {u"Button", BS_GROUPBOX, WM_CTLCOLORSTATIC},
+      {u"Static", SS_LEFT, WM_CTLCOLORSTATIC},            {u"Edit", ES_AUTOHSCROLL, WM_CTLCOLOREDIT},
+      {u"Edit", ES_READONLY, WM_CTLCOLORSTATIC},          {u"ListBox", 0, WM_CTLCOLORLISTBOX},
+      {u"ScrollBar", SBS_HORZ, WM_CTLCOLORSCROLLBAR},     {u"ComboBox", CBS_DROPDOWNLIST, WM_CTLCOLORLISTBOX},
+      {u"ComboBox", CBS_DROPDOWN, WM_CTLCOLOREDIT},
+  };
+  HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+  for (const auto& c : cases) {
+    std::vector<UINT> asked;
+    ui_test::handler() = [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT* r) {
+      if (msg < WM_CTLCOLORMSGBOX || msg > WM_CTLCOLORSTATIC) return false;
+      asked.push_back(msg);
+      *r = reinterpret_cast<LRESULT>(green);
+      return true;
+    };
+    HWND h = make(c.cls, u"x", c.style, 7, RECT{10, 10, 150, 34});
+    pump();
+    ui_test::handler() = nullptr;
+    EXPECT_NE(std::find(asked.begin(), asked.end(), c.asked), asked.end()) << std::string(c.cls, c.cls + 4) << " "
+                                                                          << c.style;
+    DestroyWindow(h);
+  }
+  DeleteObject(green);
 }
 
 TEST_F(LookTest, AnOpenDropDownListShowsItsRowsUnderTheCombo) {
