@@ -53,6 +53,9 @@ class DeviceContext : public GdiObject {
   POINT origin{0, 0};
   bool clipped = false;
   RECT clip{0, 0, 0, 0};
+  // Parts of that surface left out: the children of a WS_CLIPCHILDREN
+  // window, the siblings above a WS_CLIPSIBLINGS child.
+  std::vector<RECT> excluded;
   HWND window = nullptr;
   // LAYOUT_RTL mirrors x across `mirror_width` (the width of the window's
   // client area, or of the window for GetWindowDC).

@@ -13,7 +13,10 @@ using namespace kemaro::platform::gdi;
 namespace {
 
 bool in_clip(const DeviceContext& dc, int x, int y) {
-  return !dc.clipped || (x >= dc.clip.left && x < dc.clip.right && y >= dc.clip.top && y < dc.clip.bottom);
+  if (dc.clipped && !(x >= dc.clip.left && x < dc.clip.right && y >= dc.clip.top && y < dc.clip.bottom)) return false;
+  return std::none_of(dc.excluded.begin(), dc.excluded.end(), [&](const RECT& r) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+  });
 }
 
 BOOL transfer(HDC hdcDest, BlitArea dest, HDC hdcSrc, BlitArea src, DWORD rop, const Brush* brush_override) {

@@ -11,6 +11,8 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <tuple>
 #include <string_view>
 #include <utility>
 
@@ -69,6 +71,16 @@ LONG scaled(double units, double em, double per_em) { return static_cast<LONG>(s
 }  // namespace
 
 std::optional<FontFile> match_font(const LOGFONTW& logfont) {
+  // The answers for the names, weights, slants and pitches asked so far:
+  // text is measured often, a match is slow.
+  using Key = std::tuple<std::u16string, LONG, bool, BYTE>;
+  static std::mutex lock;
+  static auto* known = new std::map<Key, FontFile>;
+  const Key key{std::u16string(face_of(logfont)), logfont.lfWeight, logfont.lfItalic != 0, logfont.lfPitchAndFamily};
+  {
+    std::lock_guard guard(lock);
+    if (auto it = known->find(key); it != known->end()) return it->second;
+  }
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return std::nullopt;
   const std::u16string_view face = face_of(logfont);
@@ -99,6 +111,8 @@ std::optional<FontFile> match_font(const LOGFONTW& logfont) {
   FcPatternGetInteger(match, FC_INDEX, 0, &file.index);
   FcPatternDestroy(match);
   if (file.path.empty()) return std::nullopt;
+  std::lock_guard guard(lock);
+  known->emplace(key, file);
   return file;
 }
 

@@ -76,15 +76,20 @@ bool raster_view(DeviceContext& dc, RasterView& view) {
   view.mirror_width = dc.mirror_width;
   RECT whole{0, 0, view.surface->width(), view.surface->height()};
   if (dc.clipped) whole = intersect(whole, dc.clip);
-  if (!dc.drawing.clipped) {
-    if (!empty(whole)) view.clips.push_back(whole);
-    return true;
+  if (empty(whole)) return true;
+  std::vector<RECTL> area{RECTL{whole.left, whole.top, whole.right, whole.bottom}};
+  for (const RECT& r : dc.excluded) area = region_combine(area, {RECTL{r.left, r.top, r.right, r.bottom}}, RGN_DIFF);
+  if (dc.drawing.clipped) {
+    // The clip region is in device pixels.
+    std::vector<RECTL> region;
+    for (const RECTL& r : dc.drawing.clip) {
+      const RECT s = view.surface_rect(r.left, r.top, r.right, r.bottom);
+      region.push_back(RECTL{s.left, s.top, s.right, s.bottom});
+    }
+    area = region_combine(area, region, RGN_AND);
   }
-  // The clip region is in device pixels.
-  for (const RECTL& r : dc.drawing.clip) {
-    const RECT s = intersect(view.surface_rect(r.left, r.top, r.right, r.bottom), whole);
-    if (!empty(s)) view.clips.push_back(s);
-  }
+  for (const RECTL& r : area)
+    if (r.right > r.left && r.bottom > r.top) view.clips.push_back(RECT{r.left, r.top, r.right, r.bottom});
   return true;
 }
 

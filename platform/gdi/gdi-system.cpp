@@ -203,3 +203,27 @@ BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc) {
   }
   return TRUE;
 }
+
+int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  if (!lprc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // A one-pixel border inside the rectangle, in the brush.
+  if (lprc->right <= lprc->left || lprc->bottom <= lprc->top) return 1;
+  const RECT sides[] = {{lprc->left, lprc->top, lprc->right, lprc->top + 1},
+                        {lprc->left, lprc->bottom - 1, lprc->right, lprc->bottom},
+                        {lprc->left, lprc->top, lprc->left + 1, lprc->bottom},
+                        {lprc->right - 1, lprc->top, lprc->right, lprc->bottom}};
+  for (const RECT& side : sides)
+    if (!FillRect(hDC, &side, hbr)) return 0;
+  return 1;
+}
+
+BOOL WINAPI InvertRect(HDC hDC, const RECT* lprc) {
+  if (!lprc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return PatBlt(hDC, lprc->left, lprc->top, lprc->right - lprc->left, lprc->bottom - lprc->top, DSTINVERT);
+}

@@ -103,6 +103,29 @@ HDC window_dc(HWND hwnd, bool whole_window, const RECT* paint) {
     RECT p{paint->left + origin.x, paint->top + origin.y, paint->right + origin.x, paint->bottom + origin.y};
     clip = intersect(clip, p);
   }
+  // What covers the window on its surface: its children when it clips
+  // them, the siblings above it when it clips those.
+  std::vector<RECT> excluded;
+  auto on_surface = [&](const Window& other) {
+    const POINT o = window_origin_on_screen(other);
+    const LONG x = o.x - top->rect.left, y = o.y - top->rect.top;
+    return RECT{x, y, x + (other.rect.right - other.rect.left), y + (other.rect.bottom - other.rect.top)};
+  };
+  if (w->style & WS_CLIPCHILDREN) {
+    for (HWND kid : w->children) {
+      auto k = find_window_quiet(kid);
+      if (k && (k->style & WS_VISIBLE)) excluded.push_back(on_surface(*k));
+    }
+  }
+  if ((w->style & WS_CHILD) && (w->style & WS_CLIPSIBLINGS) && w->parent) {
+    if (auto parent = find_window_quiet(w->parent)) {
+      for (HWND sibling : parent->children) {
+        if (sibling == w->handle) break;  // the ones before it are above it
+        auto k = find_window_quiet(sibling);
+        if (k && (k->style & WS_VISIBLE)) excluded.push_back(on_surface(*k));
+      }
+    }
+  }
   auto surface = top->surface;
   const DWORD layout = (w->ex_style & WS_EX_LAYOUTRTL) ? LAYOUT_RTL : 0;
   const RECT c = client_rect_in_window(*w);
@@ -120,6 +143,7 @@ HDC window_dc(HWND hwnd, bool whole_window, const RECT* paint) {
   dc->origin = origin;
   dc->clipped = true;
   dc->clip = clip;
+  dc->excluded = std::move(excluded);
   dc->window = hwnd;
   dc->layout = layout;
   dc->mirror_width = mirror_width;

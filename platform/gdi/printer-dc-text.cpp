@@ -28,10 +28,6 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
   auto dc_object = find_printer_dc(hdc);
   // The display and memory DCs draw the text themselves.
   if (!dc_object) return raster_text_out(hdc, x, y, options, lprect, lpString, c, lpDx) ? TRUE : FALSE;
-  if (c > 0 && !lpString) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   std::lock_guard lock(dc_object->lock);
   PrinterDc& dc = *dc_object;
   if (dc.closed || dc.information_only || !dc.surface_object) {

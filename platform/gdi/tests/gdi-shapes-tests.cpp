@@ -278,7 +278,7 @@ TEST(GdiShapes, PaletteColoursResolveOnTrueColourAndPaletteSurfaces) {
   SelectObject(indexed, old);
 }
 
-TEST(GdiShapes, FocusRectangleInvertsEveryOtherPixelAndUndoesItself) {
+TEST(GdiShapes, FocusFrameAndInvertedRectangles) {
   Canvas c(12, 12, 0xFFFFFF);
   RECT r{2, 2, 10, 10};
   ASSERT_TRUE(DrawFocusRect(c.dc, &r));
@@ -289,6 +289,15 @@ TEST(GdiShapes, FocusRectangleInvertsEveryOtherPixelAndUndoesItself) {
   EXPECT_EQ(c.at(5, 5), 0xFFFFFFu);
   DrawFocusRect(c.dc, &r);
   EXPECT_EQ(box_of(c, 0).right, 0);
+
+  // FrameRect: a one-pixel border inside the rectangle; InvertRect flips.
+  ASSERT_TRUE(FrameRect(c.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
+  expect_box(box_of(c, 0), 2, 2, 10, 10, "frame");
+  EXPECT_EQ(c.at(3, 3), 0xFFFFFFu);
+  ASSERT_TRUE(InvertRect(c.dc, &r));
+  EXPECT_EQ(c.at(2, 2), 0xFFFFFFu);
+  EXPECT_EQ(c.at(3, 3), 0u);
+  EXPECT_EQ(c.at(1, 1), 0xFFFFFFu);
 }
 
 }  // namespace

@@ -1016,6 +1016,30 @@ TEST_F(PrinterDcTest, TextTheDriverDoesNotHookIsDrawnByTheEngine) {
   EXPECT_TRUE(DeleteDC(hdc));
 }
 
+TEST_F(PrinterDcTest, TextIsMeasuredWithTheFontAtTheDcsSize) {
+  HDC hdc = create();
+  ASSERT_NE(hdc, nullptr);
+  HFONT font = dejavu(-100);
+  SelectObject(hdc, font);
+  clear_log();
+  // DejaVu Sans at an em of 100 pixels: 93 above the baseline, 24 below.
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(hdc, &tm));
+  EXPECT_EQ(tm.tmAscent, 93);
+  EXPECT_EQ(tm.tmDescent, 24);
+  SIZE one{}, two{};
+  ASSERT_TRUE(GetTextExtentPoint32W(hdc, u"E", 1, &one));
+  ASSERT_TRUE(GetTextExtentPoint32W(hdc, u"EE", 2, &two));
+  EXPECT_EQ(two.cx, 2 * one.cx);
+  EXPECT_EQ(one.cy, tm.tmHeight);
+  RECT box{0, 0, 1000, 0};
+  EXPECT_EQ(DrawTextW(hdc, u"&Print", -1, &box, DT_SINGLELINE | DT_CALCRECT), tm.tmHeight);
+  EXPECT_TRUE(read_log().empty()) << "measuring reaches no driver";
+  SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+  EXPECT_TRUE(DeleteDC(hdc));
+}
+
 TEST_F(PrinterDcTest, DrawingNeedsADcThatCanDraw) {
   HDC ic = CreateICW(nullptr, u"Office", nullptr, nullptr);
   ASSERT_NE(ic, nullptr);

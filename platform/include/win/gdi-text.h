@@ -95,6 +95,8 @@ WINBASEAPI BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT lppt);
 WINBASEAPI BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppoint);
 WINBASEAPI int WINAPI GetClipBox(HDC hdc, LPRECT lprect);
 WINBASEAPI BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc);
+WINBASEAPI int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+WINBASEAPI BOOL WINAPI InvertRect(HDC hDC, const RECT* lprc);
 
 #define DrawText DrawTextW
 #define GetTextMetrics GetTextMetricsW
