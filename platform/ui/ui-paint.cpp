@@ -151,8 +151,30 @@ void paint_frame(Window& w) {
   fill(0, client.bottom, width, height, COLOR_BTNFACE);
   fill(0, client.top, client.left, client.bottom, COLOR_BTNFACE);
   fill(client.right, client.top, width, client.bottom, COLOR_BTNFACE);
-  // The outer edge: light on top and left, dark on bottom and right.
-  if (client.left > 0) {
+  // A child's frame as Windows draws it: WS_BORDER a one-pixel line in the
+  // window frame colour, then a client edge sunk in (two rings, dark on top
+  // and left) or a static edge (one ring).
+  auto ring = [&](LONG i, int top_left, int bottom_right) {
+    fill(i, i, width - i, i + 1, top_left);
+    fill(i, i, i + 1, height - i, top_left);
+    fill(i, height - i - 1, width - i, height - i, bottom_right);
+    fill(width - i - 1, i, width - i, height - i, bottom_right);
+  };
+  const bool framed = w.style & (WS_DLGFRAME | WS_THICKFRAME);
+  if ((w.style & WS_CHILD) && !framed) {
+    LONG inset = 0;
+    if (w.style & WS_BORDER) {
+      ring(0, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
+      inset = 1;
+    }
+    if (w.ex_style & WS_EX_CLIENTEDGE) {
+      ring(inset, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+      ring(inset + 1, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+    } else if (w.ex_style & WS_EX_STATICEDGE) {
+      ring(inset, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    }
+  } else if (client.left > 0) {
+    // The outer edge: light on top and left, dark on bottom and right.
     fill(0, 0, width, 1, COLOR_3DLIGHT);
     fill(0, 0, 1, height, COLOR_3DLIGHT);
     fill(0, height - 1, width, height, COLOR_3DDKSHADOW);

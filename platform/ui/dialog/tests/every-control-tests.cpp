@@ -329,6 +329,18 @@ TEST_F(EveryControlTest, APersonFillsInTheDialogAndEveryNotificationArrivesInOrd
                                           [&](uint32_t p) { return p == shot.pixels.front(); });
            EXPECT_FALSE(plain) << "control " << id << " shows nothing";
          }
+         // The icon static shows the module's icon 300 its template names.
+         HWND icon = nullptr;
+         for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+           if ((GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && GetDlgCtrlID(c) == -1) icon = c;
+         }
+         ASSERT_TRUE(icon);
+         EXPECT_TRUE(SendMessageW(icon, STM_GETICON, 0, 0));
+         const auto picture = kemaro::platform::capture_window(icon);
+         ASSERT_GT(picture.width, 0);
+         EXPECT_TRUE(std::any_of(picture.pixels.begin(), picture.pixels.end(),
+                                 [](uint32_t p) { return p == 0x0A3CAAu; }))
+             << "the disc's blue is not there";
          press_key(VK_RETURN);
        },
        {"1 BN_CLICKED"}},
