@@ -410,6 +410,18 @@ HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point) {
 }
 
 namespace {
+// Group boxes and statics without SS_NOTIFY answer Windows' hit test with
+// HTTRANSPARENT: a point on them goes on to the siblings below, so a check
+// box inside a group box gets its clicks.
+bool transparent_to_hits(const Window& w) {
+  if (!w.cls || !w.cls->system) return false;
+  std::u16string name = w.cls->name;
+  for (auto& c : name) c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+  if (name == u"button") return (w.style & 0x0F) == 0x07;  // BS_GROUPBOX
+  if (name == u"static") return !(w.style & 0x0100);        // SS_NOTIFY
+  return false;
+}
+
 HWND deepest_at(const std::shared_ptr<Window>& w, POINT screen) {
   for (HWND h : w->children) {
     auto child = find_window_quiet(h);
@@ -419,6 +431,7 @@ HWND deepest_at(const std::shared_ptr<Window>& w, POINT screen) {
     if (screen.x >= o.x && screen.x < o.x + cw && screen.y >= o.y && screen.y < o.y + ch) {
       // Hit tests do not see disabled children: the point belongs to the parent.
       if (child->style & WS_DISABLED) return w->handle;
+      if (transparent_to_hits(*child)) continue;
       return deepest_at(child, screen);
     }
   }

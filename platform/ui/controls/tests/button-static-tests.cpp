@@ -183,6 +183,27 @@ TEST_F(ButtonTest, EveryControlClassServesAnsiCallers) {
   EXPECT_STREQ(back, "caf\xe9");
 }
 
+// Group boxes and plain statics are transparent to hit tests, as their
+// HTTRANSPARENT answer makes them on Windows: a point on a check box inside
+// a group box is the check box's, a point on the group box or a label alone
+// is the parent's; a static with SS_NOTIFY keeps its point.
+TEST_F(ButtonTest, GroupBoxesAndPlainStaticsLetThePointThroughToWhatIsBelow) {
+  HWND group = make(u"Button", u"Paper", BS_GROUPBOX, 1, RECT{10, 10, 210, 110});
+  HWND check = make(u"Button", u"Duplex", BS_AUTOCHECKBOX, 2, RECT{20, 40, 120, 60});
+  HWND label = make(u"Static", u"Copies:", SS_LEFT, 3, RECT{220, 10, 300, 30});
+  HWND notify = make(u"Static", u"Help", SS_LEFT | SS_NOTIFY, 4, RECT{220, 40, 300, 60});
+  auto at = [&](int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(parent_, &p);
+    return WindowFromPoint(p);
+  };
+  EXPECT_EQ(at(30, 50), check);
+  EXPECT_EQ(at(150, 90), parent_);
+  EXPECT_EQ(at(230, 20), parent_);
+  EXPECT_EQ(at(230, 50), notify);
+  for (HWND h : {group, check, label, notify}) DestroyWindow(h);
+}
+
 class StaticTest : public ControlTest {};
 
 HICON make_icon(COLORREF colour) {

@@ -150,6 +150,14 @@ class X11Display : public ::testing::Test {
   std::vector<HWND> made;
 };
 
+}  // namespace
+
+namespace x11_testing {
+XvfbServer* shared_server() { return server; }
+}  // namespace x11_testing
+
+namespace {
+
 TEST_F(X11Display, EachShownTopLevelWindowIsAnXWindowOfItsClientArea) {
   HWND owner = top(u"Owner window", 100, 120, 400, 300);
   HWND owned = top(u"Owned pop-up", 200, 220, 300, 200, owner, WS_POPUP | WS_CAPTION | WS_SYSMENU);
