@@ -371,4 +371,53 @@ TEST(BitmapChar, EmboldenedAndPlainBytes) {
   EXPECT_EQ(bold, boldExpected);
 }
 
+// A whole page that prints "Hello" in DejaVu Sans downloaded as an outline
+// font: the decoder reads the stream through the header, the characters and
+// the text. KEMARO_TEXT_JOB_COPY names a file to keep the job in, to render
+// it by hand.
+TEST(OutlineDownload, PrintsAPageOfText) {
+  const std::vector<BYTE> font = Font(KEMARO_DEJAVU_SANS);
+  TrueTypeTableIndex index;
+  ASSERT_EQ(ReadTrueTypeTables(font.data(), font.size(), u"DejaVu Sans", &index), 0);
+  const TextRunFont run = RunFont(false);
+  const BYTE* name = reinterpret_cast<const BYTE*>(run.fontName);
+  // Glyph indices of H, e, l, o in DejaVu Sans (the Macintosh standard order).
+  const WORD glyphs[] = {43, 72, 79, 82};
+  const WORD codes[] = {'H', 'e', 'l', 'l', 'o'};
+  const SHORT advances[] = {150, 123, 55, 55, 122};  // the "hmtx" advances at 200 pixels an em
+  FileCapture capture("hello.pxl");
+  Pdev* p = capture.pdev();
+  ASSERT_EQ(PxlBeginSession(p, 600, 600, 0, 0), 0);
+  ASSERT_EQ(PxlOpenDataSource(p, 0, 1), 0);
+  ASSERT_EQ(PxlBeginPage(p, 0, 1, 2, 0, 0, 0, nullptr, kPxlAbsent, kPxlAbsent, kPxlAbsent, kPxlAbsent), 0);
+  ASSERT_EQ(DownloadTrueTypeFontHeader(p, 4, run, index), 0);
+  ASSERT_EQ(PxlBeginChar(p, 13, name), 0);
+  for (WORD g : glyphs) ASSERT_EQ(DownloadTrueTypeGlyph(p, g, g == 43 ? 'H' : g == 72 ? 'e' : g == 79 ? 'l' : 'o', run, index), 0);
+  ASSERT_EQ(PxlEndChar(p), 0);
+  ASSERT_EQ(PxlSetColorSpace(p, 1), 0);
+  ASSERT_EQ(PxlSetBrushGray(p, 0), 0);
+  ASSERT_EQ(PxlSetFont(p, 13, name, 200.0f, 590), 0);
+  const POINTL at{600, 800};
+  ASSERT_EQ(PxlSetCursor(p, &at), 0);
+  ASSERT_EQ(PxlText(p, 5, codes, TRUE, FALSE, advances, nullptr), 0);
+  ASSERT_EQ(PxlEndPage(p, 1), 0);
+  ASSERT_EQ(PxlCloseDataSource(p), 0);
+  ASSERT_EQ(PxlEndSession(p), 0);
+  const std::vector<uint8_t> bytes = capture.Bytes();
+  if (const char* keep = std::getenv("KEMARO_TEXT_JOB_COPY")) {
+    std::ofstream out(keep, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  const std::vector<std::string> lines = encoder_testing::Texts(encoder_testing::Decode(bytes));
+  size_t reads = 0;
+  bool text = false;
+  for (const std::string& line : lines) {
+    reads += line.starts_with("ReadChar CharCode=");
+    text = text || line.starts_with("Text ");
+  }
+  EXPECT_EQ(reads, 4u);
+  EXPECT_TRUE(text);
+  EXPECT_EQ(lines.back(), "EndSession");
+}
+
 }  // namespace
