@@ -3,6 +3,7 @@
 // table length before use, and a damaged glyph fails alone.
 #include "text/soft-font.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -401,4 +402,34 @@ int DownloadBitmapGlyph(Pdev* pdev, FONTOBJ* pfo, const GLYPHPOS& glyph, WORD ch
   const BoldMargins margins = bold ? BitmapBoldMargins(font.charSize, font.xResolution, true) : BoldMargins{};
   std::vector<BYTE> data = BuildBitmapChar(*glyph.pgdf->pgb, margins);
   return PxlReadChar(pdev, charCode, DWORD(data.size()), data.data()) == 0 ? 0 : -1;
+}
+
+int BuildDownloadFontName(int kind, const WCHAR* faceName, bool bold, bool italic, ULONG ttUniq, TextRunFont* font) {
+  if (kind != 1 && kind != 2) return -1;
+  char face[105] = {};
+  ULONG converted = 0;
+  size_t units = 0;
+  while (faceName && faceName[units]) ++units;
+  EngUnicodeToMultiByteN(face, 104, &converted, const_cast<WCHAR*>(faceName), ULONG(units * sizeof(WCHAR)));
+  face[converted < 104 ? converted : 104] = '\0';
+  char suffix[80];
+  if (kind == 1) {
+    std::snprintf(suffix, sizeof suffix, ":OL%s%s:%lX", bold ? ":B" : "", italic ? ":I" : "", static_cast<unsigned long>(ttUniq));
+    font->symbolSet = 590;
+  } else {
+    DWORD size, scale;
+    std::memcpy(&size, &font->charSize, 4);
+    std::memcpy(&scale, &font->charScaleX, 4);
+    std::snprintf(suffix, sizeof suffix, ":%08lX:%04X:%08lX:BM%s%s:%lX", static_cast<unsigned long>(size),
+                  unsigned(font->charAngle), static_cast<unsigned long>(scale), bold ? ":B" : "", italic ? ":I" : "",
+                  static_cast<unsigned long>(ttUniq));
+    font->symbolSet = 309;
+    font->charAngle = 0;
+    font->charScaleX = 1.0f;
+  }
+  const size_t suffixLength = std::strlen(suffix);
+  const size_t faceLength = std::strlen(face) < 104 - suffixLength ? std::strlen(face) : 104 - suffixLength;
+  std::memcpy(font->fontName, face, faceLength);
+  std::memcpy(font->fontName + faceLength, suffix, suffixLength + 1);
+  return 0;
 }

@@ -87,3 +87,12 @@ int DownloadBitmapFontHeader(Pdev* pdev, WORD characters, const TextRunFont& fon
 int DownloadTrueTypeGlyph(Pdev* pdev, WORD glyph, WORD charCode, const TextRunFont& font,
                           const TrueTypeTableIndex& index);
 int DownloadBitmapGlyph(Pdev* pdev, FONTOBJ* pfo, const GLYPHPOS& glyph, WORD charCode, const TextRunFont& font);
+
+// The PCL XL name of a downloaded font: the face (converted to ANSI), ":OL"
+// for an outline font (kind 1) or the size, angle and x scale with ":BM" for
+// a bitmap font (kind 2), ":B" / ":I" for bold / italic, and ":" with the
+// font's unique id in hexadecimal. The face is cut so that face and suffixes
+// fit the 104 characters of the field. Sets the run's symbol set; a bitmap
+// font's run then has angle 0 and x scale 1 (its glyphs come rotated and
+// scaled). -1 for another kind.
+int BuildDownloadFontName(int kind, const WCHAR* faceName, bool bold, bool italic, ULONG ttUniq, TextRunFont* font);

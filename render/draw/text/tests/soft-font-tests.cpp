@@ -420,4 +420,31 @@ TEST(OutlineDownload, PrintsAPageOfText) {
   EXPECT_EQ(lines.back(), "EndSession");
 }
 
+TEST(DownloadFontName, SuffixesAndTheCutToTheField) {
+  struct Case {
+    int kind;
+    std::u16string face;
+    bool bold, italic;
+    std::string expected;
+  };
+  const std::u16string longFace(120, u'W');
+  const Case cases[] = {
+      {1, u"DejaVu Sans", true, false, "DejaVu Sans:OL:B:1A2B"},
+      {1, u"DejaVu Sans", false, true, "DejaVu Sans:OL:I:1A2B"},
+      {2, u"DejaVu Sans", false, false, "DejaVu Sans:42C80000:005A:3F800000:BM:1A2B"},
+      {1, longFace, true, true, std::string(104 - 12, 'W') + ":OL:B:I:1A2B"},
+      {2, longFace, true, false, std::string(104 - 33, 'W') + ":42C80000:005A:3F800000:BM:B:1A2B"},
+  };
+  for (const Case& c : cases) {
+    TextRunFont font;
+    font.charSize = 100.0f;
+    font.charAngle = 90;
+    ASSERT_EQ(BuildDownloadFontName(c.kind, c.face.c_str(), c.bold, c.italic, 0x1A2B, &font), 0);
+    EXPECT_EQ(std::string(font.fontName), c.expected);
+    EXPECT_LE(std::strlen(font.fontName), 104u);
+    EXPECT_EQ(font.symbolSet, c.kind == 1 ? 590 : 309);
+    EXPECT_EQ(font.charAngle, c.kind == 1 ? 90 : 0);
+  }
+}
+
 }  // namespace
