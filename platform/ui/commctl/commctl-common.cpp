@@ -1,6 +1,7 @@
 // InitCommonControls(Ex) and the registration of the common control
 // classes. The classes are global, so windows of any module (and dialog
 // templates naming them) find them.
+#include "modules/system-modules.h"
 #include "ui/commctl/commctl-internal.h"
 
 namespace kemaro::platform::ui {
@@ -53,3 +54,14 @@ BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
   register_common_control_classes();
   return TRUE;
 }
+
+// comctl32.dll as a system module, so that LoadLibrary + GetProcAddress
+// of InitCommonControls(Ex) work as on Windows (InitCommonControls is
+// also known by its ordinal, 17).
+namespace {
+const kemaro::platform::SystemExport kCommonControlExports[] = {
+    {"InitCommonControls", kemaro::platform::system_proc(&InitCommonControls), 17},
+    {"InitCommonControlsEx", kemaro::platform::system_proc(&InitCommonControlsEx), 0},
+};
+const kemaro::platform::SystemModuleRegistration kCommonControls({"comctl32.dll"}, kCommonControlExports);
+}  // namespace

@@ -86,6 +86,22 @@ TEST_F(CommonControlTest, InitCommonControlsExChecksItsSize) {
   }
 }
 
+TEST_F(CommonControlTest, TheModuleHandsOutItsInitialisers) {
+  HMODULE module = LoadLibraryW(u"COMCTL32.DLL");
+  ASSERT_NE(module, nullptr);
+  using Init = void(WINAPI*)();
+  using InitEx = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  auto init = reinterpret_cast<Init>(GetProcAddress(module, "InitCommonControls"));
+  auto init_ex = reinterpret_cast<InitEx>(GetProcAddress(module, "InitCommonControlsEx"));
+  ASSERT_NE(init, nullptr);
+  ASSERT_NE(init_ex, nullptr);
+  EXPECT_EQ(reinterpret_cast<Init>(GetProcAddress(module, MAKEINTRESOURCEA(17))), init);
+  init();
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
+  EXPECT_TRUE(init_ex(&icc));
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
 // ---- progress bar ------------------------------------------------------------------------
 
 TEST_F(CommonControlTest, ProgressKeepsItsPositionInsideTheRangeAndStepsRoundPastTheEnd) {
