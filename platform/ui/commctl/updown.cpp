@@ -10,6 +10,8 @@
 // maximum, so a range whose minimum is above its maximum counts down.
 // Without UDS_SETBUDDYINT the buddy's text is left to the owner.
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,10 +79,61 @@ bool read_buddy(HWND hwnd, UpDownState& s) {
   return true;
 }
 
+void step(HWND hwnd, UpDownState& s, bool up);
+void tell_scroll(HWND hwnd, WORD code, int pos);
+
+// Buddies of UDS_ARROWKEYS up-downs: their own procedure, kept while the
+// up-down hands them the up and down arrow keys.
+struct Subclassed {
+  HWND updown;
+  WNDPROC proc;
+};
+std::mutex& buddies_lock() {
+  static std::mutex m;
+  return m;
+}
+std::map<HWND, Subclassed>& buddies() {
+  static auto* m = new std::map<HWND, Subclassed>;
+  return *m;
+}
+
+LRESULT CALLBACK buddy_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  Subclassed sub{};
+  {
+    std::lock_guard guard(buddies_lock());
+    auto it = buddies().find(hwnd);
+    if (it == buddies().end()) return DefWindowProcW(hwnd, msg, wparam, lparam);
+    sub = it->second;
+    if (msg == WM_NCDESTROY) buddies().erase(it);
+  }
+  if ((msg == WM_KEYDOWN || msg == WM_KEYUP) && (wparam == VK_UP || wparam == VK_DOWN)) {
+    if (auto us = state_of<UpDownState>(sub.updown)) {
+      if (msg == WM_KEYDOWN) step(sub.updown, *us, wparam == VK_UP);
+      else tell_scroll(sub.updown, SB_ENDSCROLL, us->pos);
+      return 0;
+    }
+  }
+  if (msg == WM_GETDLGCODE) {
+    return CallWindowProcW(sub.proc, hwnd, msg, wparam, lparam) | DLGC_WANTARROWS;
+  }
+  return CallWindowProcW(sub.proc, hwnd, msg, wparam, lparam);
+}
+
+void subclass_buddy(HWND updown, HWND buddy) {
+  std::lock_guard guard(buddies_lock());
+  if (buddies().count(buddy)) {
+    buddies()[buddy].updown = updown;
+    return;
+  }
+  auto old = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&buddy_proc)));
+  if (old) buddies()[buddy] = Subclassed{updown, old};
+}
+
 void attach_buddy(HWND hwnd, UpDownState& s, HWND buddy) {
   s.buddy = buddy;
   if (!buddy) return;
   const DWORD style = style_of(hwnd);
+  if (style & UDS_ARROWKEYS) subclass_buddy(hwnd, buddy);
   if (!(style & (UDS_ALIGNLEFT | UDS_ALIGNRIGHT))) return;
   // Sit against the buddy's side, taking the room from the buddy.
   HWND parent = GetParent(hwnd);

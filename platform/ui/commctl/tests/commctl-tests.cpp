@@ -68,6 +68,13 @@ class CommonControlTest : public controls_test::ControlTest {
     return out;
   }
 
+  void type_text_into(HWND edit, const char16_t* extra) {
+    const std::u16string before = text_of(edit);
+    kemaro::platform::type_text(extra);
+    pump();
+    EXPECT_EQ(text_of(edit).size(), before.size() + 1);
+  }
+
   std::vector<Heard> heard_;
   std::vector<int> pos_at_notice_;
   HWND scroll_from_ = nullptr;
@@ -243,6 +250,32 @@ TEST_F(CommonControlTest, ABuddyShowsTheNumberOnlyWithSetBuddyInt) {
   take();
   EXPECT_EQ(text_of(plain), u"keep");
   EXPECT_EQ(SendMessageW(ud2, UDM_GETPOS32, 0, 0), 3);
+}
+
+TEST_F(CommonControlTest, ArrowKeysInTheBuddyStepWithArrowKeys) {
+  HWND edit = make(u"Edit", u"", WS_BORDER | WS_TABSTOP, 430, RECT{10, 50, 90, 72});
+  HWND ud = make(UPDOWN_CLASSW, u"", UDS_AUTOBUDDY | UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS, 431,
+                 RECT{0, 0, 16, 22});
+  SendMessageW(ud, UDM_SETRANGE32, 0, 10);
+  SendMessageW(ud, UDM_SETPOS32, 0, 9);
+  SetFocus(edit);
+  take();
+  const struct {
+    UINT vk;
+    std::vector<Heard> want;
+    const char16_t* text;
+  } cases[] = {
+      {VK_UP, {delta(9, 1), vscroll(SB_THUMBPOSITION, 10), vscroll(SB_ENDSCROLL, 10)}, u"10"},
+      {VK_UP, {delta(10, 1), vscroll(SB_THUMBPOSITION, 10), vscroll(SB_ENDSCROLL, 10)}, u"10"},
+      {VK_DOWN, {delta(10, -1), vscroll(SB_THUMBPOSITION, 9), vscroll(SB_ENDSCROLL, 9)}, u"9"},
+  };
+  for (const auto& c : cases) {
+    press_key(c.vk);
+    EXPECT_EQ(take(), c.want) << c.vk;
+    EXPECT_EQ(text_of(edit), c.text);
+  }
+  // Other keys still reach the edit.
+  type_text_into(edit, u"5");
 }
 
 // ---- trackbar --------------------------------------------------------------------------------
