@@ -743,3 +743,5 @@ WINBASEAPI BOOL WINAPI CopyRect(LPRECT lprcDst, const RECT* lprcSrc);
 #include "win/controls.h"
 // The dialog manager.
 #include "win/dialog.h"
+// The common controls (progress bar, up-down, trackbar).
+#include "win/commctrl.h"
