@@ -389,6 +389,38 @@ TEST(IccProfile, DamagedOrRefusedHeaders) {
   }
 }
 
+TEST(IccProfile, EveryCutAndDamagedTagTableFailsCleanly) {
+  // Under the address sanitizer a read past a tag or the file shows here.
+  for (const char* name : {"sRGB.icc", "compatibleWithAdobeRGB1998.icc"}) {
+    SCOPED_TRACE(name);
+    Bytes full = ReadAll(Profile(name));
+    auto be32 = [&](size_t at) {
+      return (uint32_t(full[at]) << 24) | (full[at + 1] << 16) | (full[at + 2] << 8) | full[at + 3];
+    };
+    uint32_t tags = be32(128);
+    // The end of the last tag the matrix path reads (colorants, curves, white).
+    size_t needed = 132 + 12 * size_t(tags);
+    for (uint32_t t = 0; t < tags; ++t) {
+      std::string sig(reinterpret_cast<const char*>(&full[132 + 12 * t]), 4);
+      if (sig.substr(1) == "XYZ" || sig.substr(1) == "TRC" || sig == "wtpt")
+        needed = std::max<size_t>(needed, be32(136 + 12 * t) + size_t(be32(140 + 12 * t)));
+    }
+    for (size_t cut = 0; cut < full.size(); cut += 5) {
+      ColorTable table;
+      int rc = LoadIccProfile(&table, WriteTemp(Bytes(full.begin(), full.begin() + cut)).c_str());
+      EXPECT_EQ(rc < 0, cut < needed) << cut;
+      EXPECT_EQ(table.kind, rc < 0 ? -1 : 0) << cut;
+    }
+    for (size_t at = 132; at < 132 + 12 * size_t(tags); ++at) {
+      Bytes damaged = full;
+      damaged[at] = 0xFF;
+      ColorTable table;
+      int rc = LoadIccProfile(&table, WriteTemp(damaged).c_str());
+      if (rc != 0) EXPECT_EQ(table.kind, -1) << at;
+    }
+  }
+}
+
 // --- profiles written by the tests ------------------------------------------
 
 void Put32(Bytes& d, uint32_t v) { d.insert(d.end(), {BYTE(v >> 24), BYTE(v >> 16), BYTE(v >> 8), BYTE(v)}); }
