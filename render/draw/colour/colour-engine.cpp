@@ -40,7 +40,12 @@ uint32_t Be32(const uint8_t* p) {
 uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 double S15f16(const uint8_t* p) { return static_cast<int32_t>(Be32(p)) / 65536.0; }
 
-int32_t ToFixed(double v) { return static_cast<int32_t>(v * 65536.0); }
+// 16.16, truncated; values a damaged profile makes out of range saturate.
+int32_t ToFixed(double v) {
+  double f = v * 65536.0;
+  if (!(f == f)) return 0;
+  return static_cast<int32_t>(std::clamp(f, -2147483648.0, 2147483647.0));
+}
 
 // Tetrahedral interpolation of one output in a unit cube given its eight
 // corners c[rgb bits] and fractions in 0..1 (doubles).
