@@ -1,0 +1,34 @@
+// libFuzzer target: the input as an ICC profile file, loaded into a colour
+// table and applied to a row of pixels. Every read must stay inside the
+// file and its tags; a refused profile must leave the table empty.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "colour/colour-engine.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = [] {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/icc-profile-fuzzer-" + std::to_string(getpid()) + ".icc";
+  }();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  ColorTable table;
+  int rc = LoadIccProfile(&table, path.c_str());
+  if (rc != 0 && table.kind != -1) {
+    std::fprintf(stderr, "icc profile fuzzer: refused profile left a table\n");
+    std::abort();
+  }
+  BYTE row[256 * 3];
+  for (int i = 0; i < 256 * 3; ++i) row[i] = BYTE(i * 7);
+  ApplyColorTable(&table, row, row, 256);
+  FreeColorTable(&table);
+  return 0;
+}
