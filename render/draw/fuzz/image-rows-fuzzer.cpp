@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool mirrorX = data[7] & 1, mirrorY = data[7] & 2;
   const ULONG entries = data[8] % 20;
   const bool swapTranslation = data[9] & 1;
+  const int usageMode = data[10] & 1;  // read before the header is left behind
   const LONG stride = ((width * kBits[format] + 31) / 32) * 4;
   data += 12;
   size -= 12;
@@ -99,16 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rows.data.size() != static_cast<size_t>(rows.rowBytes) * rows.height) Fail("row block size");
 
   ColorUsage usage;
-  ColorUsageReset(&usage, 1, 15, data[0] & 1);
+  ColorUsageReset(&usage, 1, 15, usageMode);
   const bool palette = rows.bitsPerPixel <= 8;
   ColorUsageScanRows(&usage, rows.data.data(), rows.width, rows.height, rows.bitsPerPixel, true,
                      palette ? rows.palette.data() : nullptr, rows.paletteCount);
   if (usage.count > 16) Fail("colour count beyond the table");
   if (palette)
     ClassifyPaletteRows(rows.data.data(), rows.width, rows.height, rows.palette.data(), rows.paletteCount,
-                        rows.bitsPerPixel, 1 + (data[0] & 1));
+                        rows.bitsPerPixel, 1 + usageMode);
   else
-    ClassifyRgbRows(rows.data.data(), rows.width, rows.height, 1 + (data[0] & 1));
+    ClassifyRgbRows(rows.data.data(), rows.width, rows.height, 1 + usageMode);
 
   std::vector<uint8_t> seed(rows.rowBytes, 0), printerSeed(rows.rowBytes, 0);
   std::vector<uint8_t> rle(RleWorstCase(rows.rowBytes)), delta(DeltaRowWorstCase(rows.rowBytes));
