@@ -15,6 +15,7 @@
 #include <kemaro/drvcore/setting-values.h>
 #include <kemaro/drvcore/settings-buffers.h>
 
+#include "core/utf.h"
 #include "win/spooler.h"
 
 namespace kemaro::print {
@@ -35,32 +36,7 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string Utf8(const char16_t* text) {
-  std::string out;
-  if (!text) return out;
-  for (size_t i = 0; text[i]; ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Utf8(const char16_t* text) { return text ? kemaro::platform::to_utf8(text) : std::string(); }
 
 // A setting a document carries lies in the DEVMODE: the public fields
 // (ids 1-25) and the driver's private part.
