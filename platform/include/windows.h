@@ -47,3 +47,12 @@
 #if __has_include("win/gdi-fonts.h")
 #include "win/gdi-fonts.h"
 #endif
+#if __has_include("win/process.h")
+#include "win/process.h"
+#endif
+#if __has_include("win/shell.h")
+#include "win/shell.h"
+#endif
+#if __has_include("win/commdlg.h")
+#include "win/commdlg.h"
+#endif
