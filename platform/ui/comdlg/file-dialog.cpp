@@ -6,6 +6,7 @@
 // path goes back in the caller's buffer.
 #include <algorithm>
 
+#include "core/utf.h"
 #include "files/path-map.h"
 #include "ui/comdlg/comdlg-internal.h"
 #include "ui/dialog/template-builder.h"
@@ -17,6 +18,8 @@
 #include "win/ui.h"
 
 namespace kemaro::platform::comdlg {
+
+using kemaro::platform::wide_view;
 
 namespace {
 
@@ -214,6 +217,9 @@ bool accept_name(HWND dlg, FileDialog& d) {
     return false;
   }
   std::u16string path = *full;
+  // A name typed with a final dot keeps it: it means "no extension".
+  const bool final_dot = name.back() == u'.' && path.back() != u'.';
+  if (final_dot) path += u'.';
   const size_t slash = path.rfind(u'\\');
   const std::u16string folder = path.substr(0, slash == 2 ? 3 : slash);
   if (!is_folder(folder)) {
