@@ -237,7 +237,11 @@ void update_default_look(HWND dialog, HWND focus) {
   for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (child != target && (dialog_code(child) & DLGC_DEFPUSHBUTTON)) restyle(child, BS_PUSHBUTTON);
   }
-  if (target && (dialog_code(target) & DLGC_UNDEFPUSHBUTTON)) restyle(target, BS_DEFPUSHBUTTON);
+  // An owner-drawn button keeps its kind: made a push button it would lose
+  // the owner's drawing.
+  const bool owner_drawn =
+      target && (static_cast<DWORD>(GetWindowLongW(target, GWL_STYLE)) & BS_TYPEMASK) == BS_OWNERDRAW;
+  if (target && !owner_drawn && (dialog_code(target) & DLGC_UNDEFPUSHBUTTON)) restyle(target, BS_DEFPUSHBUTTON);
 }
 
 void set_dialog_focus(HWND dialog, HWND control) {

@@ -50,8 +50,13 @@ TEST_F(CommonDialogTest, APersonPicksASwatchAndTypesAColour) {
   ColourRequest r(CC_RGBINIT, RGB(0, 0, 0));
   bool fields_hidden_at_first = false;
   UINT red_after_typing = 0;
+  uint32_t first_swatch = 0;
   on_modal_idle(u"Color", [&](HWND dlg) {
     fields_hidden_at_first = !IsWindowVisible(GetDlgItem(dlg, 706));
+    // The first swatch has the focus and still shows its colour.
+    auto first = kemaro::platform::capture_window(GetDlgItem(dlg, 0x2000));
+    ASSERT_GT(first.width, 0);
+    first_swatch = first.at(first.width / 2, first.height / 2);
     // The red swatch (second row, first column), then the fields opened.
     kemaro::platform::click(GetDlgItem(dlg, 0x2000 + 8));
     kemaro::platform::pump_until_idle();
@@ -72,6 +77,7 @@ TEST_F(CommonDialogTest, APersonPicksASwatchAndTypesAColour) {
   });
   ASSERT_TRUE(ChooseColorW(&r.cc));
   EXPECT_TRUE(fields_hidden_at_first);
+  EXPECT_EQ(first_swatch, 0xFF8080u);
   EXPECT_EQ(red_after_typing, 255u);
   EXPECT_EQ(r.cc.rgbResult, RGB(255, 255, 0));
   EXPECT_EQ(r.custom[0], RGB(255, 255, 0));
