@@ -7,6 +7,7 @@
 
 #include "kemaro/ui-driver.h"
 #include "ui/ui-responder.h"
+#include "ui/ui-modal.h"
 #include "ui/ui-window.h"
 #include "win/base.h"
 #include "win/ui.h"
@@ -33,6 +34,41 @@ const char16_t* button_text(int id) {
 
 // The id of the box's text, as Windows gives it.
 constexpr int kTextId = 0xFFFF;
+
+// What the person pressed in a box shown on a display.
+struct PersonAnswer {
+  std::vector<int> buttons;
+  int chosen = 0;
+  WNDPROC previous = nullptr;
+};
+// The boxes of this thread that a person answers (boxes nest).
+thread_local std::vector<std::pair<HWND, PersonAnswer*>> person_boxes;
+PersonAnswer* person_of(HWND hwnd) {
+  for (auto& [box, person] : person_boxes)
+    if (box == hwnd) return person;
+  return nullptr;
+}
+
+LRESULT CALLBACK person_box_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  PersonAnswer* person = person_of(hwnd);
+  if (person) {
+    const auto has = [&](int id) { return std::find(person->buttons.begin(), person->buttons.end(), id) != person->buttons.end(); };
+    if (msg == WM_COMMAND && HIWORD(wparam) == BN_CLICKED) {
+      int id = LOWORD(wparam);
+      // IDCANCEL comes from Escape too; a box without Cancel ignores it,
+      // except an OK-only box, where Escape means OK.
+      if (id == IDCANCEL && !has(IDCANCEL)) id = person->buttons.size() == 1 && has(IDOK) ? IDOK : 0;
+      if (id && id != IDHELP && has(id)) person->chosen = id;
+      return 0;
+    }
+    if (msg == WM_CLOSE) {
+      if (has(IDCANCEL)) person->chosen = IDCANCEL;
+      else if (person->buttons.size() == 1 && has(IDOK)) person->chosen = IDOK;
+      return 0;
+    }
+  }
+  return CallWindowProcW(person ? person->previous : DefDlgProcW, hwnd, msg, wparam, lparam);
+}
 
 }  // namespace
 
@@ -94,7 +130,24 @@ int show_message_box_window(MessageBoxRecord box) {
     // The box is painted before anyone answers it.
     pump_until_idle(1000);
   }
-  const int answer = answer_message_box(std::move(box));
+  // On a display the person answers: the loop runs until a button of the
+  // box is pressed (Escape and the close button count as Cancel when the box
+  // has one, as on Windows).
+  auto ask_person = [&]() -> std::optional<int> {
+    if (!window || !ui::display_attached()) return std::nullopt;
+    PersonAnswer person{buttons};
+    person_boxes.emplace_back(window, &person);
+    person.previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&person_box_proc)));
+    ui::run_modal_loop(
+        window, [&] { return person.chosen != 0 || !IsWindow(window); }, [] {},
+        [&](MSG& msg) { return IsDialogMessageW(window, &msg) != FALSE; });
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(person.previous));
+    person_boxes.pop_back();
+    if (person.chosen == 0) return std::nullopt;
+    return person.chosen;
+  };
+  const int answer = answer_message_box(std::move(box), ask_person);
   if (window) DestroyWindow(window);
   for (HWND h : disabled) EnableWindow(h, TRUE);
   if (owner && IsWindow(owner) && IsWindowVisible(owner)) SetActiveWindow(owner);

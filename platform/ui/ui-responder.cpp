@@ -150,7 +150,7 @@ int default_message_box_answer(UINT flags) {
   return buttons[index];
 }
 
-int answer_message_box(MessageBoxRecord box) {
+int answer_message_box(MessageBoxRecord box, const std::function<std::optional<int>()>& ask_person) {
   ResponderState& s = state();
   std::vector<int> buttons = message_box_buttons(box.flags);
   box.default_answer = default_message_box_answer(box.flags);
@@ -173,11 +173,18 @@ int answer_message_box(MessageBoxRecord box) {
   // The responder runs without the lock, so that it may itself script or
   // read the history.
   if (responder) answer = responder(box);
+  bool by_person = false;
+  if (!responder && !scripted && ask_person) {
+    if (auto chosen = ask_person()) {
+      answer = *chosen;
+      by_person = true;
+    }
+  }
   bool closes = std::find(buttons.begin(), buttons.end(), answer) != buttons.end() && answer != IDHELP;
   box.answer = closes ? answer : box.default_answer;
 
   append_log(box);
-  if (!responder && !scripted) show_unanswered(box);
+  if (!responder && !scripted && !by_person) show_unanswered(box);
   std::lock_guard guard(s.lock);
   s.history.push_back(box);
   return box.answer;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "kemaro/ui-driver.h"
+#include "kemaro/ui-responder.h"
+#include "win/ui.h"
 #include "ui/ui-modal.h"
 #include "win/gdi.h"
 #include "win/window.h"
@@ -335,6 +337,54 @@ TEST_F(X11Display, AModalLoopWaitsForAPersonInsteadOfStalling) {
   EXPECT_TRUE(ended);
   EXPECT_TRUE(clicked);
   EXPECT_TRUE(stall_history().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A person at the display answers the box by clicking one of its buttons (or
+// pressing Escape); nothing scripted answers for them.
+TEST_F(X11Display, AMessageBoxWaitsForThePersonsButton) {
+  reset_ui_driver();
+  kemaro::platform::reset_message_boxes();
+  struct Case {
+    UINT flags;
+    int press;  // the button clicked, 0 for Escape
+    int answer;
+  } cases[] = {
+      {MB_YESNO | MB_ICONQUESTION, IDNO, IDNO},
+      {MB_YESNOCANCEL, IDYES, IDYES},
+      {MB_OKCANCEL, 0, IDCANCEL},
+      {MB_OK, 0, IDOK},
+  };
+  for (const auto& c : cases) {
+    std::thread person([&] {
+      HWND box = nullptr;
+      for (int i = 0; i < 1000 && !box; ++i) {
+        if (server->find_window("Question")) box = find_top_level(u"Question");
+        if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!box) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (c.press) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(box, c.press), &r);
+        server->move_pointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        server->button(1, true);
+        server->button(1, false);
+      } else {
+        server->tap(XKB_KEY_Escape);
+      }
+      server->sync();
+    });
+    const int answer = MessageBoxW(nullptr, u"Replace the file?", u"Question", c.flags);
+    person.join();
+    EXPECT_EQ(answer, c.answer) << c.flags;
+    EXPECT_EQ(kemaro::platform::message_box_history().back().answer, c.answer);
+    EXPECT_TRUE(stall_history().empty());
+    pump_until([&] { return server->find_window("Question") == 0; });
+  }
 }
 
 }  // namespace
