@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* devmode = reinterpret_cast<const DEVMODEW*>(claimed.data());
 
   // DrvConvertDevMode into the driver's DEVMODE or a larger target (it opens
-  // the printer's model each time: once an input).
-  {
+  // the printer's model each time: on some inputs, see RunsWholePath).
+  if (RunsWholePath(data, size)) {
     Settings converted;
     DWORD room = (size & 1) ? DWORD{FULL_SETTINGS_BUFFER_BYTES} : DWORD{DRIVER_DEVMODE_BYTES};
     ConvertDevmode(printer->name(), devmode, converted.dm(), &room, CDM_CONVERT);

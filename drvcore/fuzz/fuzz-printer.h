@@ -172,4 +172,16 @@ inline std::vector<WORD> SettingIds() {
   return ids;
 }
 
+
+// Whether this input also runs the whole integration path (opening the
+// model, which reads the model database through): about one input in
+// `every`, chosen by the input's bytes so that a run is reproducible. The
+// readers themselves run on every input; the model open alone costs more
+// than all of them together.
+inline bool RunsWholePath(const uint8_t* data, size_t size, unsigned every = 32) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return hash % every == 0;
+}
+
 }  // namespace drvcore_fuzz

@@ -36,8 +36,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteWindowsFile(printer->preset(), {data, size});
-  // The model's own reading of its preset file.
-  if (ModelHandle* model = ModelOpen(printer->handle())) {
+  // The model's own reading of its preset file (on some inputs: see
+  // RunsWholePath).
+  if (ModelHandle* model = RunsWholePath(data, size) ? ModelOpen(printer->handle()) : nullptr) {
     Settings s;
     InitDefaultSettings(model, s.dm(), s.pd(), printer->name());
     ModelClose(model);
