@@ -27,11 +27,13 @@ struct Setting {
   int value;
 };
 
-// The image drawn: 8 x 2 pixels of distinct colours (blue, green, red).
-constexpr LONG kImageWidth = 8, kImageHeight = 2;
+// The image drawn: 64 x 24 pixels (blue, green, red) of scattered values,
+// which no row coding shrinks, so the rows travel as they are; drawn 20
+// times larger.
+constexpr LONG kImageWidth = 64, kImageHeight = 24, kImageScale = 20;
 std::vector<BYTE> ImagePixels() {
   std::vector<BYTE> pixels(kImageWidth * kImageHeight * 3);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<BYTE>(17 + i * 29);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<BYTE>((i * 2654435761u) >> 13);
   return pixels;
 }
 
@@ -75,8 +77,8 @@ PrintedPage PrintPage(const SamplePrinter& printer, const std::vector<Setting>& 
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   const std::vector<BYTE> pixels = ImagePixels();
-  EXPECT_GT(StretchDIBits(dc, 300, 1000, kImageWidth, kImageHeight, 0, 0, kImageWidth, kImageHeight, pixels.data(),
-                          &info, DIB_RGB_COLORS, SRCCOPY),
+  EXPECT_GT(StretchDIBits(dc, 300, 1000, kImageWidth * kImageScale, kImageHeight * kImageScale, 0, 0, kImageWidth,
+                          kImageHeight, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY),
             0);
   EXPECT_GT(EndPage(dc), 0);
   EXPECT_GT(EndDoc(dc), 0);
@@ -155,7 +157,7 @@ TEST_F(ColourPage, WithoutColourSettingsColoursAndRowsGoOutAsDrawn) {
   EXPECT_EQ(FillLine(page), RgbLine(fill)) << Join(page.lines);
   const SentImage image = ImageOf(page);
   EXPECT_EQ(image.colourSpace, "SetColorSpace ColorSpace=2");
-  ASSERT_EQ(image.readImage, "ReadImage StartLine=0 BlockHeight=2 CompressMode=0") << Join(page.lines);
+  ASSERT_EQ(image.readImage, "ReadImage StartLine=0 BlockHeight=24 CompressMode=0") << Join(page.lines);
   const std::vector<BYTE> pixels = ImagePixels();
   ASSERT_EQ(image.data.size(), pixels.size());
   for (size_t p = 0; p < pixels.size(); p += 3) {
@@ -203,12 +205,13 @@ TEST_F(ColourPage, GreyModeSendsGreyImageRowsAndBlackPrintingBlackFills) {
   const SentImage image = ImageOf(page);
   EXPECT_EQ(image.colourSpace, "SetColorSpace ColorSpace=1");
   const std::vector<BYTE> pixels = ImagePixels();
-  // One byte a pixel, rows padded to 4 bytes: (151 g + 28 b + 77 r) >> 8.
-  ASSERT_EQ(image.data.size(), static_cast<size_t>(kImageHeight * 8)) << image.readImage;
+  // One byte a pixel: (151 g + 28 b + 77 r) >> 8.
+  EXPECT_EQ(image.readImage, "ReadImage StartLine=0 BlockHeight=24 CompressMode=0");
+  ASSERT_EQ(image.data.size(), static_cast<size_t>(kImageHeight * kImageWidth)) << image.readImage;
   for (LONG y = 0; y < kImageHeight; ++y)
     for (LONG x = 0; x < kImageWidth; ++x) {
       const BYTE* p = &pixels[3 * (y * kImageWidth + x)];
-      EXPECT_EQ(image.data[y * 8 + x], (p[1] * 151 + p[0] * 28 + p[2] * 77) >> 8) << x << "," << y;
+      EXPECT_EQ(image.data[y * kImageWidth + x], (p[1] * 151 + p[0] * 28 + p[2] * 77) >> 8) << x << "," << y;
     }
 }
 
