@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "bitmap/image-output.h"
+#include "colour/colour-correction.h"
 #include "drawing-state.h"
 #include "paths/path-output.h"
 #include "pxl-encoder.h"
@@ -112,6 +113,15 @@ BOOL DrawBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOB
   context.compressionMode = images ? images->compressionMode : kImageCompressionNone;
   context.workFile = images ? images->sink : nullptr;
   const POINTL from = sourcePoint ? *sourcePoint : POINTL{0, 0};
+  if (ColorCorrection* correction = PdevColorCorrection(pdev)) {
+    const int bits = source->iBitmapFormat == BMF_16BPP ? 16 : source->iBitmapFormat == BMF_24BPP ? 24
+                     : source->iBitmapFormat == BMF_32BPP                                         ? 32
+                                                                                                  : 8;
+    if (CorrectBltColors(correction, nullptr, PdevDevmode(pdev), pdev->printerData, pdev,
+                         static_cast<const BYTE*>(source->pvBits), sourceWidth, sourceHeight, bits, 2, rop3, 3,
+                         nullptr) != 0)
+      return FALSE;
+  }
   return EmitImage(pdev, context, source, SIZEL{sourceWidth, sourceHeight}, from, destination, translation,
                    rop3 == 0xCC)
              ? TRUE

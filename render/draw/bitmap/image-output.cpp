@@ -290,14 +290,21 @@ int EmitImage(Pdev* pdev, const ImageOutputContext& context, SURFOBJ* source, SI
                                palette ? kImageTypeRgbPalette : kImageTypeRgbDirect, rows.bitsPerPixel) != 0)
       return 0;
   }
-  const int corrected = CorrectImageRows(palette ? nullptr : &rows.data, palette ? &rows.palette : nullptr);
-  if (corrected != kCorrectedRgb) return 0;
+  const int corrected =
+      CorrectImageRows(pdev, &rows.data, rows.width, rows.height, rows.bitsPerPixel, &rows.palette, rows.paletteCount);
+  if (corrected != kCorrectedRgb && corrected != kCorrectedGrey) return 0;
+  const bool grey = corrected == kCorrectedGrey;
+  if (grey && !palette) {
+    // One grey byte a pixel.
+    rows.bitsPerPixel = 8;
+    rows.rowBytes = static_cast<DWORD>(rows.width);
+  }
 
   RasterBlockRecord record{};
   record.x = target.left;
   record.y = target.top;
   record.indexed = palette ? 1 : 0;
-  record.colourSpace = pxl::kRgb;
+  record.colourSpace = grey ? pxl::kGray : pxl::kRgb;
   record.colourDepth = DepthOf(rows.bitsPerPixel);
   const WORD destinationWidth = static_cast<WORD>(target.right - target.left);
   const WORD destinationHeight = static_cast<WORD>(target.bottom - target.top);
@@ -312,11 +319,11 @@ int EmitImage(Pdev* pdev, const ImageOutputContext& context, SURFOBJ* source, SI
   if (PxlSetCursor(pdev, &cursor) != 0) return 0;
   if (palette) {
     std::vector<BYTE> rgb(rows.palette);
-    RgbSwapRedBlue(rgb.data(), rows.paletteCount, 1);
+    if (!grey) RgbSwapRedBlue(rgb.data(), rows.paletteCount, 1);
     if (PxlSetColorSpacePalette(pdev, record.colourSpace, 2, static_cast<WORD>(rgb.size()), rgb.data()) != 0) return 0;
   } else {
     if (PxlSetColorSpace(pdev, record.colourSpace) != 0) return 0;
-    RgbSwapRedBlue(rows.data.data(), static_cast<size_t>(rows.width), static_cast<size_t>(rows.height));
+    if (!grey) RgbSwapRedBlue(rows.data.data(), static_cast<size_t>(rows.width), static_cast<size_t>(rows.height));
   }
   if (PxlBeginImage(pdev, record.indexed, record.colourDepth, static_cast<WORD>(rows.width),
                     static_cast<WORD>(rows.height), destinationWidth, destinationHeight) != 0)

@@ -55,7 +55,7 @@ int SelectColourPattern(Pdev* pdev, int selector, const POINTL* origin, const Re
 
 int SelectSolidColour(Pdev* pdev, const BYTE colour[3], int selector, int objectKind) {
   BYTE corrected[3];
-  const int result = CorrectColor(colour, corrected, 1, objectKind);
+  const int result = CorrectColor(pdev, colour, corrected, 1, objectKind);
   if (result == kCorrectedGrey) {
     if (PxlSetColorSpace(pdev, pxl::kGray) != 0) return 0;
     if (selector & kSelectPen && PxlSetPenGray(pdev, corrected[0]) != 0) return 0;
@@ -112,7 +112,7 @@ int SelectPatternBrush(Pdev* pdev, int selector, int backgroundKind, const BYTE 
     std::memset(colours + 3, 255, 3);
   }
   BYTE corrected[6];
-  const int result = CorrectColor(colours, corrected, opaque ? 2 : 1, 1);
+  const int result = CorrectColor(pdev, colours, corrected, opaque ? 2 : 1, 1);
   if (result != kCorrectedRgb && result != kCorrectedGrey) return 0;
   if (!SetTransparency(pdev, opaque ? 0 : 1)) return 0;
   BYTE palette[6];
@@ -233,11 +233,17 @@ int SelectColourPattern(Pdev* pdev, int selector, const POINTL* origin, const Re
     for (size_t i = 3; i < data.size() && allEqual; i += 3) allEqual = std::memcmp(&data[i], &data[0], 3) == 0;
     if (allEqual) return SelectSolidColour(pdev, data.data(), selector, 1);
     std::vector<BYTE> corrected(data.size());
-    const int result = CorrectColor(data.data(), corrected.data(), static_cast<DWORD>(width * height), 1);
+    const int result =
+        CorrectColor(pdev, data.data(), corrected.data(), static_cast<DWORD>(width), 1, static_cast<DWORD>(height));
     if (result == kCorrectedRgb) {
       data = corrected;
       for (size_t i = 0; i < data.size(); i += 3) std::swap(data[i], data[i + 2]);
       pattern.colorSpace = pxl::kRgb;
+    } else if (result == kCorrectedGrey) {
+      // One grey byte a pixel.
+      corrected.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+      data = corrected;
+      pattern.colorSpace = pxl::kGray;
     } else {
       return 1;  // selects nothing
     }
@@ -258,16 +264,22 @@ int SelectColourPattern(Pdev* pdev, int selector, const POINTL* origin, const Re
     std::vector<BYTE> colours(3 * static_cast<size_t>(entries));
     for (LONG i = 0; i < entries; ++i) ColourOfEntry(table[i], &colours[3 * i]);
     std::vector<BYTE> corrected(colours.size());
-    if (CorrectColor(colours.data(), corrected.data(), static_cast<DWORD>(entries), 1) != kCorrectedRgb) return 1;
-    palette.resize(corrected.size());
-    for (size_t i = 0; i < corrected.size(); i += 3) {
-      palette[i] = corrected[i + 2];
-      palette[i + 1] = corrected[i + 1];
-      palette[i + 2] = corrected[i];
+    const int result = CorrectColor(pdev, colours.data(), corrected.data(), static_cast<DWORD>(entries), 1);
+    if (result == kCorrectedGrey) {
+      palette.assign(corrected.begin(), corrected.begin() + entries);
+    } else if (result == kCorrectedRgb) {
+      palette.resize(corrected.size());
+      for (size_t i = 0; i < corrected.size(); i += 3) {
+        palette[i] = corrected[i + 2];
+        palette[i + 1] = corrected[i + 1];
+        palette[i + 2] = corrected[i];
+      }
+    } else {
+      return 1;
     }
     const size_t stride = RealizedRowBytes(static_cast<ULONG>(brush->format), width);
     data.assign(rows, rows + stride * static_cast<size_t>(height));
-    pattern.colorSpace = pxl::kRgb;
+    pattern.colorSpace = result == kCorrectedGrey ? pxl::kGray : pxl::kRgb;
     pattern.paletteDepth = 2;
     pattern.paletteLength = static_cast<WORD>(palette.size());
     pattern.palette = palette.data();
