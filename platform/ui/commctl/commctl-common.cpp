@@ -18,6 +18,8 @@ void register_common_control_classes() {
       {TRACKBAR_CLASSW, commctl::trackbar_proc, nullptr},
       {WC_TABCONTROLW, commctl::tab_proc, nullptr},
       {WC_IPADDRESSW, commctl::ipaddress_proc, nullptr},
+      {WC_HEADERW, commctl::header_proc, nullptr},
+      {WC_LISTVIEWW, commctl::listview_proc, nullptr},
   };
   for (const Entry& e : entries) {
     WNDCLASSEXW existing{};

@@ -1,13 +1,14 @@
 // Image lists: rows of equally sized images, each with an optional mask,
 // drawn into any DC. The pictures are copied in when added (the caller
-// keeps its bitmaps), so a list holds no GDI objects of its own. Handles
-// are checked against the lists alive, so a destroyed or forged handle
-// fails instead of reaching freed memory.
+// keeps its bitmaps), so a list holds no GDI objects of its own. A handle
+// is a number never given out twice; a destroyed or forged one reaches
+// nothing and the call fails, so a list destroyed twice (by its owner and
+// by the control it was given to) harms no other list.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <map>
 #include <vector>
 
 #include "ui/commctl/commctl-internal.h"
@@ -30,16 +31,18 @@ std::mutex& lists_lock() {
   static std::mutex m;
   return m;
 }
-std::set<HIMAGELIST>& lists() {
-  static auto* s = new std::set<HIMAGELIST>;
-  return *s;
+std::map<uintptr_t, std::shared_ptr<_IMAGELIST>>& lists() {
+  static auto* m = new std::map<uintptr_t, std::shared_ptr<_IMAGELIST>>;
+  return *m;
 }
+uintptr_t next_handle = 0x7A000;
 
-// The list behind a handle, or null (checked under the lock: a list is
-// only ever used by its thread of windows, so the pointer stays valid).
-HIMAGELIST valid(HIMAGELIST h) {
+// The list behind a handle, or null. The caller holds it while it works,
+// so a list destroyed meanwhile stays valid until the call returns.
+std::shared_ptr<_IMAGELIST> valid(HIMAGELIST h) {
   std::lock_guard guard(lists_lock());
-  return lists().count(h) ? h : nullptr;
+  auto it = lists().find(reinterpret_cast<uintptr_t>(h));
+  return it == lists().end() ? nullptr : it->second;
 }
 
 // Reads a bitmap's pixels through a memory DC.
@@ -68,7 +71,7 @@ struct BitmapPixels {
 };
 
 // Cuts a strip into images of the list's size, answering the first index.
-int add_strip(HIMAGELIST list, const BitmapPixels& image, const BitmapPixels* mask, bool use_colour,
+int add_strip(_IMAGELIST* list, const BitmapPixels& image, const BitmapPixels* mask, bool use_colour,
               COLORREF mask_colour) {
   if (list->cx <= 0 || image.width < list->cx || image.height < list->cy) return -1;
   const int count = image.width / list->cx;
@@ -100,7 +103,7 @@ COLORREF blend(COLORREF a, COLORREF b, int percent_b) {
   return mix(0) | mix(8) | mix(16);
 }
 
-bool draw(HIMAGELIST list, int i, HDC hdc, int x, int y, int dx, int dy, COLORREF bk, COLORREF fg, UINT style) {
+bool draw(const _IMAGELIST* list, int i, HDC hdc, int x, int y, int dx, int dy, COLORREF bk, COLORREF fg, UINT style) {
   if (!list || i < 0 || i >= static_cast<int>(list->images.size()) || !hdc) return false;
   const auto& img = list->images[static_cast<size_t>(i)];
   const int w = dx > 0 ? std::min(dx, list->cx) : list->cx;
@@ -137,33 +140,35 @@ bool draw(HIMAGELIST list, int i, HDC hdc, int x, int y, int dx, int dy, COLORRE
 
 HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int cInitial, int cGrow) {
   if (cx <= 0 || cy <= 0 || cx > 4096 || cy > 4096) return nullptr;
-  auto* list = new _IMAGELIST;
+  auto list = std::make_shared<_IMAGELIST>();
   list->cx = cx;
   list->cy = cy;
   list->flags = flags;
   list->grow = std::max(cGrow, 1);
   list->images.reserve(static_cast<size_t>(std::clamp(cInitial, 0, 256)));
   std::lock_guard guard(lists_lock());
-  lists().insert(list);
-  return list;
+  next_handle += 4;
+  lists()[next_handle] = list;
+  return reinterpret_cast<HIMAGELIST>(next_handle);
 }
 
 BOOL WINAPI ImageList_Destroy(HIMAGELIST himl) {
-  {
-    std::lock_guard guard(lists_lock());
-    if (!lists().erase(himl)) return FALSE;
-  }
-  delete himl;
+  std::shared_ptr<_IMAGELIST> gone;
+  std::lock_guard guard(lists_lock());
+  auto it = lists().find(reinterpret_cast<uintptr_t>(himl));
+  if (it == lists().end()) return FALSE;
+  gone = std::move(it->second);
+  lists().erase(it);
   return TRUE;
 }
 
 int WINAPI ImageList_GetImageCount(HIMAGELIST himl) {
-  HIMAGELIST list = valid(himl);
+  auto list = valid(himl);
   return list ? static_cast<int>(list->images.size()) : 0;
 }
 
 BOOL WINAPI ImageList_SetImageCount(HIMAGELIST himl, UINT uNewCount) {
-  HIMAGELIST list = valid(himl);
+  auto list = valid(himl);
   if (!list || uNewCount > 65536) return FALSE;
   _IMAGELIST::Image blank;
   blank.pixels.assign(static_cast<size_t>(list->cx) * list->cy, 0);
@@ -173,22 +178,22 @@ BOOL WINAPI ImageList_SetImageCount(HIMAGELIST himl, UINT uNewCount) {
 }
 
 int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask) {
-  HIMAGELIST list = valid(himl);
+  auto list = valid(himl);
   BitmapPixels image, mask;
   if (!list || !image.read(hbmImage)) return -1;
   const bool have_mask = hbmMask && mask.read(hbmMask);
-  return add_strip(list, image, have_mask ? &mask : nullptr, false, 0);
+  return add_strip(list.get(), image, have_mask ? &mask : nullptr, false, 0);
 }
 
 int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask) {
-  HIMAGELIST list = valid(himl);
+  auto list = valid(himl);
   BitmapPixels image;
   if (!list || !image.read(hbmImage)) return -1;
-  return add_strip(list, image, nullptr, true, crMask);
+  return add_strip(list.get(), image, nullptr, true, crMask);
 }
 
 int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon) {
-  HIMAGELIST list = valid(himl);
+  auto list = valid(himl);
   ICONINFO info{};
   if (!list || !hicon || !GetIconInfo(hicon, &info)) return -1;
   BitmapPixels image, mask;
@@ -220,7 +225,7 @@ int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon) {
 }
 
 BOOL WINAPI ImageList_Replace(HIMAGELIST himl, int i, HBITMAP hbmImage, HBITMAP hbmMask) {
-  HIMAGELIST list = valid(himl);
+  auto list = valid(himl);
   if (!list || i < 0 || i >= static_cast<int>(list->images.size())) return FALSE;
   BitmapPixels image, mask;
   if (!image.read(hbmImage)) return FALSE;
@@ -234,7 +239,7 @@ BOOL WINAPI ImageList_Replace(HIMAGELIST himl, int i, HBITMAP hbmImage, HBITMAP 
 }
 
 BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i) {
-  HIMAGELIST list = valid(himl);
+  auto list = valid(himl);
   if (!list) return FALSE;
   if (i == -1) {
     list->images.clear();
@@ -246,7 +251,7 @@ BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i) {
 }
 
 COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST himl, COLORREF clrBk) {
-  HIMAGELIST list = valid(himl);
+  auto list = valid(himl);
   if (!list) return CLR_NONE;
   const COLORREF old = list->bk;
   list->bk = clrBk;
@@ -254,21 +259,21 @@ COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST himl, COLORREF clrBk) {
 }
 
 COLORREF WINAPI ImageList_GetBkColor(HIMAGELIST himl) {
-  HIMAGELIST list = valid(himl);
+  auto list = valid(himl);
   return list ? list->bk : CLR_NONE;
 }
 
 BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle) {
-  return draw(valid(himl), i, hdcDst, x, y, 0, 0, CLR_DEFAULT, CLR_DEFAULT, fStyle) ? TRUE : FALSE;
+  return draw(valid(himl).get(), i, hdcDst, x, y, 0, 0, CLR_DEFAULT, CLR_DEFAULT, fStyle) ? TRUE : FALSE;
 }
 
 BOOL WINAPI ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, int dx, int dy, COLORREF rgbBk,
                              COLORREF rgbFg, UINT fStyle) {
-  return draw(valid(himl), i, hdcDst, x, y, dx, dy, rgbBk, rgbFg, fStyle) ? TRUE : FALSE;
+  return draw(valid(himl).get(), i, hdcDst, x, y, dx, dy, rgbBk, rgbFg, fStyle) ? TRUE : FALSE;
 }
 
 BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
-  HIMAGELIST list = valid(himl);
+  auto list = valid(himl);
   if (!list || !cx || !cy) return FALSE;
   *cx = list->cx;
   *cy = list->cy;
@@ -276,7 +281,7 @@ BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
 }
 
 BOOL WINAPI ImageList_SetIconSize(HIMAGELIST himl, int cx, int cy) {
-  HIMAGELIST list = valid(himl);
+  auto list = valid(himl);
   if (!list || cx <= 0 || cy <= 0 || cx > 4096 || cy > 4096) return FALSE;
   list->cx = cx;
   list->cy = cy;
@@ -285,7 +290,7 @@ BOOL WINAPI ImageList_SetIconSize(HIMAGELIST himl, int cx, int cy) {
 }
 
 BOOL WINAPI ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* pImageInfo) {
-  HIMAGELIST list = valid(himl);
+  auto list = valid(himl);
   if (!list || !pImageInfo || i < 0 || i >= static_cast<int>(list->images.size())) return FALSE;
   // The list keeps no bitmaps of its own; the rectangle is that of the
   // image within a strip of all of them.

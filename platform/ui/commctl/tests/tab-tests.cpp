@@ -17,7 +17,7 @@ class TabTest : public commctl_test::NotifyTest {
  protected:
   void SetUp() override {
     NotifyTest::SetUp();
-    describe_ = [this](const NMHDR* hdr) -> std::string {
+    describe_ = [](const NMHDR* hdr) -> std::string {
       const std::string cur = " cur=" + std::to_string(SendMessageW(hdr->hwndFrom, TCM_GETCURSEL, 0, 0));
       switch (hdr->code) {
         case TCN_SELCHANGING: return "TCN_SELCHANGING" + cur;
