@@ -21,6 +21,7 @@ void register_common_control_classes() {
       {WC_HEADERW, commctl::header_proc, nullptr},
       {WC_LISTVIEWW, commctl::listview_proc, nullptr},
       {WC_TREEVIEWW, commctl::treeview_proc, nullptr},
+      {TOOLTIPS_CLASSW, commctl::tooltip_proc, nullptr},
   };
   for (const Entry& e : entries) {
     WNDCLASSEXW existing{};

@@ -32,7 +32,10 @@ class NotifyTest : public controls_test::ControlTest {
       if (msg != WM_NOTIFY) return false;
       const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
       EXPECT_EQ(hdr->idFrom, wp) << "wParam is the control's id";
-      EXPECT_EQ(static_cast<int>(hdr->idFrom), GetDlgCtrlID(hdr->hwndFrom));
+      // A child control names itself; a tooltip (a pop-up) names the tool.
+      if (GetWindowLongPtrW(hdr->hwndFrom, GWL_STYLE) & WS_CHILD) {
+        EXPECT_EQ(static_cast<int>(hdr->idFrom), GetDlgCtrlID(hdr->hwndFrom));
+      }
       std::string line = describe_ ? describe_(hdr) : std::to_string(static_cast<int>(hdr->code));
       if (line.empty()) return false;  // not one the test follows
       heard_.push_back(line);
