@@ -358,6 +358,8 @@ bool right_click_at(HWND hwnd, POINT p) {
   return mouse(hwnd, p, {{WM_MOUSEMOVE, 0}, {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0}});
 }
 
+bool move_mouse_to(HWND hwnd, POINT p) { return mouse(hwnd, p, {{WM_MOUSEMOVE, 0}}); }
+
 bool press_key(UINT vk) {
   HWND focus = GetFocus();
   if (!focus) focus = GetActiveWindow();

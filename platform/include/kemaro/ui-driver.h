@@ -53,6 +53,9 @@ KEMARO_EXPORT bool click(HWND hwnd);
 KEMARO_EXPORT bool click_at(HWND hwnd, POINT client_point);
 KEMARO_EXPORT bool double_click_at(HWND hwnd, POINT client_point);
 KEMARO_EXPORT bool right_click_at(HWND hwnd, POINT client_point);
+// The pointer moved to a point of the window's client area, no button
+// pressed: one WM_MOUSEMOVE queued with the screen position (hovering).
+KEMARO_EXPORT bool move_mouse_to(HWND hwnd, POINT client_point);
 // Keys to the focus window of the calling thread: WM_KEYDOWN and WM_KEYUP
 // (TranslateMessage makes the WM_CHAR). Text is typed one character at a
 // time as VK_PACKET keys carrying the character.

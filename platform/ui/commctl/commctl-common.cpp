@@ -16,6 +16,12 @@ void register_common_control_classes() {
       {PROGRESS_CLASSW, commctl::progress_proc, nullptr},
       {UPDOWN_CLASSW, commctl::updown_proc, nullptr},
       {TRACKBAR_CLASSW, commctl::trackbar_proc, nullptr},
+      {WC_TABCONTROLW, commctl::tab_proc, nullptr},
+      {WC_IPADDRESSW, commctl::ipaddress_proc, nullptr},
+      {WC_HEADERW, commctl::header_proc, nullptr},
+      {WC_LISTVIEWW, commctl::listview_proc, nullptr},
+      {WC_TREEVIEWW, commctl::treeview_proc, nullptr},
+      {TOOLTIPS_CLASSW, commctl::tooltip_proc, nullptr},
   };
   for (const Entry& e : entries) {
     WNDCLASSEXW existing{};
@@ -56,12 +62,28 @@ BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
 }
 
 // comctl32.dll as a system module, so that LoadLibrary + GetProcAddress
-// of InitCommonControls(Ex) work as on Windows (InitCommonControls is
+// of InitCommonControls(Ex) and the image-list functions work as on Windows (InitCommonControls is
 // also known by its ordinal, 17).
 namespace {
 const kemaro::platform::SystemExport kCommonControlExports[] = {
     {"InitCommonControls", kemaro::platform::system_proc(&InitCommonControls), 17},
     {"InitCommonControlsEx", kemaro::platform::system_proc(&InitCommonControlsEx), 0},
+    {"ImageList_Create", kemaro::platform::system_proc(&ImageList_Create), 0},
+    {"ImageList_Destroy", kemaro::platform::system_proc(&ImageList_Destroy), 0},
+    {"ImageList_GetImageCount", kemaro::platform::system_proc(&ImageList_GetImageCount), 0},
+    {"ImageList_SetImageCount", kemaro::platform::system_proc(&ImageList_SetImageCount), 0},
+    {"ImageList_Add", kemaro::platform::system_proc(&ImageList_Add), 0},
+    {"ImageList_AddMasked", kemaro::platform::system_proc(&ImageList_AddMasked), 0},
+    {"ImageList_ReplaceIcon", kemaro::platform::system_proc(&ImageList_ReplaceIcon), 0},
+    {"ImageList_Replace", kemaro::platform::system_proc(&ImageList_Replace), 0},
+    {"ImageList_Remove", kemaro::platform::system_proc(&ImageList_Remove), 0},
+    {"ImageList_SetBkColor", kemaro::platform::system_proc(&ImageList_SetBkColor), 0},
+    {"ImageList_GetBkColor", kemaro::platform::system_proc(&ImageList_GetBkColor), 0},
+    {"ImageList_Draw", kemaro::platform::system_proc(&ImageList_Draw), 0},
+    {"ImageList_DrawEx", kemaro::platform::system_proc(&ImageList_DrawEx), 0},
+    {"ImageList_GetIconSize", kemaro::platform::system_proc(&ImageList_GetIconSize), 0},
+    {"ImageList_SetIconSize", kemaro::platform::system_proc(&ImageList_SetIconSize), 0},
+    {"ImageList_GetImageInfo", kemaro::platform::system_proc(&ImageList_GetImageInfo), 0},
 };
 const kemaro::platform::SystemModuleRegistration kCommonControls({"comctl32.dll"}, kCommonControlExports);
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/controls/controls-internal.h"
+#include "text/codepage.h"
 #include "win/commctrl.h"
 
 namespace kemaro::platform::ui::commctl {
@@ -16,6 +17,15 @@ using controls::style_of;
 LRESULT CALLBACK progress_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK updown_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK trackbar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK tab_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK ipaddress_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK header_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK listview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK treeview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
+// The height a header gives itself for a font.
+int header_height(HFONT font);
 
 // WM_NOTIFY to the parent with `hdr` filled in from the control; answers
 // what the parent answered.
