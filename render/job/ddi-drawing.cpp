@@ -11,6 +11,8 @@
 #include "brushes/brush-tables.h"
 #include "controller/job-controller.h"
 #include "paths/path-output.h"
+#include "text/device-font-text.h"
+#include "text/device-fonts.h"
 
 namespace {
 
@@ -139,8 +141,11 @@ BOOL StrokeAndFillPathImpl(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORM
 
 BOOL TextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
                  BRUSHOBJ* foreground, BRUSHOBJ* background, POINTL* origin, MIX mix) {
-  // Text is drawn by the engine, which hands the result to DrvCopyBits.
   if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
+  // The printer's own fonts print by name.
+  if (IsDeviceFontObject(font))
+    return DeviceFontTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
+  // Other text is drawn by the engine, which hands the result to DrvCopyBits.
   if (!DrawingStartsPage(PdevOf(surface))) return FALSE;
   return EngTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
 }
@@ -165,21 +170,41 @@ ULONG EscapeDispatch(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULO
 // ---- Device fonts ------------------------------------------------------------------------------
 
 PIFIMETRICS QueryFontImpl(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG_PTR* id) {
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return nullptr;
+  auto* p = reinterpret_cast<Pdev*>(pdev);
+  if (!IsValidPdev(p)) {
+    if (id) *id = 0;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return DeviceFontQueryFont(p, face, id);
 }
 
 PVOID QueryFontTreeImpl(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG mode, ULONG_PTR* id) {
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return nullptr;
+  auto* p = reinterpret_cast<Pdev*>(pdev);
+  if (!IsValidPdev(p)) {
+    if (id) *id = 0;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return DeviceFontQueryFontTree(p, face, mode, id);
 }
 
 LONG QueryFontDataImpl(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph, GLYPHDATA* data, PVOID buffer,
                        ULONG size) {
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return FD_ERROR;
+  auto* p = reinterpret_cast<Pdev*>(pdev);
+  if (!font) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!IsValidPdev(p)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return static_cast<LONG>(FD_ERROR);
+  }
+  return DeviceFontQueryFontData(p, font, mode, glyph, data, buffer, size);
 }
 
 BOOL QueryAdvanceWidthsImpl(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH* glyphs, PVOID widths, ULONG count) {
-  return InvalidParameter();
+  auto* p = reinterpret_cast<Pdev*>(pdev);
+  if (!IsValidPdev(p)) return InvalidParameter();
+  return DeviceFontQueryAdvanceWidths(p, font, mode, glyphs, widths, count);
 }
