@@ -142,6 +142,8 @@ BOOL TextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, R
   // Text is drawn by the engine, which hands the result to DrvCopyBits.
   if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
   if (!DrawingStartsPage(PdevOf(surface))) return FALSE;
+  // Images waiting in the queue go before the text drawn over them.
+  if ((PdevOf(surface)->ddiFlags & DDI_INSIDE_PAGE) && FlushPendingImages(PdevOf(surface), 1) != 0) return FALSE;
   return EngTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
 }
 

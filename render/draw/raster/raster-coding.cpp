@@ -141,6 +141,25 @@ size_t DeltaRowCompress(uint8_t* output, const uint8_t* row, const uint8_t* seed
     position += EqualPrefix(row + position, seed + position, length - position);
     if (position >= length) break;
     const size_t offset = position - commandEnd;
+    if (offset == 0) {
+      // Straight after a command, bytes that all differ from the seed (a
+      // photograph differs almost everywhere) go as full eight-byte
+      // commands, one after the other.
+      size_t end = position;
+      uint8_t* out = output + produced;
+      while (end + kMaxDeltaBytes <= length &&
+             !HasZeroByte(Load8(row + end) ^ Load8(seed + end))) {
+        out[0] = static_cast<uint8_t>((kMaxDeltaBytes - 1) << 5);
+        std::memcpy(out + 1, row + end, kMaxDeltaBytes);
+        out += 1 + kMaxDeltaBytes;
+        end += kMaxDeltaBytes;
+      }
+      if (end != position) {
+        produced = static_cast<size_t>(out - output);
+        position = commandEnd = end;
+        continue;
+      }
+    }
     if (position + kMaxDeltaBytes <= length && offset < 31) {
       // The usual command: one byte, then up to eight bytes copied as one
       // word (the output has room for the word's tail).
