@@ -5,6 +5,7 @@
 
 #include "paper-geometry.h"
 #include "transform-tracker.h"
+#include "colour/colour-correction.h"
 
 #include <kemaro/drvcore/devdata-binding.h>
 #include <kemaro/drvcore/devmode-convert.h>
@@ -301,6 +302,7 @@ BOOL ResetPdevImpl(Pdev* oldPdev, Pdev* newPdev) {
   newPdev->moduleSlots[1] = oldPdev->moduleSlots[1];
   newPdev->jobHeaderTable = oldPdev->jobHeaderTable;
   newPdev->escapeData = oldPdev->escapeData;
+  oldPdev->colorCorrection = nullptr;
   oldPdev->imageWork = nullptr;
   oldPdev->rotationBuffer = nullptr;
   oldPdev->moduleSlots[0] = oldPdev->moduleSlots[1] = nullptr;
@@ -326,6 +328,12 @@ void DisablePdevImpl(Pdev* pdev) {
   if (pdev->palette) EngDeletePalette(pdev->palette);
   pdev->palette = nullptr;
   ReleaseDrawingState(pdev);
+  // A document that never ended leaves its colour correction behind.
+  if (pdev->colorCorrection) {
+    ColorCorrection* correction = PdevColorCorrection(pdev);
+    DestroyColorCorrection(&correction);
+    pdev->colorCorrection = nullptr;
+  }
   FreePdevResources(pdev);
   ReleaseDeviceDataModule();
 }

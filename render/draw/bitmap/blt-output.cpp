@@ -120,14 +120,16 @@ void ReleaseDrawingState(Pdev* pdev) {
 }
 
 int FlushPendingImages(Pdev* pdev, int pass) {
-  (void)pass;  // the colour engine's pass over the queue comes with the colour correction
   if (!pdev) return -1;
   ImageJob* images = PdevDrawing(pdev)->images;
   if (!images || !images->queue || images->queue->count == 0) return 0;
   ControllerPageColour page(pdev);
   ImageOutputContext context = ContextOf(pdev, images);
   context.page = &page;
-  if (EmitQueuedImage(pdev, context)) return 0;
+  // The colour engine converts the series, then the images are written.
+  ColorCorrection* correction = PdevColorCorrection(pdev);
+  if ((!correction || CorrectQueuedImage(correction, images->queue, pass) == 0) && EmitQueuedImage(pdev, context))
+    return 0;
   // What could not be written is dropped: the drawing call that asked for
   // the flush fails.
   QueueClear(images->queue);
@@ -166,6 +168,20 @@ int BltImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, SIZEL size, POINTL orig
   size.cy = std::min(size.cy, source->sizlBitmap.cy - origin.y);
   if (size.cx <= 0 || size.cy <= 0) return 0;
 
+  // The colour correction follows the series of images the colour engine
+  // converts together; an image that ends a series flushes the queue.
+  ImageJob* images = ImagesOf(pdev);
+  if (ColorCorrection* correction = PdevColorCorrection(pdev)) {
+    const int bits = source->iBitmapFormat == BMF_16BPP   ? 16
+                     : source->iBitmapFormat == BMF_24BPP ? 24
+                     : source->iBitmapFormat == BMF_32BPP ? 32
+                                                          : 8;
+    if (CorrectBltColors(correction, images ? images->queue : nullptr, PdevDevmode(pdev), pdev->printerData, pdev,
+                         static_cast<const BYTE*>(source->pvBits), size.cx, size.cy, bits, 2, rop3, 3,
+                         FlushPendingImages) != 0)
+      return 0;
+  }
+
   const bool mask = IsBlackWhiteSource(source, size, origin, translation, brush, 2, rop3);
   if (PxlSetRop(pdev, rop3) != 0) return 0;
   const POINTL brushAt = brushOrigin ? *brushOrigin : POINTL{0, 0};
@@ -177,7 +193,6 @@ int BltImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, SIZEL size, POINTL orig
   RECTL bounds;
   NormalizeRect(&bounds, destination->left, destination->top, destination->right, destination->bottom);
 
-  ImageJob* images = ImagesOf(pdev);
   ControllerPageColour page(pdev);
   ImageOutputContext context = ContextOf(pdev, images);
   context.page = &page;
@@ -187,7 +202,7 @@ int BltImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, SIZEL size, POINTL orig
   // written now, after what waits.
   const bool direct = source->iBitmapFormat == BMF_16BPP || source->iBitmapFormat == BMF_24BPP ||
                       source->iBitmapFormat == BMF_32BPP;
-  context.queueing = !mask && direct && context.queue && GetColorCorrectionFlags() == 4;
+  context.queueing = !mask && direct && context.queue && GetColorCorrectionFlags(pdev) == 4;
   if (!context.queueing) {
     if (FlushPendingImages(pdev, 1) != 0) return 0;
     if (!EmitClip(pdev, clip, nullptr, &bounds)) return 0;

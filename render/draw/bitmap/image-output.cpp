@@ -520,7 +520,8 @@ int EmitImage(Pdev* pdev, const ImageOutputContext& context, SURFOBJ* source, SI
     if (!EmitQueuedImage(pdev, context) || !EmitClip(pdev, context.clip, nullptr, &target)) return 0;
   }
 
-  const int corrected = CorrectImageRows(palette ? nullptr : &rows.data, palette ? &rows.palette : nullptr);
+  const int corrected = CorrectImageRows(pdev, &rows.data, rows.width, rows.height, rows.bitsPerPixel, &rows.palette,
+                                         rows.paletteCount);
   BYTE colourSpace;
   if (corrected == kCorrectedRgb) {
     colourSpace = pxl::kRgb;

@@ -61,7 +61,7 @@ int SelectColourPattern(Pdev* pdev, int selector, const POINTL* origin, const Re
 // grey (2, 1 byte a colour). 0 when either step fails.
 int CorrectPaletteColors(Pdev* pdev, const BYTE* colours, BYTE* out, DWORD count, DWORD rows, int objectKind) {
   if (AnalyzeDrawnColours(pdev, colours, count, rows, nullptr, 0, kImageTypeRgbDirect, 24) != 0) return 0;
-  const int result = CorrectColor(colours, out, count * rows, objectKind);
+  const int result = CorrectColor(pdev, colours, out, count, objectKind, rows);
   return result == kCorrectedRgb || result == kCorrectedGrey ? result : 0;
 }
 

@@ -8,6 +8,9 @@
 #include "pdev-impl.h"
 #include "renderer-helpers.h"
 #include "transform-tracker.h"
+#include "colour/colour-correction.h"
+
+#include <kemaro/drvcore/module-paths.h>
 
 #include <kemaro/drvcore/model-handle.h>
 #include <kemaro/drvcore/setting-values.h>
@@ -175,6 +178,14 @@ int JobStartDocument(Pdev* pdev, LPCWSTR documentName, LPCWSTR outputName) {
   CopyWideBounded(pdev->jobOptions.documentName, documentName ? documentName : u"", 260);
   CopyWideBounded(pdev->jobOptions.outputName, outputName ? outputName : u"", 260);
   if (!tracker) return -1;
+  // The job's colour correction: the tables of its colour settings and the
+  // colour engine. A profile the user would not go on without fails the
+  // document.
+  ColorCorrection* correction = nullptr;
+  if (CreateColorCorrection(&correction, PdevDevmode(pdev), pdev->printerData, GetResourceModule(),
+                            pdev->jobOptions.printer ? pdev->jobOptions.printer : pdev->printer) != 0)
+    return -1;
+  pdev->colorCorrection = correction;
   return OutputStartJob(pdev, pdev->jobOptions.printer, pdev->jobOptions.outputName, pdev->jobOptions.documentName,
                         pdev->jobOptions.value);
 }
@@ -241,6 +252,11 @@ int JobReleaseResources(Pdev* pdev) {
   int result = ReleaseJobOwnerHandle(pdev);
   if (pdev->transformTracker) DestroyTransformTracker(Tracker(pdev));
   pdev->transformTracker = nullptr;
+  if (pdev->colorCorrection) {
+    ColorCorrection* correction = PdevColorCorrection(pdev);
+    DestroyColorCorrection(&correction);
+    pdev->colorCorrection = nullptr;
+  }
   return result;
 }
 
