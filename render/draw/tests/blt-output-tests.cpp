@@ -15,6 +15,7 @@
 #include <kemaro/drvcore/settings-buffers.h>
 
 #include "bitmap/blt-output.h"
+#include "colour/colour-correction.h"
 #include "controller/job-controller.h"
 #include "encoder-fixture.h"
 #include "gdi/ddi-objects.h"
@@ -325,4 +326,60 @@ TEST(PageColour, APageWhoseColourIsKnownIsNotTestedAgain) {
   EXPECT_EQ(PdevDrawing(pdev)->colourVerdict, kVerdictNotTested);
 }
 
+// ---- The image queue through the blts -------------------------------------------------
+
+TEST(QueuedBlts, ImagesOfAColourEngineSeriesWaitUntilSomethingElseIsDrawn) {
+  JobPage page("queued-blts.pxl");
+  Pdev* pdev = page.pdev();
+  // The colour correction in the middle of an engine series: its images
+  // are queued.
+  auto* correction = new ColorCorrection{};
+  correction->imagePassFlags = kPassEngine;
+  pdev->colorCorrection = correction;
+  ASSERT_EQ(GetColorCorrectionFlags(pdev), 4);
+
+  Surface first(BMF_24BPP, 12, 6, 24), second(BMF_24BPP, 12, 6, 24);
+  for (LONG y = 0; y < 6; ++y)
+    for (LONG x = 0; x < 12; ++x) first.Pixel(x, y, 10, 20, 200), second.Pixel(x, y, 200, 20, 10);
+  XLATEOBJ trivial{};
+  trivial.flXlate = XO_TRIVIAL;
+  ddi::ClipPtr bands = ddi::make_clip({RECTL{0, 0, 40, 4}, RECTL{0, 4, 20, 10}});
+  RECTL sourceRect{0, 0, 12, 6};
+  POINTL from{0, 0};
+  RECTL at1{0, 0, 24, 12}, at2{100, 0, 124, 12};
+  ASSERT_TRUE(DrawBlt(pdev, nullptr, &first.so, nullptr, ddi::get(bands), &trivial, &at1, &sourceRect, &from, nullptr,
+                      nullptr, nullptr, 0xCCCC));
+  bands.reset();  // the blt's clip is gone by the time the image is written
+  ASSERT_TRUE(DrawBlt(pdev, nullptr, &second.so, nullptr, nullptr, &trivial, &at2, &sourceRect, &from, nullptr,
+                      nullptr, nullptr, 0xCCCC));
+  // A path ends the series: the images go first, in order.
+  ddi::PathPtr path = ddi::make_path({ddi::polygon_figure({POINTFIX{0, 0}, POINTFIX{1600, 0}, POINTFIX{800, 1600}}, true)});
+  ddi::BrushPtr brush = ddi::make_solid_brush(0, RGB(0, 0, 0));
+  ASSERT_TRUE(DrawPath(pdev, ddi::get(path), nullptr, nullptr, nullptr, nullptr, ddi::get(brush), nullptr, 0x0D0D,
+                       FP_ALTERNATEMODE, 2));
+  pdev->colorCorrection = nullptr;
+  DestroyColorCorrection(&correction);
+
+  const std::vector<std::string> lines = page.Lines();
+  const auto at = [&](const std::string& text, size_t from = 0) {
+    return std::find(lines.begin() + static_cast<ptrdiff_t>(from), lines.end(), text) - lines.begin();
+  };
+  const size_t image1 =
+      at("BeginImage ColorMapping=0 ColorDepth=2 SourceWidth=12 SourceHeight=6 DestinationSize=(24,12)");
+  const size_t image2 = at("BeginImage ColorMapping=0 ColorDepth=2 SourceWidth=12 SourceHeight=6 DestinationSize=(24,12)",
+                           image1 + 1);
+  const size_t paint = at("PaintPath");
+  ASSERT_LT(image2, lines.size()) << ::testing::PrintToString(lines);
+  EXPECT_LT(image2, paint) << "both images before the path";
+  // The first image's clip path (saved from the CLIPOBJ), then the page
+  // clip for the second, which had none.
+  EXPECT_LT(at("SetClipReplace ClipRegion=0"), image1) << ::testing::PrintToString(lines);
+  EXPECT_LT(at("SetClipToPage", image1), image2);
+  EXPECT_LT(at("SetCursor Point=(0,0)"), image1);
+  const size_t cursor2 = at("SetCursor Point=(100,0)");
+  EXPECT_GT(cursor2, image1);
+  EXPECT_LT(cursor2, image2);
+}
+
 }  // namespace
+
