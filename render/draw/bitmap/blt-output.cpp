@@ -105,18 +105,22 @@ void PrepareDrawingState(Pdev* pdev) {
   state->prepared = TRUE;
 }
 
+void DestroyImageWorkContext(Pdev* pdev) {
+  if (!pdev) return;
+  DrawingState* state = PdevDrawing(pdev);
+  if (!state->images) return;
+  if (WorkFileIsOpen(&state->images->file) == 1 || state->images->file.name[0]) WorkFileDelete(&state->images->file);
+  delete state->images->sink;
+  QueueDestroy(&state->images->queue);
+  DestroyRotationBuffer(state->images->rotation);
+  delete state->images;
+  state->images = nullptr;
+}
+
 void ReleaseDrawingState(Pdev* pdev) {
   if (!pdev) return;
   ResetClipState(pdev);
-  DrawingState* state = PdevDrawing(pdev);
-  if (state->images) {
-    if (WorkFileIsOpen(&state->images->file) == 1 || state->images->file.name[0]) WorkFileDelete(&state->images->file);
-    delete state->images->sink;
-    QueueDestroy(&state->images->queue);
-    DestroyRotationBuffer(state->images->rotation);
-    delete state->images;
-    state->images = nullptr;
-  }
+  DestroyImageWorkContext(pdev);
 }
 
 int FlushPendingImages(Pdev* pdev, int pass) {

@@ -22,6 +22,11 @@ BOOL DrawBlt(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOB
 // dropping the queue when an image could not be written.
 int FlushPendingImages(Pdev* pdev, int pass);
 
+// Ends the job's image work: its work file is deleted, images still queued
+// (a job that was aborted) are dropped, the rotation buffer freed. The next
+// job makes its own on first use.
+void DestroyImageWorkContext(Pdev* pdev);
+
 // The job's colour usage record (collecting only while a recorded page asks
 // for it) and the colour verdict of the last analysis.
 ColorUsage* PdevColourUsage(Pdev* pdev);

@@ -381,5 +381,27 @@ TEST(QueuedBlts, ImagesOfAColourEngineSeriesWaitUntilSomethingElseIsDrawn) {
   EXPECT_LT(cursor2, image2);
 }
 
+TEST(QueuedBlts, ImagesStillQueuedWhenTheJobEndsAreDropped) {
+  JobPage page("queued-dropped.pxl");
+  Pdev* pdev = page.pdev();
+  auto* correction = new ColorCorrection{};
+  correction->imagePassFlags = kPassEngine;
+  pdev->colorCorrection = correction;
+  Surface image(BMF_24BPP, 12, 6, 24);
+  XLATEOBJ trivial{};
+  trivial.flXlate = XO_TRIVIAL;
+  RECTL sourceRect{0, 0, 12, 6}, at{0, 0, 12, 6};
+  POINTL from{0, 0};
+  ASSERT_TRUE(DrawBlt(pdev, nullptr, &image.so, nullptr, nullptr, &trivial, &at, &sourceRect, &from, nullptr, nullptr,
+                      nullptr, 0xCCCC));
+  // The job is aborted; the next one starts with an empty queue.
+  DestroyImageWorkContext(pdev);
+  EXPECT_EQ(FlushPendingImages(pdev, 1), 0);
+  pdev->colorCorrection = nullptr;
+  DestroyColorCorrection(&correction);
+  const std::vector<std::string> lines = page.Lines();
+  EXPECT_FALSE(Has(lines, "BeginImage")) << ::testing::PrintToString(lines);
+}
+
 }  // namespace
 

@@ -252,6 +252,7 @@ int JobReleaseResources(Pdev* pdev) {
   int result = ReleaseJobOwnerHandle(pdev);
   if (pdev->transformTracker) DestroyTransformTracker(Tracker(pdev));
   pdev->transformTracker = nullptr;
+  DestroyImageWorkContext(pdev);
   if (pdev->colorCorrection) {
     ColorCorrection* correction = PdevColorCorrection(pdev);
     DestroyColorCorrection(&correction);
