@@ -1,5 +1,6 @@
 // The whole printing path, timed: a fixed set of pages (empty pages, a page
-// of 2,000 lines and rectangles, a page of text, a full-page photograph)
+// of 2,000 lines and rectangles, a page of vector art, a page of patterns,
+// a page of text, a full-page photograph)
 // printed with kemaro-print's code through a printer DC of the sample
 // printer into a file, reported as ms per page and bytes per page. In the
 // same run the same pages are written as one PDF with cairo and converted
@@ -101,6 +102,60 @@ std::string LinesAndRectangles() {
   return text;
 }
 
+// Vector art: filled and stroked polygons, Bézier curves, ellipses and
+// rounded rectangles, with dashed and wide pens.
+std::string VectorArt() {
+  Random random;
+  std::string text = "page\n";
+  char line[512];
+  const char* styles[] = {"solid", "dash", "dot", "dashdot"};
+  for (int i = 0; i < 300; ++i) {
+    const double x = random.Next() * (kWidthMm - 40), y = random.Next() * (kHeightMm - 40);
+    const double w = 5 + random.Next() * 35, h = 5 + random.Next() * 35;
+    std::snprintf(line, sizeof line, "pen %.2f %s %s\nbrush %s\n", 0.1 + random.Next() * 1.5, Colour(random).c_str(),
+                  styles[i % 4], i % 3 == 0 ? "none" : Colour(random).c_str());
+    text += line;
+    switch (i % 5) {
+      case 0:
+        std::snprintf(line, sizeof line, "polygon %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", x, y, x + w, y + h / 3,
+                      x + w / 2, y + h, x + w / 4, y + h / 2, x + w / 3, y + h / 5);
+        break;
+      case 1:
+        std::snprintf(line, sizeof line, "bezier %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", x,
+                      y, x + w, y - h / 2, x + w, y + h, x + w / 2, y + h / 2, x, y + h, x - w / 3, y + h / 2, x, y);
+        break;
+      case 2:
+        std::snprintf(line, sizeof line, "ellipse %.1f %.1f %.1f %.1f\n", x, y, x + w, y + h);
+        break;
+      case 3:
+        std::snprintf(line, sizeof line, "roundrect %.1f %.1f %.1f %.1f %.1f %.1f\n", x, y, x + w, y + h, w / 5, h / 5);
+        break;
+      default:
+        std::snprintf(line, sizeof line, "polyline %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", x, y, x + w, y, x, y + h,
+                      x + w, y + h);
+        break;
+    }
+    text += line;
+  }
+  return text;
+}
+
+// Patterns: shapes filled with every hatch style and colour.
+std::string Patterns() {
+  Random random;
+  std::string text = "page\npen 0.2 #000000 solid\n";
+  const char* hatches[] = {"horizontal", "vertical", "fdiagonal", "bdiagonal", "cross", "diagcross"};
+  char line[256];
+  for (int row = 0; row < 14; ++row)
+    for (int column = 0; column < 9; ++column) {
+      const double x = 4 + column * 22, y = 4 + row * 20;
+      std::snprintf(line, sizeof line, "brush hatch %s %s\n%s %.1f %.1f %.1f %.1f\n", hatches[(row + column) % 6],
+                    Colour(random).c_str(), (row + column) % 2 ? "ellipse" : "rect", x, y, x + 19, y + 17);
+      text += line;
+    }
+  return text;
+}
+
 std::string TextPage() {
   std::string text = "page\nfont \"DejaVu Sans\" 10\n";
   const char* words[] = {"printer", "page", "stream", "driver", "colour", "paper", "tray", "duplex", "job", "font"};
@@ -194,6 +249,7 @@ void DrawWithCairo(cairo_t* cr, const PageSet& set) {
   }
   bool open = false;
   double fill[3] = {1, 1, 1}, stroke[3] = {0, 0, 0}, width = 0.2;
+  bool filled = true;
   auto rgb = [](uint32_t c, double* out) {
     out[0] = ((c >> 16) & 0xFF) / 255.0;
     out[1] = ((c >> 8) & 0xFF) / 255.0;
@@ -211,6 +267,7 @@ void DrawWithCairo(cairo_t* cr, const PageSet& set) {
         break;
       case CommandKind::Brush:
         rgb(c.color, fill);
+        filled = c.brush != BrushStyle::None;
         break;
       case CommandKind::Font:
         cairo_select_font_face(cr, c.text.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -232,6 +289,40 @@ void DrawWithCairo(cairo_t* cr, const PageSet& set) {
         cairo_set_line_width(cr, std::max(width, 0.1) * mm);
         cairo_stroke(cr);
         break;
+      case CommandKind::Polygon:
+      case CommandKind::Polyline:
+      case CommandKind::Bezier:
+      case CommandKind::Ellipse:
+      case CommandKind::RoundRect: {
+        // Near enough for the comparison: hatches are filled solid,
+        // rounded corners are square and pens are not dashed.
+        const std::vector<double>& n = c.numbers;
+        if (c.kind == CommandKind::Ellipse) {
+          cairo_save(cr);
+          cairo_translate(cr, (n[0] + n[2]) / 2 * mm, (n[1] + n[3]) / 2 * mm);
+          cairo_scale(cr, std::max(1e-3, (n[2] - n[0]) / 2 * mm), std::max(1e-3, (n[3] - n[1]) / 2 * mm));
+          cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+          cairo_restore(cr);
+        } else if (c.kind == CommandKind::RoundRect) {
+          cairo_rectangle(cr, n[0] * mm, n[1] * mm, (n[2] - n[0]) * mm, (n[3] - n[1]) * mm);
+        } else {
+          cairo_move_to(cr, n[0] * mm, n[1] * mm);
+          if (c.kind == CommandKind::Bezier)
+            for (size_t i = 2; i + 5 < n.size(); i += 6)
+              cairo_curve_to(cr, n[i] * mm, n[i + 1] * mm, n[i + 2] * mm, n[i + 3] * mm, n[i + 4] * mm, n[i + 5] * mm);
+          else
+            for (size_t i = 2; i + 1 < n.size(); i += 2) cairo_line_to(cr, n[i] * mm, n[i + 1] * mm);
+          if (c.kind == CommandKind::Polygon) cairo_close_path(cr);
+        }
+        if (filled && c.kind != CommandKind::Polyline && c.kind != CommandKind::Bezier) {
+          cairo_set_source_rgb(cr, fill[0], fill[1], fill[2]);
+          cairo_fill_preserve(cr);
+        }
+        cairo_set_source_rgb(cr, stroke[0], stroke[1], stroke[2]);
+        cairo_set_line_width(cr, std::max(width, 0.1) * mm);
+        cairo_stroke(cr);
+        break;
+      }
       case CommandKind::Text:
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_move_to(cr, c.numbers[0] * mm, c.numbers[1] * mm);
@@ -291,11 +382,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Picture photo = Photograph(2400, 3432);
-  std::vector<PageSet> sets(4);
+  std::vector<PageSet> sets(6);
   sets[0] = {"empty pages", 4, ReadOrDie("page\npage\npage\npage\n"), nullptr};
   sets[1] = {"2,000 lines and rectangles", 1, ReadOrDie(LinesAndRectangles()), nullptr};
-  sets[2] = {"a page of text", 1, ReadOrDie(TextPage()), nullptr};
-  sets[3] = {"a full-page photograph", 1, Script{}, &photo};
+  sets[2] = {"vector art", 1, ReadOrDie(VectorArt()), nullptr};
+  sets[3] = {"patterns", 1, ReadOrDie(Patterns()), nullptr};
+  sets[4] = {"a page of text", 1, ReadOrDie(TextPage()), nullptr};
+  sets[5] = {"a full-page photograph", 1, Script{}, &photo};
 
   std::printf("%d rounds, medians; ratios are ours / Ghostscript's\n", rounds);
   std::printf("%-28s %6s %10s %12s %10s %12s %8s %8s\n", "page set", "pages", "ms/page", "bytes/page", "gs ms/pg",

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "colour-usage/colour-usage.h"
 #include "paths/path-block.h"
 #include "pdev.h"
 
@@ -25,7 +26,11 @@ struct DrawingState {
   LONG patternResolution;  // setting 348
   BOOL patternDevicePixels;  // setting 386 is 1: one pattern pixel a dot
   BOOL prepared;             // the sizes were read from the settings
-  ImageJob* images;          // the image work file and compression mode, made on first use
+  ImageJob* images;          // the image work file, compression mode and queue, made on first use
+  // Colour usage: the job's record (collecting only for recorded pages)
+  // and the verdict of the last analysis.
+  ColorUsage colourUsage;
+  LONG colourVerdict;
 };
 static_assert(sizeof(DrawingState) <= kPdevDrawingBytes, "the state lives in the PDEV");
 

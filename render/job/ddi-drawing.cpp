@@ -147,6 +147,8 @@ BOOL TextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, R
     return DeviceFontTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
   // Other text is drawn by the engine, which hands the result to DrvCopyBits.
   if (!DrawingStartsPage(PdevOf(surface))) return FALSE;
+  // Images waiting in the queue go before the text drawn over them.
+  if ((PdevOf(surface)->ddiFlags & DDI_INSIDE_PAGE) && FlushPendingImages(PdevOf(surface), 1) != 0) return FALSE;
   return EngTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
 }
 

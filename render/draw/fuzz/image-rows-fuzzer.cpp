@@ -1,7 +1,8 @@
 // libFuzzer target: a bitmap described by the input (format, size, stride,
-// origin, mirroring, palette, then its pixels) read into image rows,
-// classified for colour usage and coded by run-length and delta row. The
-// reads must stay inside the surface, and each code must decode to its row.
+// origin, mirroring, palette, then its pixels) read into image rows or into
+// the one-bit mask of a black-and-white source, classified for colour usage
+// and coded by run-length and delta row. The reads must stay inside the
+// surface, and each code must decode to its row.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ULONG entries = data[8] % 20;
   const bool swapTranslation = data[9] & 1;
   const int usageMode = data[10] & 1;  // read before the header is left behind
+  const bool maskMode = (data[10] & 2) != 0;
   const LONG stride = ((width * kBits[format] + 31) / 32) * 4;
   data += 12;
   size -= 12;
@@ -95,9 +97,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // needs an engine translation; those take the trivial path here.
   if (kBits[format] == 16) return 0;
   if (kBits[format] == 32) xlate.flXlate = XO_TRIVIAL;
+  if (maskMode) {
+    // Whether the source is black and white reads every pixel once more.
+    BRUSHOBJ brush{};
+    brush.iSolidColor = 0;
+    IsBlackWhiteSource(&so, want, origin, &xlate, &brush, 2, 0xB8);
+  }
   ImageRows rows;
-  if (!BuildImageRows(&so, want, origin, &xlate, mirrorX, mirrorY, &rows)) return 0;
+  if (!BuildImageRows(&so, want, origin, &xlate, mirrorX, mirrorY, &rows,
+                      maskMode ? ImageRowsMode::kMask : ImageRowsMode::kColour))
+    return 0;
   if (rows.data.size() != static_cast<size_t>(rows.rowBytes) * rows.height) Fail("row block size");
+  if (maskMode && (rows.bitsPerPixel != 1 || rows.rowBytes != (static_cast<DWORD>(rows.width) + 7) / 8))
+    Fail("mask rows of one bit a pixel");
 
   ColorUsage usage;
   ColorUsageReset(&usage, 1, 15, usageMode);

@@ -7,11 +7,15 @@
 #include <cstring>
 #include <vector>
 
+#include "bitmap/blt-output.h"
 #include "brushes/brush-tables.h"
 #include "colour/colour-correction.h"
+#include "controller/job-controller.h"
 #include "pxl-encoder.h"
 
 namespace {
+
+constexpr WORD kSettingStampColour = 301;
 
 void ColourOfEntry(ULONG entry, BYTE out[3]) {
   out[0] = static_cast<BYTE>(entry);
@@ -51,11 +55,35 @@ int DownloadPattern(Pdev* pdev, int selector, PxlRasterPattern* pattern) {
 
 int SelectColourPattern(Pdev* pdev, int selector, const POINTL* origin, const RealizedBrush* brush);
 
+// Colours (3 bytes each, blue, green, red) on their way to the printer: the
+// page's colour usage sees them as an image of `count` x `rows` pixels,
+// then the colour correction turns them into RGB (1, 3 bytes a colour) or
+// grey (2, 1 byte a colour). 0 when either step fails.
+int CorrectPaletteColors(Pdev* pdev, const BYTE* colours, BYTE* out, DWORD count, DWORD rows, int objectKind) {
+  if (AnalyzeDrawnColours(pdev, colours, count, rows, nullptr, 0, kImageTypeRgbDirect, 24) != 0) return 0;
+  const int result = CorrectColor(pdev, colours, out, count, objectKind, rows);
+  return result == kCorrectedRgb || result == kCorrectedGrey ? result : 0;
+}
+
+// While a screened stamp is drawn a solid colour becomes the 8 x 8 screen:
+// the first pass darkens a quarter of the pixels (ROP3 0xA0, black on
+// white), the second paints that quarter in the stamp colour (ROP3 0xFA,
+// the colour on black), leaving the others as they were.
+int SelectScreenPattern(Pdev* pdev, int selector, const BYTE colour[3], bool secondPass) {
+  if (PxlSetRop(pdev, secondPass ? 0xFA : 0xA0) != 0) return 0;
+  static const BYTE black[3] = {0, 0, 0}, white[3] = {255, 255, 255};
+  BYTE screen[8 * 4];
+  ScreenPattern(screen);
+  const POINTL origin{0, 0};
+  return SelectPatternBrush(pdev, selector, 1, secondPass ? colour : black, secondPass ? black : white, &origin, 8, 8,
+                            screen, false);
+}
+
 }  // namespace
 
 int SelectSolidColour(Pdev* pdev, const BYTE colour[3], int selector, int objectKind) {
   BYTE corrected[3];
-  const int result = CorrectColor(pdev, colour, corrected, 1, objectKind);
+  const int result = CorrectPaletteColors(pdev, colour, corrected, 1, 1, objectKind);
   if (result == kCorrectedGrey) {
     if (PxlSetColorSpace(pdev, pxl::kGray) != 0) return 0;
     if (selector & kSelectPen && PxlSetPenGray(pdev, corrected[0]) != 0) return 0;
@@ -112,8 +140,8 @@ int SelectPatternBrush(Pdev* pdev, int selector, int backgroundKind, const BYTE 
     std::memset(colours + 3, 255, 3);
   }
   BYTE corrected[6];
-  const int result = CorrectColor(pdev, colours, corrected, opaque ? 2 : 1, 1);
-  if (result != kCorrectedRgb && result != kCorrectedGrey) return 0;
+  const int result = CorrectPaletteColors(pdev, colours, corrected, opaque ? 2 : 1, 1, 1);
+  if (result == 0) return 0;
   if (!SetTransparency(pdev, opaque ? 0 : 1)) return 0;
   BYTE palette[6];
   WORD paletteLength;
@@ -164,7 +192,8 @@ int SelectPatternBrush(Pdev* pdev, int selector, int backgroundKind, const BYTE 
 
 int SelectPaintSource(Pdev* pdev, int selector, const POINTL* origin, BRUSHOBJ* brush, const WORD* rop) {
   if (!pdev) return 0;
-  if (selector >= 254) selector = 256 - selector;  // 255 and 254: the second pass
+  const bool secondPass = selector >= 254;
+  if (secondPass) selector = 256 - selector;  // 255 and 254: the second pass
   if (!brush) {
     if (rop) {
       BYTE rop3 = static_cast<BYTE>(*rop);
@@ -191,6 +220,16 @@ int SelectPaintSource(Pdev* pdev, int selector, const POINTL* origin, BRUSHOBJ* 
   }
   if (solid) {
     BYTE colour[3];
+    if (IsStampDrawing(pdev) && IsStampScreened(pdev)) {
+      // The stamp colour (setting 301, its bytes from the most significant:
+      // blue, green, red) through the screen.
+      const ULONG stamp = static_cast<ULONG>(GetPdevSettingLong(pdev, kSettingStampColour));
+      colour[0] = static_cast<BYTE>(stamp >> 16);
+      colour[1] = static_cast<BYTE>(stamp >> 8);
+      colour[2] = static_cast<BYTE>(stamp);
+      if (AnalyzeDrawnColours(pdev, colour, 1, 1, nullptr, 0, kImageTypeRgbDirect, 24) != 0) return 0;
+      return SetTransparency(pdev, 1) && SelectScreenPattern(pdev, selector, colour, secondPass);
+    }
     ColourOfEntry(brush->iSolidColor, colour);
     return SetTransparency(pdev, 0) && SelectSolidColour(pdev, colour, selector, 1);
   }
@@ -233,16 +272,15 @@ int SelectColourPattern(Pdev* pdev, int selector, const POINTL* origin, const Re
     for (size_t i = 3; i < data.size() && allEqual; i += 3) allEqual = std::memcmp(&data[i], &data[0], 3) == 0;
     if (allEqual) return SelectSolidColour(pdev, data.data(), selector, 1);
     std::vector<BYTE> corrected(data.size());
-    const int result =
-        CorrectColor(pdev, data.data(), corrected.data(), static_cast<DWORD>(width), 1, static_cast<DWORD>(height));
+    const int result = CorrectPaletteColors(pdev, data.data(), corrected.data(), static_cast<DWORD>(width),
+                                            static_cast<DWORD>(height), 1);
     if (result == kCorrectedRgb) {
       data = corrected;
       for (size_t i = 0; i < data.size(); i += 3) std::swap(data[i], data[i + 2]);
       pattern.colorSpace = pxl::kRgb;
     } else if (result == kCorrectedGrey) {
       // One grey byte a pixel.
-      corrected.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-      data = corrected;
+      data.assign(corrected.begin(), corrected.begin() + static_cast<ptrdiff_t>(width) * height);
       pattern.colorSpace = pxl::kGray;
     } else {
       return 1;  // selects nothing
@@ -264,22 +302,23 @@ int SelectColourPattern(Pdev* pdev, int selector, const POINTL* origin, const Re
     std::vector<BYTE> colours(3 * static_cast<size_t>(entries));
     for (LONG i = 0; i < entries; ++i) ColourOfEntry(table[i], &colours[3 * i]);
     std::vector<BYTE> corrected(colours.size());
-    const int result = CorrectColor(pdev, colours.data(), corrected.data(), static_cast<DWORD>(entries), 1);
-    if (result == kCorrectedGrey) {
-      palette.assign(corrected.begin(), corrected.begin() + entries);
-    } else if (result == kCorrectedRgb) {
+    const int result = CorrectPaletteColors(pdev, colours.data(), corrected.data(), static_cast<DWORD>(entries), 1, 1);
+    if (result == kCorrectedRgb) {
       palette.resize(corrected.size());
       for (size_t i = 0; i < corrected.size(); i += 3) {
         palette[i] = corrected[i + 2];
         palette[i + 1] = corrected[i + 1];
         palette[i + 2] = corrected[i];
       }
+      pattern.colorSpace = pxl::kRgb;
+    } else if (result == kCorrectedGrey) {
+      palette.assign(corrected.begin(), corrected.begin() + entries);  // one grey byte an entry
+      pattern.colorSpace = pxl::kGray;
     } else {
-      return 1;
+      return 1;  // selects nothing
     }
     const size_t stride = RealizedRowBytes(static_cast<ULONG>(brush->format), width);
     data.assign(rows, rows + stride * static_cast<size_t>(height));
-    pattern.colorSpace = result == kCorrectedGrey ? pxl::kGray : pxl::kRgb;
     pattern.paletteDepth = 2;
     pattern.paletteLength = static_cast<WORD>(palette.size());
     pattern.palette = palette.data();
@@ -535,6 +574,38 @@ int EmitClip(Pdev* pdev, CLIPOBJ* clip, PATHOBJ* clipPath, const RECTL* bounds) 
   return result;
 }
 
+int EmitStoredClip(Pdev* pdev, const StoredClip* stored) {
+  if (!pdev || !stored) return 0;
+  if (stored->clip.iDComplexity != DC_COMPLEX) {
+    CLIPOBJ copy = stored->clip;
+    return EmitClip(pdev, &copy, nullptr, &stored->destination);
+  }
+  if (!stored->pathBlock || stored->pathRecords == 0) return 0;
+  DrawingState* state = PdevDrawing(pdev);
+  if (PxlCache(pdev)->clipState == kClipUnknown && state->clipKind != kClipReset) ResetClipState(pdev);
+  if (state->clipKind == kClipReset) {
+    if (PxlCache(pdev)->clipState != kClipPage && PxlSetClipToPage(pdev) != 0) return 0;
+    state->clipKind = kClipNone;
+  }
+  // The clip in force already.
+  if (state->clipKind == kClipComplex && state->clipPath && static_cast<DWORD>(state->clipPathBytes) == stored->pathBytes &&
+      static_cast<DWORD>(state->clipPathRecords) == stored->pathRecords &&
+      ComparePathBlocks(state->clipPath, stored->pathBlock, stored->pathBytes, stored->pathRecords))
+    return 1;
+  auto* copy = static_cast<PathBlockRecord*>(std::malloc(stored->pathBytes));
+  if (!copy) return 0;
+  CopyPathBlock(copy, stored->pathBlock, stored->pathBytes, stored->pathRecords);
+  std::free(state->clipPath);
+  state->clipPath = copy;
+  state->clipPathBytes = static_cast<LONG>(stored->pathBytes);
+  state->clipPathRecords = static_cast<LONG>(stored->pathRecords);
+  if (state->clipKind != kClipNone && !ClipToPage(pdev)) return 0;
+  if (!EmitPath(pdev, nullptr, copy, stored->pathRecords, nullptr)) return 0;
+  if (PxlSetClipMode(pdev, 1) != 0 || PxlSetClipReplace(pdev, 0) != 0) return 0;
+  state->clipKind = kClipComplex;
+  return 1;
+}
+
 // ---- Drawing paths -------------------------------------------------------------------
 
 namespace {
@@ -595,6 +666,8 @@ int NullUnusedSource(Pdev* pdev, int mode) {
 BOOL DrawPath(Pdev* pdev, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* strokeBrush,
               LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin, MIX mix, FLONG fillOptions, int mode) {
   if (!pdev || !path || mode < 1 || mode > 3) return FALSE;
+  // Images waiting in the queue are drawn before the path goes over them.
+  if (FlushPendingImages(pdev, 1) != 0) return FALSE;
   RECTFX fixBounds{};
   PATHOBJ_vGetBounds(path, &fixBounds);
   const RECTL bounds{fixBounds.xLeft >> 4, fixBounds.yTop >> 4, (fixBounds.xRight + 16) >> 4,
@@ -629,42 +702,47 @@ BOOL DrawPath(Pdev* pdev, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRU
     attributes = &roundJoin;
   }
 
-  // Paint: pen, brush and fill mode.
-  if (mode != 2 && !SelectLineAttributes(pdev, attributes, transform)) return FALSE;
+  // Paint (pen, brush and fill mode) and the shape; a screened stamp
+  // writes both twice, once for each pass of its screen.
   const WORD rop = MixToRop3(mix);
-  if (mode != 2 && !SelectPaintSource(pdev, kSelectPen, brushOrigin, strokeBrush, &rop)) return FALSE;
-  if (mode != 1) {
-    if (!SelectPaintSource(pdev, kSelectBrush, brushOrigin, fillBrush, &rop)) return FALSE;
-    if (fillOptions == FP_ALTERNATEMODE) {
-      if (PxlSetFillMode(pdev, 1) != 0) return FALSE;
-    } else if (fillOptions == FP_WINDINGMODE) {
-      if (PxlSetFillMode(pdev, 0) != 0) return FALSE;
-    } else {
-      return FALSE;
+  auto selectPaint = [&](bool secondPass) -> bool {
+    if (mode != 2 && !SelectLineAttributes(pdev, attributes, transform)) return false;
+    if (mode != 2 && !SelectPaintSource(pdev, secondPass ? 255 : kSelectPen, brushOrigin, strokeBrush, &rop))
+      return false;
+    if (mode != 1) {
+      if (!SelectPaintSource(pdev, secondPass ? 254 : kSelectBrush, brushOrigin, fillBrush, &rop)) return false;
+      if (fillOptions == FP_ALTERNATEMODE) return PxlSetFillMode(pdev, 1) == 0;
+      if (fillOptions == FP_WINDINGMODE) return PxlSetFillMode(pdev, 0) == 0;
+      return false;
     }
-  }
-
-  if (shape == 1) {
-    const POINTL a{fixBounds.xLeft >> 4, fixBounds.yTop >> 4}, b{fixBounds.xRight >> 4, fixBounds.yBottom >> 4};
-    return NullUnusedSource(pdev, mode) && PxlEllipse(pdev, &a, &b) == 0;
-  }
-  if (shape == 2) {
-    const POINTFIX* p = first.points.data();
-    RECTL r;
-    NormalizeRectNonEmpty(&r, p[3].x, p[1].y, p[1].x, p[3].y);
-    if (byHand) {
-      const RECTL c = clip->rclBounds;
-      r.left = std::max(r.left, c.left << 4);
-      r.top = std::max(r.top, c.top << 4);
-      r.right = std::min(r.right, c.right << 4);
-      r.bottom = std::min(r.bottom, c.bottom << 4);
-      if (r.right <= r.left || r.bottom <= r.top) return TRUE;  // nothing of it is visible
+    return true;
+  };
+  auto writeShape = [&]() -> bool {
+    if (shape == 1) {
+      const POINTL a{fixBounds.xLeft >> 4, fixBounds.yTop >> 4}, b{fixBounds.xRight >> 4, fixBounds.yBottom >> 4};
+      return NullUnusedSource(pdev, mode) && PxlEllipse(pdev, &a, &b) == 0;
     }
-    const POINTL a{r.left >> 4, r.top >> 4}, b{r.right >> 4, r.bottom >> 4};
-    return NullUnusedSource(pdev, mode) && PxlRectangle(pdev, &a, &b) == 0;
-  }
-  if (!EmitPath(pdev, path, nullptr, 0, nullptr)) return FALSE;
-  return NullUnusedSource(pdev, mode) && PxlPaintPath(pdev) == 0;
+    if (shape == 2) {
+      const POINTFIX* p = first.points.data();
+      RECTL r;
+      NormalizeRectNonEmpty(&r, p[3].x, p[1].y, p[1].x, p[3].y);
+      if (byHand) {
+        const RECTL c = clip->rclBounds;
+        r.left = std::max(r.left, c.left << 4);
+        r.top = std::max(r.top, c.top << 4);
+        r.right = std::min(r.right, c.right << 4);
+        r.bottom = std::min(r.bottom, c.bottom << 4);
+        if (r.right <= r.left || r.bottom <= r.top) return true;  // nothing of it is visible
+      }
+      const POINTL a{r.left >> 4, r.top >> 4}, b{r.right >> 4, r.bottom >> 4};
+      return NullUnusedSource(pdev, mode) && PxlRectangle(pdev, &a, &b) == 0;
+    }
+    if (!EmitPath(pdev, path, nullptr, 0, nullptr)) return false;
+    return NullUnusedSource(pdev, mode) && PxlPaintPath(pdev) == 0;
+  };
+  if (!selectPaint(false) || !writeShape()) return FALSE;
+  if (IsStampDrawing(pdev) && IsStampScreened(pdev) && (!selectPaint(true) || !writeShape())) return FALSE;
+  return TRUE;
 }
 
 // ---- Fills of blts -------------------------------------------------------------------
@@ -712,5 +790,13 @@ BOOL FillBltRectangle(Pdev* pdev, CLIPOBJ* clip, const RECTL* destination, BRUSH
   }
   const POINTL a{r.left, r.top}, b{r.right, r.bottom};
   // The fill reports what its write did.
-  return PxlRectangle(pdev, &a, &b) == 0 ? TRUE : FALSE;
+  if (PxlRectangle(pdev, &a, &b) != 0) return FALSE;
+  // A solid fill of a screened stamp gets the screen's second pass, which
+  // paints the stamp colour into the pixels the first pass darkened.
+  if (rop != 0x0000 && rop != 0xFFFF && brush && brush->iSolidColor != 0xFFFFFFFF && IsStampDrawing(pdev) &&
+      IsStampScreened(pdev)) {
+    const POINTL origin = brushOrigin ? *brushOrigin : POINTL{0, 0};
+    if (!SelectPaintSource(pdev, 254, &origin, brush, &rop) || PxlRectangle(pdev, &a, &b) != 0) return FALSE;
+  }
+  return TRUE;
 }

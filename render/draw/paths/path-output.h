@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <win/ddi.h>
 
+#include "bitmap/image-header.h"
 #include "drawing-state.h"
 
 // ---- Paint sources -------------------------------------------------------------------
@@ -18,6 +19,8 @@ int SelectSolidColour(Pdev* pdev, const BYTE colour[3], int selector, int object
 // The pen or brush from a BRUSHOBJ (solid, hatch, monochrome or colour
 // pattern) and a ROP pair (background << 8 | foreground), or only the ROP
 // without a brush. 1, or 0 when the brush cannot be read or a write failed.
+// Selectors 255 and 254 are the pen and the brush of a screened stamp's
+// second pass.
 int SelectPaintSource(Pdev* pdev, int selector, const POINTL* origin, BRUSHOBJ* brush, const WORD* rop);
 // A one-bit pattern with its two colours; background kind 1 opaque, 2
 // transparent. 1, or 0.
@@ -41,6 +44,10 @@ int EmitPath(Pdev* pdev, PATHOBJ* path, const PathBlockRecord* block, uint32_t r
 // none): 1, or 0. `clipPath` (may be null) is a path the caller got for the
 // clip; it is deleted here, once.
 int EmitClip(Pdev* pdev, CLIPOBJ* clip, PATHOBJ* clipPath, const RECTL* bounds);
+
+// Puts a queued image's saved clip in force (its rectangle, or its clip
+// path block, which stays the caller's). 1, or 0.
+int EmitStoredClip(Pdev* pdev, const StoredClip* stored);
 
 // Strokes (mode 1), fills (2) or both (3) a path. TRUE or FALSE.
 BOOL DrawPath(Pdev* pdev, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* strokeBrush,

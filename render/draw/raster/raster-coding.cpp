@@ -1,34 +1,24 @@
 // Run-length and delta-row coding of image rows.
 //
 // Both coders walk a row once. The run-length coder turns any two equal
-// neighbours into a repeat; the delta-row coder skips the bytes equal to
-// the seed row a word at a time, since most rows of vector art and
-// screenshots repeat the row above them almost everywhere.
+// neighbours into a repeat; the delta-row coder compares the row with its
+// seed 64 bytes at a time into a bit mask and takes its commands from the
+// mask, so that equal stretches (most rows of vector art and screenshots
+// repeat the row above them almost everywhere) and rows that differ almost
+// everywhere (photographs) both cost little per byte.
 #include "raster/raster-coding.h"
 
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr size_t kMaxRun = 127;      // longest repeat of one control byte
 constexpr size_t kMaxLiteral = 127;  // literal group, except at the end of the input
 constexpr size_t kMaxDeltaBytes = 8;
-
-// Length of the stretch of bytes equal in `a` and `b` from the start,
-// compared eight bytes at a time.
-size_t EqualPrefix(const uint8_t* a, const uint8_t* b, size_t length) {
-  size_t i = 0;
-  while (i + 8 <= length) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    const uint64_t diff = x ^ y;
-    if (diff) return i + static_cast<size_t>(__builtin_ctzll(diff) / 8);
-    i += 8;
-  }
-  while (i < length && a[i] == b[i]) ++i;
-  return i;
-}
 
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
@@ -41,14 +31,6 @@ uint64_t Load8(const uint8_t* p) {
 
 // Whether any of the eight bytes of v is zero.
 bool HasZeroByte(uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; }
-
-// How many of the first bytes of v (in memory order) are not zero.
-size_t LeadingNonZeroBytes(uint64_t v) {
-  constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
-  const uint64_t nonZero = (((v & kLows) + kLows) | v) & kHighs;
-  const uint64_t zero = ~nonZero & kHighs;
-  return zero ? static_cast<size_t>(__builtin_ctzll(zero) / 8) : 8;
-}
 
 // Bytes from `start` up to `limit` equal to `value`.
 size_t RunLength(const uint8_t* input, size_t start, size_t limit, uint8_t value) {
@@ -133,29 +115,73 @@ size_t DeltaRowCommand(uint8_t* output, const uint8_t* bytes, size_t offset, siz
   return produced + count;
 }
 
+namespace {
+
+// Bit i: byte base + i of the row differs from the seed (bits past the
+// row's end clear). 64 bytes are compared 16 at a time.
+uint64_t DifferMask(const uint8_t* row, const uint8_t* seed, size_t base, size_t length) {
+  const size_t n = length - base < 64 ? length - base : 64;
+#if defined(__SSE2__)
+  if (n == 64) {
+    uint64_t equal = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base + 16 * k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + base + 16 * k));
+      equal |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << (16 * k);
+    }
+    return ~equal;
+  }
+#endif
+  uint64_t mask = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (row[base + i] != seed[base + i]) mask |= uint64_t{1} << i;
+  return mask;
+}
+
+}  // namespace
+
 size_t DeltaRowCompress(uint8_t* output, const uint8_t* row, const uint8_t* seed, size_t length) {
   size_t produced = 2;
   size_t position = 0;    // next byte to look at
   size_t commandEnd = 0;  // end of the previous command
+  // The bytes that differ from the seed, 64 at a time: the next command
+  // starts at the next set bit and takes the set bits after it, at most 8.
+  size_t base = 0;
+  uint64_t mask = length ? DifferMask(row, seed, 0, length) : 0;
   while (position < length) {
-    position += EqualPrefix(row + position, seed + position, length - position);
-    if (position >= length) break;
+    while (position - base >= 64) {
+      base += 64;
+      mask = DifferMask(row, seed, base, length);
+    }
+    uint64_t pending = mask & (~uint64_t{0} << (position - base));
+    while (!pending) {
+      base += 64;
+      if (base >= length) break;
+      pending = mask = DifferMask(row, seed, base, length);
+    }
+    if (!pending) break;
+    position = base + static_cast<size_t>(__builtin_ctzll(pending));
+    const size_t bit = position - base;
+    const uint64_t same = ~(mask >> bit);  // the bytes from `position` on that equal the seed
+    size_t count = same ? static_cast<size_t>(__builtin_ctzll(same)) : 64 - bit;
+    if (count > 64 - bit) count = 64 - bit;
+    if (count < kMaxDeltaBytes && bit + count == 64 && base + 64 < length) {
+      // The stretch goes on into the next 64 bytes.
+      const uint64_t next = DifferMask(row, seed, base + 64, length);
+      count += ~next ? static_cast<size_t>(__builtin_ctzll(~next)) : 64;
+    }
+    if (count > kMaxDeltaBytes) count = kMaxDeltaBytes;
     const size_t offset = position - commandEnd;
     if (position + kMaxDeltaBytes <= length && offset < 31) {
       // The usual command: one byte, then up to eight bytes copied as one
       // word (the output has room for the word's tail).
-      const size_t count = LeadingNonZeroBytes(Load8(row + position) ^ Load8(seed + position));
       output[produced] = static_cast<uint8_t>(((count - 1) << 5) | offset);
       std::memcpy(output + produced + 1, row + position, kMaxDeltaBytes);
       produced += 1 + count;
-      position += count;
     } else {
-      size_t count = 1;
-      while (count < kMaxDeltaBytes && position + count < length && row[position + count] != seed[position + count])
-        ++count;
       produced += DeltaRowCommand(output + produced, row + position, offset, count);
-      position += count;
     }
+    position += count;
     commandEnd = position;
   }
   const size_t codeLength = produced - 2;

@@ -3,6 +3,7 @@
 // coded rows decoded again, and JPEG blocks decoded with djpeg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,10 @@
 
 #include "bitmap/image-output.h"
 #include "encoder-fixture.h"
+#include "gdi/ddi-objects.h"
+#include "paths/path-output.h"
+
+namespace ddi = kemaro::platform::ddi;
 
 namespace {
 
@@ -318,4 +323,246 @@ TEST(ImageOutput, SourcesItCannotReadFailTheImage) {
   EXPECT_TRUE(capture.Lines().empty());
 }
 
+// ---- The image queue ------------------------------------------------------------------
+
+// A capture whose clip the encoder knows to be the whole page.
+class QueuePage : public FileCapture {
+ public:
+  explicit QueuePage(const std::string& name) : FileCapture(name) {
+    EXPECT_EQ(QueueCreate(&queue_), 0);
+    PdevDrawing(pdev())->clipKind = kClipNone;
+    PxlCache(pdev())->clipState = kClipPage;
+  }
+  ~QueuePage() {
+    QueueDestroy(&queue_);
+    ResetClipState(pdev());
+  }
+  ImageOutputContext Queueing() {
+    ImageOutputContext context = PlainContext();
+    context.queue = queue_;
+    context.queueing = true;
+    return context;
+  }
+  ImageQueue* queue() { return queue_; }
+
+ private:
+  ImageQueue* queue_ = nullptr;
+};
+
+TEST(ImageQueueOutput, QueuedImagesWaitAndGoOutInOrderWithTheirOwnClips) {
+  QueuePage page("queue.pxl");
+  Surface first = Photograph(20, 10), second = Photograph(30, 5);
+  // A clip of two rectangles (a clip path) and a clip of one.
+  ddi::ClipPtr twoBands = ddi::make_clip({RECTL{0, 0, 50, 8}, RECTL{0, 8, 25, 20}});
+  ddi::ClipPtr band = ddi::make_clip({RECTL{100, 100, 120, 104}});
+  ImageOutputContext context = page.Queueing();
+  context.clip = ddi::get(twoBands);
+  const RECTL at1{0, 0, 20, 10}, at2{100, 100, 130, 105};
+  ASSERT_EQ(EmitImage(page.pdev(), context, &first.so, SIZEL{20, 10}, POINTL{0, 0}, &at1, nullptr, true), 1);
+  context.clip = ddi::get(band);
+  ASSERT_EQ(EmitImage(page.pdev(), context, &second.so, SIZEL{30, 5}, POINTL{0, 0}, &at2, nullptr, true), 1);
+  // The clip objects die with their blts; the queue keeps its own copies.
+  twoBands.reset();
+  band.reset();
+  EXPECT_EQ(page.queue()->count, 2);
+  ASSERT_EQ(EmitQueuedImage(page.pdev(), context), 1);
+  EXPECT_EQ(page.queue()->count, 0);
+
+  const Bytes stream = page.Bytes();
+  const std::vector<Item> items = Decode(stream);
+  const std::vector<std::string> lines = Texts(items);
+  const std::vector<size_t> begins = Find(items, "BeginImage");
+  ASSERT_EQ(begins.size(), 2u) << ::testing::PrintToString(lines);
+  const auto at = [&](const std::string& prefix) {
+    return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
+           lines.begin();
+  };
+  // First image: ROP, its clip path, then the image.
+  EXPECT_EQ(lines[0], "SetROP ROP3=204");
+  EXPECT_LT(at("SetClipReplace"), static_cast<ptrdiff_t>(begins[0]));
+  EXPECT_EQ(items[begins[0]].text,
+            "BeginImage ColorMapping=0 ColorDepth=2 SourceWidth=20 SourceHeight=10 DestinationSize=(20,10)");
+  // Second image: its rectangle after the page clip comes back.
+  EXPECT_GT(at("SetClipRectangle"), static_cast<ptrdiff_t>(begins[0]));
+  EXPECT_TRUE(std::count(lines.begin(), lines.end(), "SetClipRectangle ClipRegion=0 BoundingBox=(100,100,120,104)"))
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(items[begins[1]].text,
+            "BeginImage ColorMapping=0 ColorDepth=2 SourceWidth=30 SourceHeight=5 DestinationSize=(30,5)");
+  EXPECT_EQ(items[begins[1] - 1].text, "SetCursor Point=(100,100)");
+  // The rows as queued, red first.
+  const Bytes data = DataOf(stream, items[begins[1] + 2]);
+  ASSERT_EQ(data.size(), 30u * 3 * 5 + 2 * 5);  // rows of 90 bytes padded to 92
+  EXPECT_EQ(data[0], second.Row(0)[2]);
+  EXPECT_EQ(data[92 + 3 * 29 + 2], second.Row(1)[3 * 29]);
+}
+
+TEST(ImageQueueOutput, AnImageTheQueueDoesNotTakeGoesAfterTheImagesThatWait) {
+  QueuePage page("queue-palette.pxl");
+  Surface photo = Photograph(8, 8);
+  Surface palette(BMF_8BPP, 4, 4, 8);
+  ULONG table[2] = {0x000000, 0xFFFFFF};
+  XLATEOBJ xlate{};
+  xlate.flXlate = XO_TABLE;
+  xlate.cEntries = 2;
+  xlate.pulXlate = table;
+  ImageOutputContext context = page.Queueing();
+  const RECTL a{0, 0, 8, 8}, b{50, 50, 54, 54};
+  ASSERT_EQ(EmitImage(page.pdev(), context, &photo.so, SIZEL{8, 8}, POINTL{0, 0}, &a, nullptr, true), 1);
+  EXPECT_EQ(page.queue()->count, 1) << "the photograph waits";
+  ASSERT_EQ(EmitImage(page.pdev(), context, &palette.so, SIZEL{4, 4}, POINTL{0, 0}, &b, &xlate, true), 1);
+  EXPECT_EQ(page.queue()->count, 0);
+  const std::vector<Item> items = page.Items();
+  const std::vector<size_t> begins = Find(items, "BeginImage");
+  ASSERT_EQ(begins.size(), 2u);
+  EXPECT_EQ(items[begins[0]].text,
+            "BeginImage ColorMapping=0 ColorDepth=2 SourceWidth=8 SourceHeight=8 DestinationSize=(8,8)");
+  EXPECT_EQ(items[begins[1]].text,
+            "BeginImage ColorMapping=1 ColorDepth=2 SourceWidth=4 SourceHeight=4 DestinationSize=(4,4)");
+}
+
+TEST(ImageQueueOutput, AClipTheQueueCannotKeepFailsTheImage) {
+  QueuePage page("queue-bad-clip.pxl");
+  Surface photo = Photograph(8, 8);
+  CLIPOBJ odd{};
+  odd.iDComplexity = 7;  // no complexity GDI knows
+  ImageOutputContext context = page.Queueing();
+  context.clip = &odd;
+  const RECTL a{0, 0, 8, 8};
+  EXPECT_EQ(EmitImage(page.pdev(), context, &photo.so, SIZEL{8, 8}, POINTL{0, 0}, &a, nullptr, true), 0);
+  EXPECT_EQ(page.queue()->count, 0);
+}
+
+// ---- Rotation ----------------------------------------------------------------------------
+
+struct RotationCase {
+  const char* name;
+  LONG width, height;
+  RECTL destination;
+  bool rotated;
+};
+
+class ImageRotation : public ::testing::TestWithParam<RotationCase> {};
+
+TEST_P(ImageRotation, PagesThatTurnTheirImagesSendThemTurnedWhenLargerThan64) {
+  const RotationCase& c = GetParam();
+  FileCapture capture(std::string("rotate-") + c.name + ".pxl");
+  Surface photo = Photograph(c.width, c.height);
+  RotationBuffer* buffer = CreateRotationBuffer();
+  ASSERT_NE(buffer, nullptr);
+  ImageOutputContext context = PlainContext();
+  context.rotatePage = true;
+  context.rotation = buffer;
+  ASSERT_EQ(EmitImage(capture.pdev(), context, &photo.so, SIZEL{c.width, c.height}, POINTL{0, 0}, &c.destination,
+                      nullptr, true),
+            1);
+  DestroyRotationBuffer(buffer);
+  const Bytes stream = capture.Bytes();
+  const std::vector<Item> items = Decode(stream);
+  const std::vector<std::string> lines = Texts(items);
+  const LONG dw = c.destination.right - c.destination.left, dh = c.destination.bottom - c.destination.top;
+  if (!c.rotated) {
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Rotation") != std::string::npos; }), 0);
+    EXPECT_EQ(lines[0], "SetCursor Point=(" + std::to_string(c.destination.left) + "," + std::to_string(c.destination.top) + ")");
+    return;
+  }
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines.front(), "SetPageRotation PageAngle=90");
+  EXPECT_EQ(lines.back(), "SetPageRotation PageAngle=270");
+  // In the turned page the image's bottom left corner is its origin.
+  EXPECT_EQ(lines[1], "SetCursor Point=(" + std::to_string(-(c.destination.top + dh)) + "," +
+                          std::to_string(c.destination.left) + ")");
+  EXPECT_EQ(lines[3], "BeginImage ColorMapping=0 ColorDepth=2 SourceWidth=" + std::to_string(c.height) +
+                          " SourceHeight=" + std::to_string(c.width) + " DestinationSize=(" + std::to_string(dh) +
+                          "," + std::to_string(dw) + ")");
+  // Turned row i is source column i, read from the bottom row up.
+  const Bytes data = DataOf(stream, items[5]);
+  const size_t rowBytes = (3 * static_cast<size_t>(c.height) + 3) / 4 * 4;
+  ASSERT_EQ(data.size(), rowBytes * c.width);
+  for (LONG i : {LONG{0}, LONG{7}, c.width - 1})
+    for (LONG k : {LONG{0}, LONG{5}, c.height - 1}) {
+      const BYTE* source = photo.Row(c.height - 1 - k) + 3 * i;
+      ASSERT_EQ(data[i * rowBytes + 3 * k], source[2]) << i << "," << k;  // red first
+      ASSERT_EQ(data[i * rowBytes + 3 * k + 2], source[0]) << i << "," << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ImageRotation,
+    ::testing::Values(RotationCase{"65x65", 65, 65, RECTL{10, 20, 75, 85}, true},
+                      RotationCase{"80x66", 80, 66, RECTL{10, 20, 170, 152}, true},
+                      RotationCase{"64x200", 64, 200, RECTL{10, 20, 74, 220}, false},
+                      RotationCase{"200x64", 200, 64, RECTL{0, 0, 200, 64}, false}),
+    [](const auto& info) { return std::string(info.param.name).replace(std::string(info.param.name).find('x'), 1, "by"); });
+
+// ---- Downscaling ------------------------------------------------------------------------
+
+TEST(ImageDownscale, APreparedDownscalerReducesTheRowsByAreaAveraging) {
+  // 1,200 pixels into 600 dots at 600 dpi with a target of 300: 300 pixels.
+  FileCapture capture("downscale.pxl");
+  Surface source(BMF_24BPP, 1200, 8, 24);
+  for (LONG y = 0; y < 8; ++y)
+    for (LONG x = 0; x < 1200; ++x) {
+      BYTE* p = source.Row(y) + 3 * x;
+      p[0] = static_cast<BYTE>(x % 4 * 40);  // blue: 0 40 80 120, average 60
+      p[1] = static_cast<BYTE>(y % 2 ? 200 : 100);  // green: rows average 150
+      p[2] = static_cast<BYTE>(x < 600 ? 255 : 0);  // red: left half only
+    }
+  const DownscaleSettings settings{1, 300, 600, 600};
+  DownscaleRecord record{};
+  const RECTL destination{0, 0, 600, 16};
+  ASSERT_EQ(DecideDownscale(settings, &record, BMF_24BPP, 1200, 8, &destination, 2, 0xCC), 1);
+  EXPECT_EQ(record.targetWidth, 300);
+  EXPECT_EQ(record.targetHeight, 8);  // 16 dots at 300 of 600: 8, the source's own height
+  ASSERT_EQ(PrepareDownscale(record.downscaler, 1200, 8, record.targetWidth, record.targetHeight), 0);
+  ImageOutputContext context = PlainContext();
+  context.downscale = &record;
+  // Mirrored across: the reduced rows are reversed over their own length.
+  const RECTL mirrored{600, 0, 0, 16};
+  ASSERT_EQ(EmitImage(capture.pdev(), context, &source.so, SIZEL{1200, 8}, POINTL{0, 0}, &mirrored, nullptr, true),
+            1);
+  DestroyDownscaler(record.downscaler);
+  const Bytes stream = capture.Bytes();
+  const std::vector<Item> items = Decode(stream);
+  ASSERT_GE(items.size(), 5u);
+  EXPECT_EQ(items[2].text,
+            "BeginImage ColorMapping=0 ColorDepth=2 SourceWidth=300 SourceHeight=8 DestinationSize=(600,16)");
+  const Bytes data = DataOf(stream, items[4]);
+  ASSERT_EQ(data.size(), 900u * 8);
+  EXPECT_EQ(data[0], 0) << "the right half (no red) comes first";
+  EXPECT_EQ(data[3 * 299], 255);
+  EXPECT_EQ(data[2], 60) << "four blues averaged";
+  EXPECT_EQ(data[1], 100);
+  EXPECT_EQ(data[900 + 1], 200);
+}
+
+TEST(ImageDownscale, TheDecisionTakesOnlyPlainCopiesOfDirectSourcesWithTheSettingOn) {
+  struct Case {
+    const char* name;
+    DownscaleSettings settings;
+    ULONG format;
+    WORD width;
+    BYTE rop3;
+    int decided;
+    WORD targetWidth;
+  } cases[] = {
+      {"on", {1, 300, 600, 600}, BMF_24BPP, 1200, 0xCC, 1, 300},
+      {"a ratio above 14", {1, 300, 600, 600}, BMF_32BPP, 6000, 0xCC, 1, 429},
+      {"setting 1302 off", {0, 300, 600, 600}, BMF_24BPP, 1200, 0xCC, 0, 1200},
+      {"no target resolution", {1, 0, 600, 600}, BMF_24BPP, 1200, 0xCC, 0, 1200},
+      {"a palette source", {1, 300, 600, 600}, BMF_8BPP, 1200, 0xCC, 0, 1200},
+      {"another ROP", {1, 300, 600, 600}, BMF_24BPP, 1200, 0x88, 0, 1200},
+      {"not smaller", {1, 300, 600, 600}, BMF_24BPP, 200, 0xCC, 0, 200},
+  };
+  for (const Case& c : cases) {
+    DownscaleRecord record{};
+    // 20 dots high at 300 of 600 dpi: the source's own 10 rows.
+    const RECTL destination{0, 0, c.width == 6000 ? 100 : 600, 20};
+    EXPECT_EQ(DecideDownscale(c.settings, &record, c.format, c.width, 10, &destination, 2, c.rop3), c.decided)
+        << c.name;
+    EXPECT_EQ(record.targetWidth, c.targetWidth) << c.name;
+    DestroyDownscaler(record.downscaler);
+  }
+}
+
 }  // namespace
+

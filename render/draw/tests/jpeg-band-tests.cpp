@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "raster/image-work-file.h"
 #include "raster/jpeg-band.h"
+#include "store/work-file.h"
 
 namespace {
 
@@ -258,4 +260,43 @@ TEST(JpegChoice, OnlyLargeDirectAndGreyPaletteCopiesAreJpegCoded) {
   }
 }
 
+// The job's own work file behind the coder: the coder's 4,096-byte buffers
+// are gathered before they reach the file, and what is read back is what
+// was written, for one image after another in the same file.
+TEST(JpegBand, TheJobsWorkFileGathersTheCodersBuffersAndReadsThemBack) {
+  WorkFile work;
+  WorkFileInit(&work, 0, nullptr);
+  {
+    JobImageWorkFile file(&work);
+    struct Image {
+      uint32_t width, height;
+    } images[] = {{800, 600}, {333, 201}, {1200, 900}};
+    for (const Image& image : images) {
+      const Bytes original = Photograph(image.width, image.height);
+      Bytes rows = original;
+      uint8_t colourType = kColourTypeRgbDirect, marker = kCodingPlain;
+      size_t length = rows.size();
+      ASSERT_EQ(JpegCompressBand(&file, &colourType, image.width, image.height, &marker, &length, rows.data()),
+                kJpegCoded)
+          << image.width;
+      const Decoded decoded = Djpeg(Bytes(rows.begin(), rows.begin() + length), "job-" + std::to_string(image.width));
+      ASSERT_TRUE(decoded.ok) << image.width;
+      EXPECT_EQ(decoded.width, int(image.width));
+      Bytes expected = original;
+      for (size_t i = 0; i < expected.size(); i += 3) std::swap(expected[i], expected[i + 2]);
+      EXPECT_LT(MeanError(decoded.pixels, expected), 3.0) << image.width;
+    }
+    // Bytes written at the end and read back straight away.
+    const Bytes tail = Noise(10000, 4);
+    ASSERT_EQ(file.Seek(123), 123);
+    ASSERT_EQ(file.Write(tail.data(), static_cast<long>(tail.size())), static_cast<long>(tail.size()));
+    ASSERT_EQ(file.Seek(123), 123);
+    Bytes back(tail.size());
+    ASSERT_EQ(file.Read(back.data(), static_cast<long>(back.size())), static_cast<long>(back.size()));
+    EXPECT_EQ(back, tail);
+  }
+  EXPECT_EQ(WorkFileDelete(&work), 0);
+}
+
 }  // namespace
+

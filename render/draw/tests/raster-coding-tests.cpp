@@ -2,6 +2,7 @@
 // and random rows decoded again by an independent decoder of each form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -231,6 +232,63 @@ TEST(DeltaRow, ImagesOfRandomRowsDecodeRowAfterRow) {
       ASSERT_EQ(printerSeed, row) << "image " << image << " line " << line;
     }
   }
+}
+
+// The delta-row code as the rules put it, a byte at a time: skip the bytes
+// equal to the seed; a command takes the differing bytes that follow, at
+// most 8; its offset counts from the end of the previous command, with 31
+// and 255 bytes extending it.
+Bytes ReferenceDeltaRow(const Bytes& row, const Bytes& seed) {
+  Bytes code;
+  size_t position = 0, commandEnd = 0;
+  while (position < row.size()) {
+    if (row[position] == seed[position]) {
+      ++position;
+      continue;
+    }
+    size_t count = 0;
+    while (count < 8 && position + count < row.size() && row[position + count] != seed[position + count]) ++count;
+    const size_t offset = position - commandEnd;
+    code.push_back(static_cast<uint8_t>(((count - 1) << 5) | std::min<size_t>(offset, 31)));
+    if (offset >= 31) {
+      size_t rest = offset - 31;
+      for (; rest >= 255; rest -= 255) code.push_back(255);
+      code.push_back(static_cast<uint8_t>(rest));
+    }
+    code.insert(code.end(), row.begin() + position, row.begin() + position + count);
+    position += count;
+    commandEnd = position;
+  }
+  Bytes out{static_cast<uint8_t>(code.size() & 0xFF), static_cast<uint8_t>(code.size() >> 8)};
+  out.insert(out.end(), code.begin(), code.end());
+  return out;
+}
+
+TEST(DeltaRow, PhotographAndArtRowsCodeAsTheRulesSay) {
+  // Rows of every kind of likeness to their seed: photographs (small noise,
+  // many bytes equal by chance), art (long equal stretches), noise, and
+  // lengths around the 64-byte steps of the coder.
+  std::mt19937 random(11);
+  struct Kind {
+    const char* name;
+    int equalOneIn;  // a byte equals its seed with chance 1 in this
+    int stretch;     // bytes change in stretches of up to this many
+  } kinds[] = {{"photograph", 7, 1}, {"art", 1, 40}, {"noise", 256, 1}, {"alternating", 2, 1}};
+  for (const Kind& kind : kinds)
+    for (size_t length : {1u, 7u, 8u, 9u, 63u, 64u, 65u, 127u, 128u, 130u, 700u, 7200u}) {
+      Bytes seed(length), row(length);
+      for (auto& b : seed) b = static_cast<uint8_t>(random());
+      row = seed;
+      for (size_t i = 0; i < length;) {
+        const size_t span = 1 + random() % kind.stretch;
+        const bool change = kind.stretch > 1 ? random() % 4 == 0 : random() % kind.equalOneIn != 0;
+        for (size_t k = 0; k < span && i < length; ++k, ++i)
+          if (change) row[i] = static_cast<uint8_t>(seed[i] + 1 + random() % 255);
+      }
+      Bytes out(DeltaRowWorstCase(length));
+      out.resize(DeltaRowCompress(out.data(), row.data(), seed.data(), length));
+      ASSERT_EQ(out, ReferenceDeltaRow(row, seed)) << kind.name << ", " << length << " bytes";
+    }
 }
 
 TEST(DeltaRow, WorstCaseHoldsForAlternatingRows) {

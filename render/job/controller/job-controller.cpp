@@ -1,6 +1,7 @@
 // The job and page controller.
 #include "job-controller.h"
 
+#include "bitmap/blt-output.h"
 #include "framing/stream-framing.h"
 #include "output/output-channel.h"
 #include "page-media.h"
@@ -257,6 +258,7 @@ int JobReleaseResources(Pdev* pdev) {
   int result = ReleaseJobOwnerHandle(pdev);
   if (pdev->transformTracker) DestroyTransformTracker(Tracker(pdev));
   pdev->transformTracker = nullptr;
+  DestroyImageWorkContext(pdev);
   if (pdev->colorCorrection) {
     ColorCorrection* correction = PdevColorCorrection(pdev);
     DestroyColorCorrection(&correction);
@@ -397,6 +399,8 @@ int JobSendPage(Pdev* pdev) {
 }
 
 int JobEndLogicalPage(Pdev* pdev) {
+  // Images still waiting in the queue belong to this page.
+  if (PageBegun(pdev) && FlushPendingImages(pdev, 1) != 0) return -1;
   if (!PageBegun(pdev)) {
     if (pdev->jobOptions.skipEmptyPages) {
       pdev->jobState.pageHasContent = 0;
