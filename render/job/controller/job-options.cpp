@@ -81,7 +81,7 @@ int JobOptionsRead(Pdev* pdev, JobOptions* o, DWORD level, const CapabilityFlags
     default: return -1;
   }
   const LONGLONG nup = Value(pdev, 295);
-  if (nup != 1 && nup != 2 && nup != 4 && nup != 8 && nup != 16 && nup != 32) return -1;
+  if (nup != 1 && nup != 2 && nup != 4 && nup != 6 && nup != 8 && nup != 9 && nup != 16 && nup != 32) return -1;
   o->nup = static_cast<WORD>(nup);
   o->skipEmptyPages = On(pdev, 1334) ? 1 : 0;
 
