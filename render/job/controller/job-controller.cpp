@@ -71,6 +71,13 @@ bool StreamWriteFailed(Pdev* pdev) {
 
 }  // namespace
 
+// The page as the application draws it: landscape only when the document
+// paper was turned for it (an orientation the DEVMODE does not name in its
+// fields leaves the surface portrait).
+static void SetLayoutPageLandscape(Pdev* pdev, LONG landscape) {
+  GetLayoutSettings(&pdev->layout)->pageLandscape = landscape && pdev->documentPaper.landscape ? 1 : 0;
+}
+
 JobControl* PdevJobControl(Pdev* pdev) { return reinterpret_cast<JobControl*>(pdev->jobState.rest); }
 
 // ---- DDI implementations -----------------------------------------------------------------------
@@ -303,7 +310,7 @@ int JobOptionsReread(Pdev* pdev) {
   LONG landscape = 0, noMediaSizeCode = 0;
   if (ComputeLogicalPageGeometry(pdev, &o, nullptr, &pdev->layout.page, &landscape, &noMediaSizeCode) != 0) return -1;
   if (ComputeOutputMediaBlock(pdev, &o, &pdev->layout.media) != 0) return -1;
-  GetLayoutSettings(&pdev->layout)->pageLandscape = landscape;
+  SetLayoutPageLandscape(pdev, landscape);
   ResetPageCounters(pdev);
   if (SelectMediaSource(pdev, &o, &pdev->jobState, o.nup, &pdev->jobState.mediaSource) != 0) return -1;
   return LayoutReadSettings(&pdev->layout, &o, pdev);
@@ -345,7 +352,7 @@ int JobPreparePage(Pdev* pdev) {
   if (ComputeLogicalPageGeometry(pdev, &pdev->jobOptions, nullptr, &pdev->layout.page, &landscape,
                                  &noMediaSizeCode) != 0)
     return -1;
-  GetLayoutSettings(&pdev->layout)->pageLandscape = landscape;
+  SetLayoutPageLandscape(pdev, landscape);
   if (pdev->jobOptions.outputFollowsDocument &&
       ComputeOutputMediaBlock(pdev, &pdev->jobOptions, &pdev->layout.media) != 0)
     return -1;

@@ -258,6 +258,7 @@ int LayoutReadSettings(LayoutRecord* layout, const JobOptions* o, Pdev* pdev) {
     s->scale = 100;
   }
   s->cellsTurned = s->nupLandscape ^ s->gridTurned;
+  s->mediaTurned = pdev->outputPaper.landscape ? 1 : 0;
   s->read = 1;
   return 0;
 }
@@ -271,20 +272,33 @@ int CellGeometryFromLayout(const LayoutRecord* layout, CellGeometry* g) {
   const LogicalPage& p = layout->page;
   const OutputMedia& m = layout->media;
   *g = {};
-  // The logical page record holds the page as it is drawn: a landscape
-  // page is already landscape there.
-  g->pageWidth = Dots(p.paperWidth, rx);
-  g->pageLength = Dots(p.paperHeight, ry);
-  g->x0 = Dots(p.xOffset, rx);
-  g->y0 = Dots(p.yOffset, ry);
-  g->x1 = g->x0 + Dots(p.printableWidth, rx);
-  g->y1 = g->y0 + Dots(p.printableHeight, ry);
-  g->sheetWidth = Dots(m.width, rx);
-  g->sheetLength = Dots(m.height, ry);
-  g->X0 = Dots(static_cast<float>(m.xOffset) - m.reserved[0], rx);
-  g->Y0 = Dots(static_cast<float>(m.yOffset) - m.reserved[1], ry);
-  g->X1 = g->X0 + Dots(m.printableWidth, rx);
-  g->Y1 = g->Y0 + Dots(m.printableHeight, ry);
+  // The logical page record holds the paper as it lies (portrait); a
+  // landscape page is drawn on it turned, so its width and length, offsets
+  // and margins are exchanged here to those of the page as it is drawn
+  // (turned a quarter to the left: its top lies along the paper's left
+  // edge, its left along the paper's bottom).
+  const bool landscape = s->pageLandscape != 0;
+  const float width = landscape ? p.paperHeight : p.paperWidth;
+  const float length = landscape ? p.paperWidth : p.paperHeight;
+  const float printableWidth = landscape ? p.printableHeight : p.printableWidth;
+  const float printableLength = landscape ? p.printableWidth : p.printableHeight;
+  const float xOffset = landscape ? p.yOffset : p.xOffset;
+  const float yOffset = landscape ? p.xOffset : p.yOffset;
+  g->pageWidth = Dots(width, rx);
+  g->pageLength = Dots(length, ry);
+  g->x0 = Dots(xOffset, rx);
+  g->y0 = Dots(yOffset, ry);
+  g->x1 = g->x0 + Dots(printableWidth, rx);
+  g->y1 = g->y0 + Dots(printableLength, ry);
+  // The sheet is the paper as it lies in the printer, portrait: a media
+  // block turned for a landscape document is turned back.
+  const bool turned = s->mediaTurned != 0;
+  g->sheetWidth = Dots(turned ? m.height : m.width, rx);
+  g->sheetLength = Dots(turned ? m.width : m.height, ry);
+  g->X0 = Dots(static_cast<float>(turned ? m.yOffset : m.xOffset) - m.reserved[0], rx);
+  g->Y0 = Dots(static_cast<float>(turned ? m.xOffset : m.yOffset) - m.reserved[1], ry);
+  g->X1 = g->X0 + Dots(turned ? m.printableHeight : m.printableWidth, rx);
+  g->Y1 = g->Y0 + Dots(turned ? m.printableWidth : m.printableHeight, ry);
   g->rotationKind = s->rotationKind;
   g->scalingOn = s->scalingOn;
   g->scale = s->scale ? s->scale : 100;
@@ -307,10 +321,10 @@ int CellGeometryFromLayout(const LayoutRecord* layout, CellGeometry* g) {
   }
   g->shrinkInsteadOfShift = s->shrinkInsteadOfShift;
   g->alignment = s->alignment;
-  g->marginLeft = Dots(p.left, rx);
-  g->marginRight = Dots(p.right, rx);
-  g->marginTop = Dots(p.top, ry);
-  g->marginBottom = Dots(p.bottom, ry);
+  g->marginLeft = Dots(landscape ? p.bottom : p.left, rx);
+  g->marginRight = Dots(landscape ? p.top : p.right, rx);
+  g->marginTop = Dots(landscape ? p.left : p.top, ry);
+  g->marginBottom = Dots(landscape ? p.right : p.bottom, ry);
   g->imageOffsetKind = s->imageOffsetKind;
   g->imageOffsetX = Dots(s->imageOffsetX, rx);
   g->imageOffsetY = Dots(s->imageOffsetY, ry);
@@ -485,9 +499,14 @@ LayoutRecord SheetLayout(const LayoutRecord& layout) {
   p.printableHeight = m.printableHeight;
   p.xOffset = m.xOffset;
   p.yOffset = m.yOffset;
-  p.left = p.right = m.xOffset;
-  p.top = p.bottom = m.yOffset;
   LayoutSettings* s = GetLayoutSettings(&copy);
+  if (s->mediaTurned) {
+    std::swap(p.paperWidth, p.paperHeight);
+    std::swap(p.printableWidth, p.printableHeight);
+    std::swap(p.xOffset, p.yOffset);
+  }
+  p.left = p.right = p.xOffset;
+  p.top = p.bottom = p.yOffset;
   s->pageLandscape = 0;
   s->nupLandscape = 0;
   s->rotationKind = 0;

@@ -51,6 +51,7 @@ struct LayoutSettings {
   SHORT imageOffsetY;
   BYTE rotationKind;  // 0 none, 1 landscape pages, 2 portrait pages, 3 all
   BYTE read;          // 1 once LayoutReadSettings succeeded
+  BYTE mediaTurned;   // the output media block holds the paper turned for a landscape document
 };
 static_assert(sizeof(LayoutSettings) <= sizeof(LayoutRecord::imposition), "the settings live in the layout record");
 

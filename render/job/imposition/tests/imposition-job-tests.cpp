@@ -14,7 +14,7 @@ using namespace render_testing;
 
 namespace {
 
-constexpr WORD kOrientation = 7, kCopies = 12, kDuplex = 16, kCollate = 18, kScale = 263, kPagesPerSheet = 295,
+constexpr WORD kOrientation = 7, kCopies = 12, kCollate = 18, kScale = 263, kPagesPerSheet = 295,
                kLayout = 321, kScalingOn = 1281, kForcedDriverCopies = 1312;
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
@@ -182,12 +182,17 @@ TEST_F(ImposedJob, NupSheetsCarryTheirPagesInReadingOrder) {
     DriverDevmode devmode(printer);
     devmode.Set(kPagesPerSheet, SETTING_TYPE_BYTE, c.nup);
     devmode.Set(kOrientation, SETTING_TYPE_SHORT, c.orientation);
+    devmode.dm()->dmFields |= DM_ORIENTATION;
     bool ended = false;
     std::string error;
-    const std::vector<Sheet> sheets = Sheets(Print(printer, &devmode, c.pages, &ended), &error);
+    const std::vector<uint8_t> bytes = Print(printer, &devmode, c.pages, &ended);
+    const std::vector<Sheet> sheets = Sheets(bytes, &error);
     EXPECT_TRUE(ended);
     ASSERT_EQ(error, "");
     EXPECT_EQ(PageList(sheets), c.sheets);
+    // The header tells the printer how many pages share a sheet.
+    const std::string all(bytes.begin(), bytes.end());
+    if (c.nup == 4) EXPECT_NE(all.find("@PJL SET JOBATTR=\"@NLPP=N4\""), std::string::npos);
     size_t index = 0;
     for (const Sheet& sheet : sheets) {
       for (const PlacedPage& page : sheet.pages) {
@@ -241,7 +246,7 @@ TEST_F(ImposedJob, DriverCopiesAndReverseOrderReplayTheRecordedSheets) {
     EXPECT_EQ(PageList(sheets), c.sheets);
     // The driver makes the copies: the printer is asked for one.
     const std::string all(bytes.begin(), bytes.end());
-    if (c.collate) EXPECT_NE(all.find("@PJL SET COPIES=1\r\n"), std::string::npos);
+    if (c.collate) EXPECT_NE(all.find("@PJL SET COPIES=1\n"), std::string::npos);
     // Every replayed sheet carries its own transform.
     for (const Sheet& sheet : sheets)
       for (const PlacedPage& page : sheet.pages) EXPECT_GT(page.scale, 0.0) << "page " << page.page;
@@ -258,7 +263,7 @@ TEST_F(ImposedJob, AScaleOutsideItsRangeFailsTheJob) {
     SamplePrinter printer(kColorModel, u"Scale " + Wide(std::to_string(c.scale)));
     DriverDevmode devmode(printer);
     devmode.Set(kScalingOn, SETTING_TYPE_LONG, 1);
-    devmode.Set(kScale, SETTING_TYPE_SHORT, c.scale);
+    devmode.Set(kScale, SETTING_TYPE_WORD, c.scale);
     bool ended = false;
     std::string error;
     const std::vector<Sheet> sheets = Sheets(Print(printer, &devmode, 1, &ended), &error);

@@ -6,6 +6,7 @@
 #include "imposition/layout-geometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,9 @@ constexpr float kDotsPerTenth = 600.0f / 254.0f;
 LayoutRecord A4Layout(WORD nup, bool landscapePage = false, bool nupLandscape = false) {
   LayoutRecord layout{};
   LogicalPage& p = layout.page;
-  p.paperWidth = landscapePage ? kHeight : kWidth;
-  p.paperHeight = landscapePage ? kWidth : kHeight;
+  // The paper as it lies; a landscape page is drawn on it turned.
+  p.paperWidth = kWidth;
+  p.paperHeight = kHeight;
   p.printableWidth = static_cast<WORD>(p.paperWidth - 2 * kMargin);
   p.printableHeight = static_cast<WORD>(p.paperHeight - 2 * kMargin);
   p.xOffset = p.yOffset = p.left = p.right = p.top = p.bottom = kMargin;
@@ -53,7 +55,10 @@ struct Placement {
 };
 
 Placement Place(const PageTransform& t, const LayoutRecord& layout) {
-  const float w = layout.page.printableWidth * kDotsPerTenth, h = layout.page.printableHeight * kDotsPerTenth;
+  // The printable area of the page as the application draws it.
+  const bool landscape = GetLayoutSettings(&layout)->pageLandscape != 0;
+  const float w = (landscape ? layout.page.printableHeight : layout.page.printableWidth) * kDotsPerTenth;
+  const float h = (landscape ? layout.page.printableWidth : layout.page.printableHeight) * kDotsPerTenth;
   std::vector<float> xs, ys;
   for (auto [x, y] : {std::pair{0.f, 0.f}, {w, 0.f}, {0.f, h}, {w, h}}) {
     float X = 0, Y = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encoder-fixture.h"
+#include "framing/stream-framing.h"
 #include "imposition/page-replay.h"
 #include "store/work-file.h"
 #include "transform-tracker.h"
