@@ -435,7 +435,10 @@ int LayoutComputeCellTransform(PageTransform* out, const CellGeometry* geometry,
   // 7. Alignment in the cell's free space.
   const LONG a = FaceAlignment(g, face);
   if (a != 0) {
-    float u = (cx1 - cx0) - s * f * across, v = (cy1 - cy0) - s * f * along;
+    // The free space of the cell around the page as it lies there: in a
+    // turned cell the page's length runs across the cell.
+    const float spanX = g.cellsTurned ? along : across, spanY = g.cellsTurned ? across : along;
+    float u = (cx1 - cx0) - s * f * spanX, v = (cy1 - cy0) - s * f * spanY;
     if (a == 4) u /= 2, v /= 2;
     static const float notTurned[5][2] = {{0, 0}, {1, 0}, {1, -1}, {0, -1}, {1, -1}};
     static const float turned[5][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {1, 1}};

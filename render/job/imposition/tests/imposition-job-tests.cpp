@@ -14,8 +14,9 @@ using namespace render_testing;
 
 namespace {
 
-constexpr WORD kOrientation = 7, kCopies = 12, kCollate = 18, kScale = 263, kPagesPerSheet = 295,
-               kLayout = 321, kScalingOn = 1281, kForcedDriverCopies = 1312;
+constexpr WORD kOrientation = 7, kCopies = 12, kDuplex = 16, kCollate = 18, kScale = 263, kPagesPerSheet = 295,
+               kLayout = 321, kScalingOn = 1281, kForcedDriverCopies = 1312,
+               kInsertedEndSheet = 405, kInsertedEndSource = 408, kSource = 13;
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -217,7 +218,9 @@ struct OrderCase {
   bool reverse;
   int nup;
   int pages;
-  const char* sheets;
+  const char* sheets;  // "[]" an inserted or empty sheet face
+  bool endSheet = false;
+  int duplex = 1;
 };
 
 const OrderCase kOrderCases[] = {
@@ -226,6 +229,10 @@ const OrderCase kOrderCases[] = {
     {"collated copies in reverse", 3, true, true, 1, 2, "[2][1][2][1][2][1]"},
     {"collated 4-up copies", 2, true, false, 4, 5, "[1,2,3,4][5][1,2,3,4][5]"},
     {"reverse 2-up", 1, false, true, 2, 3, "[3][1,2]"},
+    // The inserted end sheet comes before each copy in reverse order, after
+    // it otherwise.
+    {"end sheet, reverse copies", 2, true, true, 1, 2, "[][2][1][][2][1]", true},
+    {"end sheet, copies", 2, true, false, 1, 2, "[1][2][][1][2][]", true},
 };
 
 TEST_F(ImposedJob, DriverCopiesAndReverseOrderReplayTheRecordedSheets) {
@@ -237,6 +244,11 @@ TEST_F(ImposedJob, DriverCopiesAndReverseOrderReplayTheRecordedSheets) {
     devmode.Set(kCollate, SETTING_TYPE_SHORT, c.collate ? 1 : 0);
     devmode.Set(kForcedDriverCopies, SETTING_TYPE_LONG, c.reverse ? 1 : 0);
     devmode.Set(kPagesPerSheet, SETTING_TYPE_BYTE, c.nup);
+    devmode.Set(kDuplex, SETTING_TYPE_SHORT, c.duplex);
+    if (c.endSheet) {
+      devmode.Set(kInsertedEndSheet, SETTING_TYPE_WORD, 1);
+      devmode.Set(kInsertedEndSource, SETTING_TYPE_WORD, static_cast<int>(devmode.Get(kSource)));
+    }
     bool ended = false;
     std::string error;
     const std::vector<uint8_t> bytes = Print(printer, &devmode, c.pages, &ended);
@@ -276,6 +288,38 @@ TEST_F(ImposedJob, AScaleOutsideItsRangeFailsTheJob) {
       EXPECT_TRUE(sheets.empty());
     }
   }
+}
+
+// An eight-page booklet: four faces of two pages each, from the outer
+// sheet in (the model has no printer-side booklet order), the higher page
+// of each face first; on each face the reader's left is the sheet's lower
+// half, the pages turned a quarter to the left.
+TEST_F(ImposedJob, BookletFacesCarryTheirPagesInFoldOrder) {
+  SamplePrinter printer(kColorModel);
+  DriverDevmode devmode(printer);
+  devmode.Set(kLayout, SETTING_TYPE_WORD, 2);
+  devmode.Set(kDuplex, SETTING_TYPE_SHORT, 3);
+  bool ended = false;
+  std::string error;
+  const std::vector<Sheet> sheets = Sheets(Print(printer, &devmode, 8, &ended), &error);
+  EXPECT_TRUE(ended);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(PageList(sheets), "[8,1][7,2][6,3][5,4]");
+  // Left half (lower on the sheet) of each face: 8, 2, 6, 4.
+  for (const Sheet& sheet : sheets) {
+    for (const PlacedPage& page : sheet.pages) {
+      SCOPED_TRACE("page " + std::to_string(page.page));
+      const bool left = page.page == 8 || page.page == 2 || page.page == 6 || page.page == 4;
+      EXPECT_EQ(Region(page, kSheetWidth, kSheetLength, 1, 2), left ? "0,1" : "0,0");
+      EXPECT_EQ(page.angle, 90);
+    }
+  }
+
+  // Five pages: the faces beyond the last page show an empty half.
+  const std::vector<Sheet> five = Sheets(Print(printer, &devmode, 5, &ended), &error);
+  EXPECT_TRUE(ended);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(PageList(five), "[1][2][3][5,4]");
 }
 
 }  // namespace

@@ -242,6 +242,25 @@ TEST(ImpositionGeometry, ScaleShrinksFromThePrintableCorner) {
   EXPECT_NEAR(p.right - p.left, (kWidth - 2 * kMargin) * kDotsPerTenth / 2, 0.5f);
 }
 
+TEST(ImpositionGeometry, CentredPagesSitInTheMiddleOfTheirCells) {
+  // Alignment 4 centres the page in the free space of its cell, turned or
+  // not.
+  for (WORD nup : {2, 4, 6}) {
+    SCOPED_TRACE(std::to_string(nup) + "-up");
+    LayoutRecord layout = A4Layout(nup);
+    GetLayoutSettings(&layout)->alignment = 4;
+    for (int cell = 0; cell < nup; ++cell) {
+      PageTransform t{};
+      ASSERT_EQ(LogicalPageTransform(&t, &layout, cell, 0), 0);
+      const Placement p = Place(t, layout);
+      RECTL r{};
+      ASSERT_EQ(CellRectangle(&layout, cell, 0, &r), 0);
+      EXPECT_NEAR((p.left + p.right) / 2, (r.left + r.right) / 2.0f, 1.0f) << "cell " << cell;
+      EXPECT_NEAR((p.top + p.bottom) / 2, (r.top + r.bottom) / 2.0f, 1.0f) << "cell " << cell;
+    }
+  }
+}
+
 TEST(ImpositionGeometry, OutOfRangeArgumentsAreRefused) {
   const LayoutRecord layout = A4Layout(4);
   PageTransform t{};
