@@ -645,3 +645,72 @@ int BookletPageTransform(PageTransform* out, const LayoutRecord* layout, int hal
   }
   return WrapCellTransform(out, g, M);
 }
+
+// ---- Posters ----------------------------------------------------------------------------
+
+int PosterSetup(const LayoutRecord* layout, PosterTiles* poster) {
+  if (!layout || !poster) return -1;
+  const LayoutSettings* settings = GetLayoutSettings(layout);
+  const LONG columns = settings->posterColumns, rows = settings->posterRows;
+  if (columns < 1 || rows < 1 || columns > 4 || rows > 4) return -1;
+  LayoutRecord copy = *layout;
+  LayoutSettings* s = GetLayoutSettings(&copy);
+  // The virtual sheet: the printable areas of all tiles side by side, with
+  // the real sheet's offsets around them.
+  OutputMedia& m = copy.media;
+  const bool turned = s->mediaTurned != 0;
+  WORD pw = turned ? m.printableHeight : m.printableWidth, ph = turned ? m.printableWidth : m.printableHeight;
+  WORD xo = turned ? m.yOffset : m.xOffset, yo = turned ? m.xOffset : m.yOffset;
+  const DWORD width = columns * pw + 2u * xo, height = rows * ph + 2u * yo;
+  if (width > 0xFFFF || height > 0xFFFF) return -1;
+  m.width = static_cast<WORD>(width);
+  m.height = static_cast<WORD>(height);
+  m.printableWidth = static_cast<WORD>(columns * pw);
+  m.printableHeight = static_cast<WORD>(rows * ph);
+  m.xOffset = xo;
+  m.yOffset = yo;
+  s->mediaTurned = 0;
+  s->nupCount = 1;
+  s->columns = s->rows = 1;
+  s->gridTurned = 0;
+  s->cellsTurned = s->nupLandscape;
+  s->alignment = 0;
+  *poster = {};
+  if (LogicalPageTransform(&poster->page, &copy, 0, 0) != 0) return -1;
+  const WORD rx = s->resolutionX ? s->resolutionX : 600, ry = s->resolutionY ? s->resolutionY : 600;
+  poster->tileWidth = TenthsMmToDots(pw, rx);
+  poster->tileHeight = TenthsMmToDots(ph, ry);
+  poster->columns = columns;
+  poster->rows = rows;
+  // The tile order follows the page on the virtual sheet: a page turned a
+  // quarter is walked column by column from the last row.
+  const PageTransform& t = poster->page;
+  const bool straight = t.m11 != 0 && t.m22 != 0 && t.m12 == 0 && t.m21 == 0;
+  const bool quarter = t.m11 == 0 && t.m22 == 0 && t.m12 != 0 && t.m21 != 0;
+  if (!straight && !quarter) return -1;
+  if (quarter && (t.m12 > 0) != (t.m21 > 0)) {
+    poster->byColumns = 1;
+    poster->rowsFromLast = 1;
+  }
+  return 0;
+}
+
+int PosterTileTransform(const PosterTiles* poster, int tile, PageTransform* out) {
+  if (!poster || !out || poster->columns < 1 || poster->rows < 1 || tile < 0 ||
+      tile >= poster->columns * poster->rows)
+    return -1;
+  int c = 0, r = 0;
+  if (poster->byColumns) {
+    c = tile / poster->rows;
+    r = tile % poster->rows;
+  } else {
+    c = tile % poster->columns;
+    r = tile / poster->columns;
+  }
+  const int column = c;
+  const int row = poster->rowsFromLast ? poster->rows - 1 - r : r;
+  *out = poster->page;
+  out->dx -= column * poster->tileWidth;
+  out->dy -= row * poster->tileHeight;
+  return 0;
+}

@@ -146,3 +146,21 @@ int BookletSplit(int pages, bool reverse, int sheets, BookletRange* out);
 // 1 the second) of a booklet face. The layout copy carries the page's
 // recorded media block as its logical page.
 int BookletPageTransform(PageTransform* out, const LayoutRecord* layout, int half, int pageNumber);
+
+// ---- Posters ----------------------------------------------------------------------------
+
+// One page enlarged over a grid of sheets: the page's transform onto the
+// virtual sheet of all tiles, the size of a tile (the real sheet's
+// printable area) and the order the tiles are printed in.
+struct PosterTiles {
+  PageTransform page;
+  float tileWidth, tileHeight;
+  LONG columns, rows;
+  LONG byColumns;     // 0: row by row; 1: column by column
+  LONG rowsFromLast;  // rows walked from the last one
+};
+// The layout copy carries the page's recorded media block as its logical
+// page; -1 for a page transform that is not axis-parallel.
+int PosterSetup(const LayoutRecord* layout, PosterTiles* poster);
+// The transform of tile n (0 .. columns x rows - 1).
+int PosterTileTransform(const PosterTiles* poster, int tile, PageTransform* out);

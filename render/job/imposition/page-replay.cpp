@@ -40,6 +40,8 @@ bool DriverCopiesMode(const JobOptions& o) {
   return o.driverCopies && !o.booklet && !o.poster && !o.storeToFile;
 }
 
+bool PosterMode(const JobOptions& o) { return o.poster && !o.storeToFile; }
+
 // The page's media block and landscape flag into its page entry.
 int StorePageMedia(Pdev* pdev, WORD page) {
   OutputMedia media{};
@@ -81,7 +83,7 @@ LayoutRecord LayoutForPage(Pdev* pdev, WORD page, bool* ok) {
 
 bool ImpositionReplaysAtEnd(Pdev* pdev) {
   const JobOptions& o = pdev->jobOptions;
-  return DriverCopiesMode(o) || (o.booklet && !o.storeToFile);
+  return !o.storeToFile && (o.driverCopies || o.booklet);
 }
 
 int ImpositionStartSheet(Pdev* pdev) {
@@ -92,6 +94,7 @@ int ImpositionStartSheet(Pdev* pdev) {
     if (!Recording(pdev)) result = BookletBeginRecording(pdev);
     return Combine(result, BookletStartPage(pdev));
   }
+  if (PosterMode(o)) return PosterStartPage(pdev);
   if (DriverCopiesMode(o)) return CopiesStartPage(pdev);
   return 0;
 }
@@ -99,8 +102,56 @@ int ImpositionStartSheet(Pdev* pdev) {
 int ImpositionEndSheet(Pdev* pdev) {
   if (!RecordingPage(pdev)) return 0;
   const JobOptions& o = pdev->jobOptions;
+  if (o.driverCopies) return CopiesEndPage(pdev);
   if (o.booklet) return BookletEndPage(pdev);
+  if (o.poster) return PosterEndPage(pdev);
   return CopiesEndPage(pdev);
+}
+
+int PosterStartPage(Pdev* pdev) {
+  const JobOptions& o = pdev->jobOptions;
+  if (o.booklet || o.nup > 1 || RecordingPage(pdev)) return -1;
+  OutputChannel* channel = PdevOutputChannel(pdev);
+  if (!channel) return -1;
+  // With driver copies one recording holds every face; otherwise each
+  // poster page has a recording of its own, replayed when it ends.
+  if (!Recording(pdev) &&
+      PageRecordingBegin(pdev, pdev->jobState.facesOutput, o.driverCopies ? kRecordingCapacity : 1) != 0)
+    return -1;
+  const WORD page = NextRecordedPage(channel);
+  const WORD mask = RECORD_KEPT | RECORD_BEGIN_PAGE | RECORD_TRANSFORM;
+  if (PageRecordingStartPage(pdev, page, static_cast<LONG>(pdev->jobState.pageColorMode), mask, 0, 0, 0) != 0)
+    return -1;
+  return StorePageMedia(pdev, page);
+}
+
+int PosterEndPage(Pdev* pdev) {
+  OutputChannel* channel = PdevOutputChannel(pdev);
+  if (!channel) return -1;
+  const WORD page = CurrentRecordedPage(channel);
+  int result = PageRecordingEndPage(pdev, page);
+  if (result == 0) result = ReplayPosterTiles(pdev, page);
+  return Combine(result, PageRecordingEnd(pdev));
+}
+
+int ReplayPosterTiles(Pdev* pdev, WORD page) {
+  TransformTracker* tracker = Tracker(pdev);
+  if (!tracker) return -1;
+  bool ok = false;
+  const LayoutRecord layout = LayoutForPage(pdev, page, &ok);
+  PosterTiles poster{};
+  if (!ok || PosterSetup(&layout, &poster) != 0) return -1;
+  const int tiles = poster.columns * poster.rows;
+  const bool reverse = pdev->jobOptions.forcedDriverCopies != 0;
+  int result = 0;
+  for (int k = 0; k < tiles && result == 0; ++k) {
+    PageTransform tile{};
+    result = PosterTileTransform(&poster, reverse ? tiles - 1 - k : k, &tile);
+    if (result == 0)
+      result = ReplayPage(pdev, page, REPLAY_BEGIN_PAGE | REPLAY_TRANSFORMS, &tile, REPLAY_NO_PAGE,
+                          pdev->jobOptions.colorMode, -1);
+  }
+  return Combine(result, ResetTransformTracker(tracker) == 0 ? 0 : -1);
 }
 
 int CopiesStartPage(Pdev* pdev) {
@@ -271,7 +322,10 @@ int ReplayPages(Pdev* pdev, WORD first, WORD count) {
   int result = 0;
   for (WORD k = 0; k < count && result == 0; ++k) {
     const WORD page = static_cast<WORD>(reverse ? first + count - 1 - k : first + k);
-    result = ReplayPage(pdev, page, REPLAY_BEGIN_PAGE, nullptr, REPLAY_NO_PAGE, pdev->jobOptions.colorMode, -1);
+    if (pdev->jobOptions.poster)
+      result = ReplayPosterTiles(pdev, page);
+    else
+      result = ReplayPage(pdev, page, REPLAY_BEGIN_PAGE, nullptr, REPLAY_NO_PAGE, pdev->jobOptions.colorMode, -1);
   }
   return result;
 }

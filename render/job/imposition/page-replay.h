@@ -38,6 +38,9 @@ int ImpositionEndDocument(Pdev* pdev);
 
 int CopiesStartPage(Pdev* pdev);
 int CopiesEndPage(Pdev* pdev);
+int PosterStartPage(Pdev* pdev);
+int PosterEndPage(Pdev* pdev);
+int ReplayPosterTiles(Pdev* pdev, WORD page);
 int BookletBeginRecording(Pdev* pdev);
 int BookletStartPage(Pdev* pdev);
 int BookletEndPage(Pdev* pdev);

@@ -16,7 +16,8 @@ namespace {
 
 constexpr WORD kOrientation = 7, kCopies = 12, kDuplex = 16, kCollate = 18, kScale = 263, kPagesPerSheet = 295,
                kLayout = 321, kScalingOn = 1281, kForcedDriverCopies = 1312,
-               kInsertedEndSheet = 405, kInsertedEndSource = 408, kSource = 13;
+               kInsertedEndSheet = 405, kInsertedEndSource = 408, kSource = 13,
+               kPosterGrid = 296;
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -320,6 +321,40 @@ TEST_F(ImposedJob, BookletFacesCarryTheirPagesInFoldOrder) {
   EXPECT_TRUE(ended);
   ASSERT_EQ(error, "");
   EXPECT_EQ(PageList(five), "[1][2][3][5,4]");
+}
+
+// A poster of 2 x 2 sheets: the page doubled, one tile a sheet, each tile
+// showing the next quarter of the page (row by row; last to first in
+// reverse order).
+TEST_F(ImposedJob, APosterPrintsItsPageOverEveryTile) {
+  const double tile = 2016 * 600 / 254.0, tileLength = 2886 * 600 / 254.0;  // A4's printable area
+  for (bool reverse : {false, true}) {
+    SCOPED_TRACE(reverse ? "reverse" : "forward");
+    SamplePrinter printer(kColorModel, reverse ? u"Poster reverse" : u"Poster");
+    DriverDevmode devmode(printer);
+    devmode.Set(kLayout, SETTING_TYPE_WORD, 1);
+    devmode.Set(kPosterGrid, SETTING_TYPE_WORD, 2);
+    devmode.Set(kForcedDriverCopies, SETTING_TYPE_LONG, reverse ? 1 : 0);
+    bool ended = false;
+    std::string error;
+    const std::vector<Sheet> sheets = Sheets(Print(printer, &devmode, 2, &ended), &error);
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(PageList(sheets), reverse ? "[2][2][2][2][1][1][1][1]" : "[1][1][1][1][2][2][2][2]");
+    for (size_t first : {0u, 4u}) {
+      // The tiles' views of the page differ by whole tiles.
+      const PlacedPage& a = sheets[first].pages[0];
+      for (int k = 0; k < 4; ++k) {
+        const int n = reverse ? 3 - k : k;
+        const PlacedPage& p = sheets[first + k].pages[0];
+        EXPECT_NEAR(p.scale, 2.0, 0.01) << "tile " << n;
+        const int column = n % 2, row = n / 2;
+        const int column0 = reverse ? 1 : 0, row0 = reverse ? 1 : 0;
+        EXPECT_NEAR(p.centreX - a.centreX, -(column - column0) * tile, 2.0) << "tile " << n;
+        EXPECT_NEAR(p.centreY - a.centreY, -(row - row0) * tileLength, 2.0) << "tile " << n;
+      }
+    }
+  }
 }
 
 }  // namespace
