@@ -414,8 +414,8 @@ int JobEndLogicalPage(Pdev* pdev) {
 
 int JobEndPhysicalPage(Pdev* pdev) {
   if (PageBegun(pdev)) return -1;
-  int result = 0;
-  if (!pdev->jobOptions.storeToFile) result = EmitOrRecordEndPage(pdev);
+  int result = ImpositionSheetMarks(pdev);
+  if (!pdev->jobOptions.storeToFile) result = Combine(result, EmitOrRecordEndPage(pdev));
   result = Combine(result, RecordSheetMark(pdev));
   LogJobEvent(pdev, JOB_EVENT_END_PHYSICAL);
   if (pdev->jobState.recording & RECORDING_PAGE) result = Combine(result, ImpositionEndSheet(pdev));

@@ -59,3 +59,9 @@ int ReplayWithCopies(Pdev* pdev);
 // face).
 int EmitBlankPage(Pdev* pdev, WORD mediaSource);
 int EmitInsertedSheetBeginPage(Pdev* pdev, WORD mediaSource);
+
+// Sheet decorations before a sheet's EndPage: the crop marks of poster
+// tiles (setting 1285) and the borders of the cells used (setting 1337).
+int ImpositionSheetMarks(Pdev* pdev);
+int DrawCellBorders(Pdev* pdev, int cells);
+int DrawCropMarks(Pdev* pdev);

@@ -17,7 +17,7 @@ namespace {
 constexpr WORD kOrientation = 7, kCopies = 12, kDuplex = 16, kCollate = 18, kScale = 263, kPagesPerSheet = 295,
                kLayout = 321, kScalingOn = 1281, kForcedDriverCopies = 1312,
                kInsertedEndSheet = 405, kInsertedEndSource = 408, kSource = 13,
-               kPosterGrid = 296;
+               kPosterGrid = 296, kCropMarks = 1285, kCellBorders = 1337;
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -353,6 +353,65 @@ TEST_F(ImposedJob, APosterPrintsItsPageOverEveryTile) {
         EXPECT_NEAR(p.centreX - a.centreX, -(column - column0) * tile, 2.0) << "tile " << n;
         EXPECT_NEAR(p.centreY - a.centreY, -(row - row0) * tileLength, 2.0) << "tile " << n;
       }
+    }
+  }
+}
+
+// Lines drawn on each sheet face after its pages (in paper coordinates,
+// under the identity page transform), as "x0,y0-x1,y1".
+std::vector<std::vector<std::string>> SheetLines(const std::vector<uint8_t>& bytes) {
+  kemaro::pxl::DecodeResult result = kemaro::pxl::DecodeJob(bytes);
+  std::vector<std::vector<std::string>> sheets;
+  static const std::regex cursor("SetCursor Point=\\((-?\\d+),(-?\\d+)\\)");
+  static const std::regex line("LinePath EndPoint=\\((-?\\d+),(-?\\d+)\\)");
+  std::string from;
+  for (const std::string& full : result.lines) {
+    const std::string item = full.substr(full.find(' ') + 1);
+    std::smatch m;
+    if (item.rfind("BeginPage", 0) == 0) sheets.emplace_back();
+    if (std::regex_match(item, m, cursor)) from = m[1].str() + "," + m[2].str();
+    if (std::regex_match(item, m, line) && !sheets.empty()) sheets.back().push_back(from + "-" + m[1].str() + "," + m[2].str());
+  }
+  return sheets;
+}
+
+TEST_F(ImposedJob, CellBordersAndCropMarksFrameTheSheet) {
+  {
+    SCOPED_TRACE("borders of the three cells used");
+    SamplePrinter printer(kColorModel, u"Borders");
+    DriverDevmode devmode(printer);
+    devmode.Set(kPagesPerSheet, SETTING_TYPE_BYTE, 4);
+    devmode.Set(kCellBorders, SETTING_TYPE_LONG, 1);
+    bool ended = false;
+    const std::vector<uint8_t> bytes = Print(printer, &devmode, 3, &ended);
+    EXPECT_TRUE(ended);
+    const auto sheets = SheetLines(bytes);
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_EQ(sheets[0].size(), 12u);
+    // The first cell: the sheet's printable area's top left quarter (4.2 mm
+    // margins, A4), inset by half the pen.
+    const std::vector<std::string> first(sheets[0].begin(), sheets[0].begin() + 4);
+    // Pen 2 dots (0.25 pt at 600 dpi, rounded), so 1 dot inside the cell
+    // (99.2 .. 2480.3 x 99.2 .. 3507.2 dots).
+    const std::vector<std::string> expected = {"100,100-2479,100", "2479,100-2479,3506", "2479,3506-100,3506",
+                                               "100,3506-100,100"};
+    EXPECT_EQ(first, expected);
+  }
+  {
+    SCOPED_TRACE("crop marks on every poster tile");
+    SamplePrinter printer(kColorModel, u"Crop marks");
+    DriverDevmode devmode(printer);
+    devmode.Set(kLayout, SETTING_TYPE_WORD, 1);
+    devmode.Set(kPosterGrid, SETTING_TYPE_WORD, 2);
+    devmode.Set(kCropMarks, SETTING_TYPE_LONG, 1);
+    bool ended = false;
+    const std::vector<uint8_t> bytes = Print(printer, &devmode, 1, &ended);
+    EXPECT_TRUE(ended);
+    const auto sheets = SheetLines(bytes);
+    ASSERT_EQ(sheets.size(), 4u);
+    for (const auto& tile : sheets) {
+      ASSERT_EQ(tile.size(), 12u);
+      EXPECT_EQ(tile, sheets[0]) << "every tile carries the same marks";
     }
   }
 }
