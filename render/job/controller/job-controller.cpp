@@ -285,6 +285,13 @@ int JobOpenStream(Pdev* pdev) {
         pdev->jobOptions.driverCopies = 1;
       } else if (!pdev->jobOptions.bookletHeaderAtEnd) {
         result = EmitJobHeader(pdev, 0);
+        // An inserted first sheet leads the job; with driver copies each
+        // replayed copy has its own.
+        const JobOptions& o = pdev->jobOptions;
+        if (result == 0 && o.firstPageSourceMode == 2 && !o.driverCopies) {
+          result = EmitBlankPage(pdev, o.firstPageSource);
+          if (result == 0 && NeedsBlankBackFace(pdev, 2)) result = EmitBlankPage(pdev, o.firstPageSource);
+        }
       }
     }
   }

@@ -17,7 +17,7 @@ namespace {
 constexpr WORD kOrientation = 7, kCopies = 12, kDuplex = 16, kCollate = 18, kScale = 263, kPagesPerSheet = 295,
                kLayout = 321, kScalingOn = 1281, kForcedDriverCopies = 1312,
                kInsertedEndSheet = 405, kInsertedEndSource = 408, kSource = 13,
-               kPosterGrid = 296, kCropMarks = 1285, kCellBorders = 1337;
+               kCoverSheet = 404, kCoverSource = 407, kPosterGrid = 296, kCropMarks = 1285, kCellBorders = 1337;
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -221,7 +221,7 @@ struct OrderCase {
   int pages;
   const char* sheets;  // "[]" an inserted or empty sheet face
   bool endSheet = false;
-  int duplex = 1;
+  bool firstSheet = false;
 };
 
 const OrderCase kOrderCases[] = {
@@ -234,6 +234,10 @@ const OrderCase kOrderCases[] = {
     // it otherwise.
     {"end sheet, reverse copies", 2, true, true, 1, 2, "[][2][1][][2][1]", true},
     {"end sheet, copies", 2, true, false, 1, 2, "[1][2][][1][2][]", true},
+    // An inserted first sheet leads each copy, or ends it in reverse order.
+    {"first sheet", 1, false, false, 1, 2, "[][1][2]", false, true},
+    {"first sheet, copies", 2, true, false, 1, 2, "[][1][2][][1][2]", false, true},
+    {"first sheet, reverse copies", 2, true, true, 1, 2, "[2][1][][2][1][]", false, true},
 };
 
 TEST_F(ImposedJob, DriverCopiesAndReverseOrderReplayTheRecordedSheets) {
@@ -245,7 +249,10 @@ TEST_F(ImposedJob, DriverCopiesAndReverseOrderReplayTheRecordedSheets) {
     devmode.Set(kCollate, SETTING_TYPE_SHORT, c.collate ? 1 : 0);
     devmode.Set(kForcedDriverCopies, SETTING_TYPE_LONG, c.reverse ? 1 : 0);
     devmode.Set(kPagesPerSheet, SETTING_TYPE_BYTE, c.nup);
-    devmode.Set(kDuplex, SETTING_TYPE_SHORT, c.duplex);
+    if (c.firstSheet) {
+      devmode.Set(kCoverSheet, SETTING_TYPE_WORD, 1);
+      devmode.Set(kCoverSource, SETTING_TYPE_WORD, static_cast<int>(devmode.Get(kSource)));
+    }
     if (c.endSheet) {
       devmode.Set(kInsertedEndSheet, SETTING_TYPE_WORD, 1);
       devmode.Set(kInsertedEndSource, SETTING_TYPE_WORD, static_cast<int>(devmode.Get(kSource)));
