@@ -17,7 +17,7 @@ namespace {
 constexpr WORD kOrientation = 7, kCopies = 12, kDuplex = 16, kCollate = 18, kScale = 263, kPagesPerSheet = 295,
                kLayout = 321, kScalingOn = 1281, kForcedDriverCopies = 1312,
                kInsertedEndSheet = 405, kInsertedEndSource = 408, kSource = 13,
-               kCoverSheet = 404, kCoverSource = 407, kPosterGrid = 296, kCropMarks = 1285, kCellBorders = 1337;
+               kCoverSheet = 404, kBookletKind = 446, kSheetsPerBooklet = 323, kCoverSource = 407, kPosterGrid = 296, kCropMarks = 1285, kCellBorders = 1337;
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -328,6 +328,14 @@ TEST_F(ImposedJob, BookletFacesCarryTheirPagesInFoldOrder) {
   EXPECT_TRUE(ended);
   ASSERT_EQ(error, "");
   EXPECT_EQ(PageList(five), "[1][2][3][5,4]");
+
+  // Sub-booklets of one sheet each (four pages), printed as they fill.
+  devmode.Set(kBookletKind, SETTING_TYPE_BYTE, 2);
+  devmode.Set(kSheetsPerBooklet, SETTING_TYPE_WORD, 1);
+  const std::vector<Sheet> split = Sheets(Print(printer, &devmode, 8, &ended), &error);
+  EXPECT_TRUE(ended);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(PageList(split), "[4,1][3,2][8,5][7,6]");
 }
 
 // A poster of 2 x 2 sheets: the page doubled, one tile a sheet, each tile
