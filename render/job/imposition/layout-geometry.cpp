@@ -714,3 +714,74 @@ int PosterTileTransform(const PosterTiles* poster, int tile, PageTransform* out)
   out->dy -= row * poster->tileHeight;
   return 0;
 }
+
+// ---- Overlays ---------------------------------------------------------------------------
+
+int IsSheetTurned(Pdev* pdev) {
+  if (!pdev) return 1;
+  const LayoutSettings* s = GetLayoutSettings(&pdev->layout);
+  if (pdev->jobOptions.booklet) return s->nupLandscape == 0 ? 1 : 0;
+  switch (s->nupCount) {
+    case 2: case 6: case 8: case 32: return s->nupLandscape == 0 ? 1 : 0;
+    case 0: case 1: return s->pageLandscape ? 1 : 0;
+    default: return s->nupLandscape ? 1 : 0;
+  }
+}
+
+int OverlayTransform(Pdev* pdev, LONG offsetX, LONG offsetY, PageTransform* out) {
+  if (!pdev || !out) return -1;
+  const int t = IsSheetTurned(pdev);
+  LayoutRecord copy = pdev->layout;
+  LayoutSettings* s = GetLayoutSettings(&copy);
+  const WORD rx = s->resolutionX ? s->resolutionX : 600, ry = s->resolutionY ? s->resolutionY : 600;
+  // The sheet, as it lies, is the overlay's page.
+  LogicalPage& p = copy.page;
+  OutputMedia m = copy.media;
+  if (s->mediaTurned) {
+    std::swap(m.width, m.height);
+    std::swap(m.printableWidth, m.printableHeight);
+    std::swap(m.xOffset, m.yOffset);
+    s->mediaTurned = 0;
+  }
+  p.paperCode = m.paperCode;
+  p.paperWidth = m.width;
+  p.paperHeight = m.height;
+  p.printableWidth = m.printableWidth;
+  p.printableHeight = m.printableHeight;
+  p.xOffset = m.xOffset;
+  p.yOffset = m.yOffset;
+  p.left = p.right = m.xOffset;
+  p.top = p.bottom = m.yOffset;
+  copy.media = m;
+  // The offset in whole tenths of a millimetre, as the sheet's offsets
+  // hold it; moving the sheet's printable area by it moves the overlay on
+  // the sheet (down for a positive y, across the turned sheet when turned).
+  const float x = TenthsMmToDots(static_cast<float>(offsetX * 254 / rx), rx);
+  const float y = TenthsMmToDots(static_cast<float>(offsetY * 254 / ry), ry);
+  const float moveX = t == 0 ? x : y, moveY = t == 0 ? y : -x;
+  s->pageLandscape = t;
+  s->rotationKind = 0;
+  s->scalingOn = 0;
+  s->scale = 100;
+  s->nupCount = 1;
+  s->columns = s->rows = 1;
+  s->nupOrder = 0;
+  s->gridTurned = 0;
+  s->nupLandscape = t;
+  s->cellsTurned = t;
+  s->shiftKind = 0;
+  s->imageOffsetKind = 0;
+  const int face = s->duplexKind != 0 && pdev->jobState.sheetFaces % 2 == 1 ? 1 : 0;
+  if (LogicalPageTransform(out, &copy, 0, face) != 0) return -1;
+  out->dx += moveX;
+  out->dy += moveY;
+  CellGeometry g;
+  if (CellGeometryFromLayout(&copy, &g) != 0) return -1;
+  const LayoutSettings* job = GetLayoutSettings(&pdev->layout);
+  const PageTransform turn = Make(-1, 0, 0, -1, g.sheetWidth, g.sheetLength);
+  const bool booklet = pdev->jobOptions.booklet != 0;
+  if ((booklet && t == 0) || (!booklet && job->nupCount <= 1 && IsRotatedFace(job->rotationKind, t)))
+    MatrixConcat(out, &turn);
+  if (booklet && job->binding == 2) MatrixConcat(out, &turn);
+  return 0;
+}

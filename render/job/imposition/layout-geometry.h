@@ -164,3 +164,12 @@ struct PosterTiles {
 int PosterSetup(const LayoutRecord* layout, PosterTiles* poster);
 // The transform of tile n (0 .. columns x rows - 1).
 int PosterTileTransform(const PosterTiles* poster, int tile, PageTransform* out);
+
+// ---- Overlays ---------------------------------------------------------------------------
+
+// 1 when the sheet is used turned (its pages lie across it), else 0; 1
+// without a PDEV.
+int IsSheetTurned(Pdev* pdev);
+// The transform of an overlay drawn on the sheet itself (a stamp, an
+// annotation) moved by an offset in dots, for the current face.
+int OverlayTransform(Pdev* pdev, LONG offsetX, LONG offsetY, PageTransform* out);

@@ -9,6 +9,7 @@
 
 #include "encoder-fixture.h"
 #include "framing/stream-framing.h"
+#include "imposition/layout-geometry.h"
 #include "imposition/page-replay.h"
 #include "store/work-file.h"
 #include "transform-tracker.h"
@@ -116,6 +117,44 @@ TEST(PageReplay, APageThatWasNotRecordedFails) {
   RecordedPage page;
   EXPECT_EQ(ReplayRecordedPage(page.pdev(), 1, REPLAY_BEGIN_PAGE, 1, nullptr, -1), -1);
   EXPECT_EQ(ReplayPage(page.pdev(), 0, REPLAY_BEGIN_PAGE, nullptr, 0, 0, -1), -1) << "a page given twice for a sheet";
+}
+
+// An overlay drawn on the sheet itself: at the sheet's printable corner,
+// moved by its offset, turned with the sheet of a 2-up job.
+TEST(Overlay, TheOverlayFollowsTheSheetAndItsOffset) {
+  TestPdev pdev;
+  Pdev* p = pdev.pdev();
+  LayoutRecord& layout = p->layout;
+  layout.page = {0, 2100, 2970, 2016, 2886, 42, 42, {0, 0}, 42, 42, 42, 42, 1};
+  layout.media = {0, 2100, 2970, 2016, 2886, 42, 42, {0, 0}, 42, 42, 42, 42, 1};
+  LayoutSettings* s = GetLayoutSettings(&layout);
+  s->resolutionX = s->resolutionY = 600;
+  s->nupCount = 1;
+  s->columns = s->rows = 1;
+  s->scale = 100;
+  EXPECT_EQ(IsSheetTurned(p), 0);
+  PageTransform t{};
+  ASSERT_EQ(OverlayTransform(p, 0, 0, &t), 0);
+  EXPECT_NEAR(t.m11, 1, 1e-4);
+  EXPECT_NEAR(t.m22, 1, 1e-4);
+  EXPECT_NEAR(t.dx, 42 * 600 / 254.0, 0.5);
+  EXPECT_NEAR(t.dy, 42 * 600 / 254.0, 0.5);
+  // 100 dots right and 200 down (whole tenths of a millimetre).
+  ASSERT_EQ(OverlayTransform(p, 100, 200, &t), 0);
+  EXPECT_NEAR(t.dx, (42 + 100 * 254 / 600) * 600 / 254.0, 0.5);
+  EXPECT_NEAR(t.dy, (42 + 200 * 254 / 600) * 600 / 254.0, 0.5);
+  // Rotation kind 3 turns the overlay of a one-up sheet by half a turn.
+  s->rotationKind = 3;
+  ASSERT_EQ(OverlayTransform(p, 0, 0, &t), 0);
+  EXPECT_NEAR(t.m11, -1, 1e-4);
+  s->rotationKind = 0;
+  // Two pages a sheet: the sheet is turned, and so is the overlay.
+  s->nupCount = 2;
+  EXPECT_EQ(IsSheetTurned(p), 1);
+  ASSERT_EQ(OverlayTransform(p, 0, 0, &t), 0);
+  EXPECT_NEAR(t.m11, 0, 1e-4);
+  EXPECT_NEAR(t.m22, 0, 1e-4);
+  EXPECT_EQ(IsSheetTurned(nullptr), 1);
 }
 
 }  // namespace
