@@ -267,6 +267,11 @@ TEST_F(ImposedJob, DriverCopiesAndReverseOrderReplayTheRecordedSheets) {
     // The driver makes the copies: the printer is asked for one.
     const std::string all(bytes.begin(), bytes.end());
     if (c.collate) EXPECT_NE(all.find("@PJL SET COPIES=1\n"), std::string::npos);
+    // The work file of the recorded faces is gone with the job.
+    const fs::path temp = kemaro::testing::test_root() / "tmp";
+    if (fs::exists(temp))
+      for (const auto& entry : fs::directory_iterator(temp))
+        EXPECT_NE(entry.path().filename().string().rfind("DAZ", 0), 0u) << entry.path();
     // Every replayed sheet carries its own transform.
     for (const Sheet& sheet : sheets)
       for (const PlacedPage& page : sheet.pages) EXPECT_GT(page.scale, 0.0) << "page " << page.page;
