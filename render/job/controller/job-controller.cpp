@@ -3,6 +3,8 @@
 
 #include "bitmap/blt-output.h"
 #include "framing/stream-framing.h"
+#include "imposition/layout-geometry.h"
+#include "imposition/page-replay.h"
 #include "output/output-channel.h"
 #include "page-media.h"
 #include "pdev-impl.h"
@@ -49,15 +51,20 @@ int DecidePageColorMode(Pdev* pdev) {
 }
 
 // Copies the driver would make itself (collated copies, forced driver
-// copies) need the pages recorded and replayed, which comes with
-// imposition. Until then the printer makes them: the header is built
-// without collation, so that it asks the printer for every copy instead of
-// one, and no copy is lost.
-int LeaveCopiesToThePrinter(Pdev* pdev) {
+// copies) are made by replaying the recorded pages, so the header asks the
+// printer for one copy of the job: asking it for every copy as well would
+// print copies x copies. A job whose pages are not replayed (a poster, a
+// job stored to a file) leaves the copies to the printer: its header is
+// built without collation, so that it asks the printer for every copy
+// instead of one, and no copy is lost.
+constexpr WORD kCopiesSetting = 12;
+int PrepareDriverCopies(Pdev* pdev) {
   JobOptions& o = pdev->jobOptions;
   if (!o.driverCopies) return 0;
-  o.driverCopies = o.driverCollation = o.forcedDriverCopies = 0;
   auto* snapshot = reinterpret_cast<PDEVMODEW>(pdev->settingsSnapshot);
+  if (ImpositionReplaysAtEnd(pdev))
+    return SetSettingAs(snapshot, pdev->printerData, kCopiesSetting, SETTING_TYPE_SHORT, 1) == 0 ? 0 : -1;
+  o.driverCopies = o.driverCollation = o.forcedDriverCopies = 0;
   return SetSettingAs(snapshot, pdev->printerData, kCollate, SETTING_TYPE_SHORT, 0) == 0 ? 0 : -1;
 }
 
@@ -67,6 +74,13 @@ bool StreamWriteFailed(Pdev* pdev) {
 }
 
 }  // namespace
+
+// The page as the application draws it: landscape only when the document
+// paper was turned for it (an orientation the DEVMODE does not name in its
+// fields leaves the surface portrait).
+static void SetLayoutPageLandscape(Pdev* pdev, LONG landscape) {
+  GetLayoutSettings(&pdev->layout)->pageLandscape = landscape && pdev->documentPaper.landscape ? 1 : 0;
+}
 
 JobControl* PdevJobControl(Pdev* pdev) { return reinterpret_cast<JobControl*>(pdev->jobState.rest); }
 
@@ -222,10 +236,11 @@ int JobEndDocument(Pdev* pdev) {
   if (failure == 0 && NeedsBlankBackFace(pdev, 1)) failure = SkipDuplexBackFace(pdev, TRUE);
 
   if (pdev->jobState.pagesEnded > 0 && IsJobHeaderWritten(pdev)) {
-    if (failure == 0 && (pdev->jobState.recording & RECORDING_ACTIVE)) {
-      // Replaying recorded pages comes with imposition.
-      failure = -1;
-      PageRecordingEnd(pdev);
+    if (pdev->jobState.recording & RECORDING_ACTIVE) {
+      if (failure == 0)
+        failure = ImpositionEndDocument(pdev);
+      else
+        PageRecordingEnd(pdev);
     }
     if (failure == 0) failure = EmitJobTrailer(pdev);
     const int end = OutputEndJob(pdev, failure == 0);
@@ -284,7 +299,7 @@ int JobOpenStream(Pdev* pdev) {
   Flags(pdev) |= JOB_HEADER_WRITTEN;
   int result = JobOptionsReread(pdev);
   std::memcpy(pdev->settingsSnapshot, pdev->settings, sizeof pdev->settingsSnapshot);
-  if (result == 0) result = LeaveCopiesToThePrinter(pdev);
+  if (result == 0) result = PrepareDriverCopies(pdev);
   if (result == 0) {
     result = JobResetGraphicsState(pdev, TRUE);
     if (result == 0) {
@@ -294,6 +309,13 @@ int JobOpenStream(Pdev* pdev) {
         pdev->jobOptions.driverCopies = 1;
       } else if (!pdev->jobOptions.bookletHeaderAtEnd) {
         result = EmitJobHeader(pdev, 0);
+        // An inserted first sheet leads the job; with driver copies each
+        // replayed copy has its own.
+        const JobOptions& o = pdev->jobOptions;
+        if (result == 0 && o.firstPageSourceMode == 2 && !o.driverCopies) {
+          result = EmitBlankPage(pdev, o.firstPageSource);
+          if (result == 0 && NeedsBlankBackFace(pdev, 2)) result = EmitBlankPage(pdev, o.firstPageSource);
+        }
       }
     }
   }
@@ -319,8 +341,10 @@ int JobOptionsReread(Pdev* pdev) {
   LONG landscape = 0, noMediaSizeCode = 0;
   if (ComputeLogicalPageGeometry(pdev, &o, nullptr, &pdev->layout.page, &landscape, &noMediaSizeCode) != 0) return -1;
   if (ComputeOutputMediaBlock(pdev, &o, &pdev->layout.media) != 0) return -1;
+  SetLayoutPageLandscape(pdev, landscape);
   ResetPageCounters(pdev);
-  return SelectMediaSource(pdev, &o, &pdev->jobState, o.nup, &pdev->jobState.mediaSource);
+  if (SelectMediaSource(pdev, &o, &pdev->jobState, o.nup, &pdev->jobState.mediaSource) != 0) return -1;
+  return LayoutReadSettings(&pdev->layout, &o, pdev);
 }
 
 int JobEnsurePage(Pdev* pdev) {
@@ -359,6 +383,7 @@ int JobPreparePage(Pdev* pdev) {
   if (ComputeLogicalPageGeometry(pdev, &pdev->jobOptions, nullptr, &pdev->layout.page, &landscape,
                                  &noMediaSizeCode) != 0)
     return -1;
+  SetLayoutPageLandscape(pdev, landscape);
   if (pdev->jobOptions.outputFollowsDocument &&
       ComputeOutputMediaBlock(pdev, &pdev->jobOptions, &pdev->layout.media) != 0)
     return -1;
@@ -375,6 +400,8 @@ int JobStartSheet(Pdev* pdev) {
   if (SelectMediaSource(pdev, &pdev->jobOptions, &pdev->jobState, pdev->jobOptions.nup,
                         &pdev->jobState.mediaSource) != 0)
     return -1;
+  // An imposed face is recorded from its BeginPage on.
+  if (ImpositionStartSheet(pdev) != 0) return -1;
   return EmitPageBegin(pdev);
 }
 
@@ -420,11 +447,11 @@ int JobEndLogicalPage(Pdev* pdev) {
 
 int JobEndPhysicalPage(Pdev* pdev) {
   if (PageBegun(pdev)) return -1;
-  int result = 0;
-  if (!pdev->jobOptions.storeToFile) result = EmitOrRecordEndPage(pdev);
+  int result = ImpositionSheetMarks(pdev);
+  if (!pdev->jobOptions.storeToFile) result = Combine(result, EmitOrRecordEndPage(pdev));
   result = Combine(result, RecordSheetMark(pdev));
   LogJobEvent(pdev, JOB_EVENT_END_PHYSICAL);
-  if (pdev->jobState.recording & RECORDING_PAGE) result = Combine(result, PageRecordingEndPageIfActive(pdev, 0));
+  if (pdev->jobState.recording & RECORDING_PAGE) result = Combine(result, ImpositionEndSheet(pdev));
   CountPhysicalPage(pdev);
   Flags(pdev) &= ~JOB_SHEET_SET_UP;
   return result;
@@ -433,6 +460,16 @@ int JobEndPhysicalPage(Pdev* pdev) {
 int SkipDuplexBackFace(Pdev* pdev, BOOL emitBlank) {
   if (pdev->jobState.sheetFaces == 0) return 0;
   int result = 0;
+  if ((pdev->jobState.recording & RECORDING_ACTIVE) && pdev->jobOptions.driverCopies) {
+    // The empty back face belongs to the recorded copy: every replayed copy
+    // ends its last sheet with it.
+    result = CopiesStartPage(pdev);
+    if (result == 0) result = EmitBlankPage(pdev, pdev->jobState.mediaSource);
+    result = Combine(result, CopiesEndPage(pdev));
+    LogJobEvent(pdev, JOB_EVENT_SKIP_BACK_FACE);
+    CountPhysicalPage(pdev);
+    return result;
+  }
   if (pdev->jobOptions.forcedDriverCopies || emitBlank) {
     // A blank back face from the current source.
     LONG color = 0;
@@ -542,11 +579,9 @@ int CopySixValues(const DWORD* source, DWORD* destination) {
 
 int PdevNullCheck(const Pdev* pdev) { return pdev ? 0 : -1; }
 
-// The logical pages one sheet takes. Placing several pages on a sheet
-// (N-up cells, booklet halves) comes with imposition; until then every page
-// gets a sheet of its own rather than all of them landing on top of each
-// other in the sheet's first cell.
-WORD CellsPerSheet(Pdev* pdev) { return 1; }
+// The logical pages one sheet takes: the cells of an N-up sheet; one for
+// posters and booklets, whose pages are recorded one by one.
+WORD CellsPerSheet(Pdev* pdev) { return LayoutCellsPerSheet(&pdev->layout, &pdev->jobOptions); }
 
 int CountLogicalPage(Pdev* pdev) {
   JobState& s = pdev->jobState;

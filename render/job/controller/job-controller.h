@@ -42,6 +42,7 @@ struct JobControl {
   DWORD pageRotation;        // the page's image-rotation flag
   DWORD overlayPageBegun;    // the page began while an overlay draws in front
   LONG jobFailed;            // a step of the job end failed
+  LONG bookletReverse;       // booklet faces from the outer sheet in
 };
 static_assert(sizeof(JobControl) <= sizeof(JobState::rest), "the controller's values live in the job state");
 

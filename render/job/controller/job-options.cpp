@@ -81,7 +81,7 @@ int JobOptionsRead(Pdev* pdev, JobOptions* o, DWORD level, const CapabilityFlags
     default: return -1;
   }
   const LONGLONG nup = Value(pdev, 295);
-  if (nup != 1 && nup != 2 && nup != 4 && nup != 8 && nup != 16 && nup != 32) return -1;
+  if (nup != 1 && nup != 2 && nup != 4 && nup != 6 && nup != 8 && nup != 9 && nup != 16 && nup != 32) return -1;
   o->nup = static_cast<WORD>(nup);
   o->skipEmptyPages = On(pdev, 1334) ? 1 : 0;
 
@@ -89,10 +89,12 @@ int JobOptionsRead(Pdev* pdev, JobOptions* o, DWORD level, const CapabilityFlags
   if (layout != 0 && layout != 1 && layout != 2) return -1;
   o->poster = layout == 1 ? 1 : 0;
   if (o->poster) {
+    // The grid as columns | rows << 8, or (as the sample models list it)
+    // the number of tiles a side.
     switch (Value(pdev, 296)) {
-      case 0x202: o->posterColumns = o->posterRows = 2; break;
-      case 0x303: o->posterColumns = o->posterRows = 3; break;
-      case 0x404: o->posterColumns = o->posterRows = 4; break;
+      case 0x202: case 2: o->posterColumns = o->posterRows = 2; break;
+      case 0x303: case 3: o->posterColumns = o->posterRows = 3; break;
+      case 0x404: case 4: o->posterColumns = o->posterRows = 4; break;
       default: return -1;
     }
     o->posterOverlap = On(pdev, 1285) ? 1 : 0;

@@ -4,6 +4,7 @@
 
 #include "controller/job-controller.h"
 #include "framing/pjl-trailer.h"
+#include "imposition/layout-geometry.h"
 #include "output/output-channel.h"
 #include "page-media.h"
 #include "store/work-file.h"
@@ -335,10 +336,14 @@ int EmitOrRecordPageTransform(Pdev* pdev, const PageTransform* transform) {
 }
 
 int ApplyLogicalPageTransform(Pdev* pdev) {
-  // The cell geometry of imposed layouts is not there yet: every logical
-  // page fills its sheet, so the transform is the identity.
-  const PageTransform identity{1, 0, 0, 1, 0, 0};
-  return EmitOrRecordPageTransform(pdev, &identity);
+  // The logical page's place on the sheet: its cell, face, scale and shifts.
+  // A page recorded with its transforms (a booklet page) keeps its own
+  // coordinates: the replay places it.
+  PageTransform transform{1, 0, 0, 1, 0, 0};
+  if (!Recording(pdev, RECORDING_ACTIVE | RECORDING_PAGE | RECORDING_TRANSFORM) &&
+      GetLayoutSettings(&pdev->layout)->read && CurrentLogicalPageTransform(pdev, &transform) != 0)
+    return -1;
+  return EmitOrRecordPageTransform(pdev, &transform);
 }
 
 int EmitJobOptionComment(Pdev* pdev) {

@@ -150,15 +150,9 @@ const FrameCase kFrameCases[] = {
     {"bare model, two pages", kMonoModel, 1, 1, false, 0, false, 0, 2, "@PJL SET DUPLEX=OFF", "0.0.0", false},
     {"three copies", kColorModel, 3, 1, false, 0, false, 0, 1, "@PJL SET COPIES=3", "0.0.0", false},
     {"duplex, even faces", kColorModel, 1, 2, false, 0, false, 0, 2, "@PJL SET DUPLEX=ON", "0.0.0", false},
-    // Copies the driver would collate itself are left to the printer: the
-    // header asks it for them.
-    {"collated copies", kColorModel, 2, 2, true, 0, false, 0, 1, "@PJL SET COPIES=2", "0.0.0", false},
     {"level 2.1", kColorModel, 1, 1, false, 0x2010000, false, 0, 1, "@PJL SET COPIES=1", "1.0.0", false},
     {"error report", kMonoModel, 1, 1, false, 0, true, 0, 1, "@PJL SET COPIES=1", "0.0.0", false},
     {"job option comment 5", kMonoModel, 1, 1, false, 0, false, 3, 1, "@PJL SET COPIES=1", "0.0.0", false},
-    // Until pages can be placed in cells, each page of an N-up document
-    // gets a sheet of its own instead of all landing in the first cell.
-    {"4-up", kColorModel, 1, 1, false, 0, false, 0, 2, "@PJL SET JOBATTR=\"@NLPP=N4\"", "0.0.0", false, 4},
 };
 
 TEST_F(KemaroimJob, TheFrameOfTheStreamFollowsTheSettings) {
@@ -207,7 +201,9 @@ TEST_F(KemaroimJob, TheFrameOfTheStreamFollowsTheSettings) {
         expected.push_back(item);
       expected.back() += " Orientation=0 MediaSource=1 MediaSize=" + mediaSize;
       for (const std::string& item : std::vector<std::string>{
-               "Comment log", "SetPageDefaultCTM", "SetPageOrigin PageOrigin=(0,0)", "SetPageRotation PageAngle=0",
+               "Comment log", "SetPageDefaultCTM",
+               // The page's printable corner at its place on the paper (4.2 mm).
+               "SetPageOrigin PageOrigin=(99,99)", "SetPageRotation PageAngle=0",
                "SetPageScale PageScale=(1,1)", option})
         expected.push_back(item);
       // The page's rectangle (black cosmetic pen, white brush), drawn by

@@ -363,9 +363,12 @@ TEST_P(KemaroPrintSettings, SettingsAreCheckedAgainstThePrintersOptions) {
     int status;
     std::vector<std::string> lines;  // for a job, lines it holds; else the start of the one line on stderr
   } cases[] = {
+      // Collated by default: the driver prints the three copies itself and
+      // asks the printer for one.
       {{"--paper=letter", "--orientation", "landscape", "--copies", "3"},
        0,
-       {"PJL @PJL SET PAPER=LETTER", "PJL @PJL SET ORIENTATION=LANDSCAPE", "PJL @PJL SET COPIES=3"}},
+       {"PJL @PJL SET PAPER=LETTER", "PJL @PJL SET ORIENTATION=LANDSCAPE", "PJL @PJL SET COPIES=1"}},
+      {{"--copies", "3", "--collate", "off"}, 0, {"PJL @PJL SET COPIES=3"}},
       {{"--duplex", "Long Edge", "--nup", "4", "-s", "Paper Type=Thick Paper"},
        0,
        {"PJL @PJL SET DUPLEX=ON", "PJL @PJL SET JOBATTR=\"@NLPP=N4\"", "PJL @PJL SET MEDIATYPE=THICK"}},
