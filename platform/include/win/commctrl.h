@@ -4,6 +4,8 @@
 #pragma once
 
 #include "win/window.h"
+// Property sheets.
+#include "win/prsht.h"
 
 // ---- initialisation ------------------------------------------------------------------
 typedef struct tagINITCOMMONCONTROLSEX {

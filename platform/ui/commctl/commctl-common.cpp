@@ -56,12 +56,17 @@ BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
 }
 
 // comctl32.dll as a system module, so that LoadLibrary + GetProcAddress
-// of InitCommonControls(Ex) work as on Windows (InitCommonControls is
+// of InitCommonControls(Ex) and the property sheet functions work as on Windows (InitCommonControls is
 // also known by its ordinal, 17).
 namespace {
 const kemaro::platform::SystemExport kCommonControlExports[] = {
     {"InitCommonControls", kemaro::platform::system_proc(&InitCommonControls), 17},
     {"InitCommonControlsEx", kemaro::platform::system_proc(&InitCommonControlsEx), 0},
+    {"CreatePropertySheetPageA", kemaro::platform::system_proc(&CreatePropertySheetPageA), 0},
+    {"CreatePropertySheetPageW", kemaro::platform::system_proc(&CreatePropertySheetPageW), 0},
+    {"DestroyPropertySheetPage", kemaro::platform::system_proc(&DestroyPropertySheetPage), 0},
+    {"PropertySheetA", kemaro::platform::system_proc(&PropertySheetA), 0},
+    {"PropertySheetW", kemaro::platform::system_proc(&PropertySheetW), 0},
 };
 const kemaro::platform::SystemModuleRegistration kCommonControls({"comctl32.dll"}, kCommonControlExports);
 }  // namespace
