@@ -16,6 +16,8 @@ void register_common_control_classes() {
       {PROGRESS_CLASSW, commctl::progress_proc, nullptr},
       {UPDOWN_CLASSW, commctl::updown_proc, nullptr},
       {TRACKBAR_CLASSW, commctl::trackbar_proc, nullptr},
+      {WC_TABCONTROLW, commctl::tab_proc, nullptr},
+      {WC_IPADDRESSW, commctl::ipaddress_proc, nullptr},
   };
   for (const Entry& e : entries) {
     WNDCLASSEXW existing{};
@@ -56,7 +58,7 @@ BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
 }
 
 // comctl32.dll as a system module, so that LoadLibrary + GetProcAddress
-// of InitCommonControls(Ex) and the property sheet functions work as on Windows (InitCommonControls is
+// of InitCommonControls(Ex), the property sheet and the image-list functions work as on Windows (InitCommonControls is
 // also known by its ordinal, 17).
 namespace {
 const kemaro::platform::SystemExport kCommonControlExports[] = {
@@ -67,6 +69,22 @@ const kemaro::platform::SystemExport kCommonControlExports[] = {
     {"DestroyPropertySheetPage", kemaro::platform::system_proc(&DestroyPropertySheetPage), 0},
     {"PropertySheetA", kemaro::platform::system_proc(&PropertySheetA), 0},
     {"PropertySheetW", kemaro::platform::system_proc(&PropertySheetW), 0},
+    {"ImageList_Create", kemaro::platform::system_proc(&ImageList_Create), 0},
+    {"ImageList_Destroy", kemaro::platform::system_proc(&ImageList_Destroy), 0},
+    {"ImageList_GetImageCount", kemaro::platform::system_proc(&ImageList_GetImageCount), 0},
+    {"ImageList_SetImageCount", kemaro::platform::system_proc(&ImageList_SetImageCount), 0},
+    {"ImageList_Add", kemaro::platform::system_proc(&ImageList_Add), 0},
+    {"ImageList_AddMasked", kemaro::platform::system_proc(&ImageList_AddMasked), 0},
+    {"ImageList_ReplaceIcon", kemaro::platform::system_proc(&ImageList_ReplaceIcon), 0},
+    {"ImageList_Replace", kemaro::platform::system_proc(&ImageList_Replace), 0},
+    {"ImageList_Remove", kemaro::platform::system_proc(&ImageList_Remove), 0},
+    {"ImageList_SetBkColor", kemaro::platform::system_proc(&ImageList_SetBkColor), 0},
+    {"ImageList_GetBkColor", kemaro::platform::system_proc(&ImageList_GetBkColor), 0},
+    {"ImageList_Draw", kemaro::platform::system_proc(&ImageList_Draw), 0},
+    {"ImageList_DrawEx", kemaro::platform::system_proc(&ImageList_DrawEx), 0},
+    {"ImageList_GetIconSize", kemaro::platform::system_proc(&ImageList_GetIconSize), 0},
+    {"ImageList_SetIconSize", kemaro::platform::system_proc(&ImageList_SetIconSize), 0},
+    {"ImageList_GetImageInfo", kemaro::platform::system_proc(&ImageList_GetImageInfo), 0},
 };
 const kemaro::platform::SystemModuleRegistration kCommonControls({"comctl32.dll"}, kCommonControlExports);
 }  // namespace

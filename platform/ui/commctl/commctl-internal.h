@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/controls/controls-internal.h"
+#include "text/codepage.h"
 #include "win/commctrl.h"
 
 namespace kemaro::platform::ui::commctl {
@@ -16,6 +17,8 @@ using controls::style_of;
 LRESULT CALLBACK progress_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK updown_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK trackbar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK tab_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK ipaddress_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
 // WM_NOTIFY to the parent with `hdr` filled in from the control; answers
 // what the parent answered.
