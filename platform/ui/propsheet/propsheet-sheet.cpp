@@ -45,27 +45,6 @@
 namespace kemaro::platform::ui::propsheet {
 namespace {
 
-// The tab control's messages the sheet uses (SysTabControl32).
-constexpr UINT kTcmGetItemCount = 0x1304;
-constexpr UINT kTcmDeleteItem = 0x1308;
-constexpr UINT kTcmGetCurSel = 0x130B;
-constexpr UINT kTcmSetCurSel = 0x130C;
-constexpr UINT kTcmAdjustRect = 0x1328;
-constexpr UINT kTcmInsertItemW = 0x133E;
-constexpr UINT kTcnSelChange = 0U - 551U;
-constexpr UINT kTcnSelChanging = 0U - 552U;
-constexpr UINT kTcifText = 0x0001;
-struct TabItem {  // TCITEMW
-  UINT mask;
-  DWORD dwState;
-  DWORD dwStateMask;
-  LPWSTR pszText;
-  int cchTextMax;
-  int iImage;
-  LPARAM lParam;
-};
-static_assert(sizeof(TabItem) == 40);
-constexpr char16_t kTabClass[] = u"SysTabControl32";
 
 constexpr int kButtonWidth = 50, kButtonHeight = 14, kGap = 4, kMargin = 4;
 constexpr int kLineId = 12326;  // the wizard's line above its buttons
@@ -250,7 +229,7 @@ void show_page(Sheet& s, int index) {
   if (old >= 0 && old != index && old < static_cast<int>(s.pages.size())) {
     if (HWND before = s.pages[static_cast<size_t>(old)].hwnd) ShowWindow(before, SW_HIDE);
   }
-  if (s.tab) SendMessageW(s.tab, kTcmSetCurSel, static_cast<WPARAM>(index), 0);
+  if (s.tab) SendMessageW(s.tab, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
   if (s.wizard) {
     // The title bar shows the page's title, as Windows' wizards do.
     SetWindowTextW(s.hwnd, page_label(s.pages[static_cast<size_t>(index)].page).c_str());
@@ -408,10 +387,10 @@ int index_of_hwnd(Sheet& s, HWND hwnd) {
 void insert_tab(Sheet& s, int index) {
   if (!s.tab) return;
   std::u16string label = page_label(s.pages[static_cast<size_t>(index)].page);
-  TabItem item{};
-  item.mask = kTcifText;
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
   item.pszText = label.data();
-  SendMessageW(s.tab, kTcmInsertItemW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  SendMessageW(s.tab, TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
 }
 
 bool add_page(Sheet& s, HPROPSHEETPAGE page) {
@@ -438,8 +417,8 @@ bool remove_page(Sheet& s, int index) {
   Page gone = s.pages[static_cast<size_t>(index)];
   s.pages.erase(s.pages.begin() + index);
   if (s.current > index) --s.current;
-  if (s.tab) SendMessageW(s.tab, kTcmDeleteItem, static_cast<WPARAM>(index), 0);
-  if (s.tab && s.current >= 0) SendMessageW(s.tab, kTcmSetCurSel, static_cast<WPARAM>(s.current), 0);
+  if (s.tab) SendMessageW(s.tab, TCM_DELETEITEM, static_cast<WPARAM>(index), 0);
+  if (s.tab && s.current >= 0) SendMessageW(s.tab, TCM_SETCURSEL, static_cast<WPARAM>(s.current), 0);
   if (gone.hwnd && IsWindow(gone.hwnd)) DestroyWindow(gone.hwnd);
   DestroyPropertySheetPage(gone.page);
   update_apply(s);
@@ -482,15 +461,15 @@ INT_PTR CALLBACK sheet_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_NOTIFY: {
       auto* hdr = reinterpret_cast<NMHDR*>(lparam);
       if (!hdr || !s.tab || hdr->hwndFrom != s.tab) return FALSE;
-      if (hdr->code == kTcnSelChanging) {
+      if (hdr->code == TCN_SELCHANGING) {
         // TRUE keeps the tab where it is.
         const bool keep = s.current >= 0 && notify(s, s.current, PSN_KILLACTIVE) != 0;
         return answer(hwnd, keep ? TRUE : FALSE);
       }
-      if (hdr->code == kTcnSelChange) {
-        const int to = static_cast<int>(SendMessageW(s.tab, kTcmGetCurSel, 0, 0));
+      if (hdr->code == TCN_SELCHANGE) {
+        const int to = static_cast<int>(SendMessageW(s.tab, TCM_GETCURSEL, 0, 0));
         if (!change_page(s, to, false) && s.current >= 0)
-          SendMessageW(s.tab, kTcmSetCurSel, static_cast<WPARAM>(s.current), 0);
+          SendMessageW(s.tab, TCM_SETCURSEL, static_cast<WPARAM>(s.current), 0);
         return answer(hwnd, 0);
       }
       return FALSE;
@@ -614,7 +593,7 @@ DialogItem button_item(int id, const char16_t* text, int x, int y, DWORD extra) 
 bool tab_class_exists() {
   WNDCLASSEXW info{};
   info.cbSize = sizeof info;
-  return GetClassInfoExW(nullptr, reinterpret_cast<LPCWSTR>(kTabClass), &info) != FALSE;
+  return GetClassInfoExW(nullptr, reinterpret_cast<LPCWSTR>(WC_TABCONTROLW), &info) != FALSE;
 }
 
 // The sheet's template: the largest page's size, the tab control (regular
@@ -632,7 +611,7 @@ DialogTemplate sheet_template(Sheet& s, int page_cx, int page_cy, bool help) {
     if (tab_class_exists()) {
       DialogItem tab;
       tab.id = PSH_IDC_TAB;
-      tab.window_class = std::u16string(kTabClass);
+      tab.window_class = std::u16string(WC_TABCONTROLW);
       tab.text = std::u16string();
       tab.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS;
       tab.x = kMargin;
@@ -703,7 +682,7 @@ void place_pages(Sheet& s, int page_cx, int page_cy) {
     GetWindowRect(s.tab, &tab);
     MapWindowPoints(nullptr, s.hwnd, reinterpret_cast<POINT*>(&tab), 2);
     RECT display = tab;
-    SendMessageW(s.tab, kTcmAdjustRect, FALSE, reinterpret_cast<LPARAM>(&display));
+    SendMessageW(s.tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
     if (display.right > display.left && display.bottom > display.top) r = display;
   }
   s.page_rect = r;

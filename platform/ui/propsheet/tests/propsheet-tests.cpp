@@ -568,3 +568,93 @@ TEST_F(SheetTest, ScreenshotsOfARegularSheetAndAWizardPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A person's click on the tab of page `index`.
+Step click_tab(int index) {
+  return [index](HWND sheet) {
+    HWND tab = PropSheet_GetTabControl(sheet);
+    ASSERT_TRUE(tab);
+    RECT r{};
+    ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)));
+    ASSERT_TRUE(kemaro::platform::click_at(tab, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+  };
+}
+
+Step note_tab() {
+  return [](HWND sheet) {
+    log("tab " + std::to_string(SendMessageW(PropSheet_GetTabControl(sheet), TCM_GETCURSEL, 0, 0)));
+  };
+}
+
+TEST_F(SheetTest, ClickingATabChangesThePageUnlessThePageKeepsIt) {
+  const SheetCase cases[] = {
+      {"a click on the third tab",
+       {},
+       {click_tab(2), note_current(), note_tab(), click_tab(0), note_current(), press_step(IDCANCEL)},
+       join({kAddRefs,
+             {"200 CREATE", "200 INITDIALOG", "200 SETACTIVE", "200 KILLACTIVE", "202 CREATE", "202 INITDIALOG",
+              "202 SETACTIVE", "current 202", "tab 2", "202 KILLACTIVE", "200 SETACTIVE", "current 200",
+              "200 QUERYCANCEL", "200 RESET 0", "202 RESET 0", "200 DESTROY", "202 DESTROY"},
+             kReleases}),
+       0},
+      {"a page that keeps the focus keeps its tab too",
+       {{{200, PSN_KILLACTIVE}, TRUE}},
+       {click_tab(1), note_current(), note_tab(), press_step(IDCANCEL)},
+       join({kAddRefs,
+             {"200 CREATE", "200 INITDIALOG", "200 SETACTIVE", "200 KILLACTIVE", "current 200", "tab 0",
+              "200 QUERYCANCEL", "200 RESET 0", "200 DESTROY"},
+             kReleases}),
+       0},
+  };
+  for (const SheetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    events().clear();
+    answers() = c.answers;
+    script(c.steps, u"Printer Properties");
+    EXPECT_EQ(regular({page_record(module_, 200), page_record(module_, 201), page_record(module_, 202)}),
+              c.result);
+    EXPECT_EQ(events(), c.expected);
+    EXPECT_EQ(kemaro::platform::pending_modal_steps(), 0u);
+    kemaro::platform::reset_ui_driver();
+  }
+}
+
+TEST_F(SheetTest, TabsCarryThePagesTitles) {
+  script({[](HWND sheet) {
+            HWND tab = PropSheet_GetTabControl(sheet);
+            ASSERT_TRUE(tab);
+            EXPECT_EQ(GetDlgCtrlID(tab), PSH_IDC_TAB);
+            ASSERT_EQ(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0), 3);
+            std::vector<std::u16string> labels;
+            for (int i = 0; i < 3; ++i) {
+              char16_t text[64] = {};
+              TCITEMW item{};
+              item.mask = TCIF_TEXT;
+              item.pszText = reinterpret_cast<LPWSTR>(text);
+              item.cchTextMax = 64;
+              SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+              labels.emplace_back(text);
+            }
+            // The template's caption, a PSP_USETITLE string, a title by string id.
+            EXPECT_EQ(labels, (std::vector<std::u16string>{u"General", u"Sheet two", u"Layout page"}));
+            // The page lies inside the tab control's display area.
+            RECT tab_r{}, page_r{};
+            GetWindowRect(tab, &tab_r);
+            GetWindowRect(current_page(sheet), &page_r);
+            EXPECT_GT(page_r.top, tab_r.top);
+            EXPECT_LE(page_r.bottom, tab_r.bottom);
+            EXPECT_GE(page_r.left, tab_r.left);
+            EXPECT_LE(page_r.right, tab_r.right);
+          },
+          press_step(IDCANCEL)},
+         u"Printer Properties");
+  PROPSHEETPAGEW two = page_record(module_, 201, PSP_USETITLE);
+  two.pszTitle = u"Sheet two";
+  PROPSHEETPAGEW three = page_record(module_, 202, PSP_USETITLE);
+  three.pszTitle = MAKEINTRESOURCEW(11);
+  regular({page_record(module_, 200), two, three});
+}
+
+}  // namespace
