@@ -58,6 +58,16 @@ TEST_F(SheetTest, RegularSheetNotifiesItsPagesInWindowsOrder) {
        {press_step(IDOK)},
        join({kAddRefs, opened, {"200 KILLACTIVE", "200 APPLY 1", "200 DESTROY"}, kReleases}),
        1},
+      {"Enter in a page's edit is the sheet's OK",
+       {},
+       {[](HWND) { kemaro::platform::press_key(VK_RETURN); }},
+       join({kAddRefs, opened, {"200 KILLACTIVE", "200 APPLY 1", "200 DESTROY"}, kReleases}),
+       1},
+      {"Escape is the sheet's Cancel",
+       {},
+       {[](HWND) { kemaro::platform::press_key(VK_ESCAPE); }},
+       join({kAddRefs, opened, {"200 QUERYCANCEL", "200 RESET 0", "200 DESTROY"}, kReleases}),
+       0},
       {"another page, a change, Apply, then Cancel: the sheet still answers 1",
        {},
        {select_step(1),
@@ -165,6 +175,11 @@ TEST_F(SheetTest, PagesAreFramelessChildrenMadeWhenFirstShown) {
             EXPECT_LE(b.right, outer.right);
             // The focus is in the page shown.
             EXPECT_TRUE(IsChild(page, GetFocus()));
+            // A page may retitle its sheet.
+            SendMessageW(sheet, PSM_SETTITLEW, PSH_PROPTITLE, reinterpret_cast<LPARAM>(u"Office"));
+            wchar_t retitled[64] = {};
+            GetWindowTextW(sheet, reinterpret_cast<LPWSTR>(retitled), 64);
+            EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(retitled)), u"Office Properties");
             press(sheet, IDCANCEL);
           }},
          u"Printer Properties");
