@@ -222,6 +222,8 @@ void focus_page(Sheet& s) {
 // Shows page `index` (already made and told PSN_SETACTIVE) in place of the
 // current one.
 void show_page(Sheet& s, int index) {
+  // A page's procedure may have removed pages meanwhile.
+  if (index < 0 || index >= static_cast<int>(s.pages.size()) || !s.pages[static_cast<size_t>(index)].hwnd) return;
   const int old = s.current;
   s.current = index;
   HWND page = s.pages[static_cast<size_t>(index)].hwnd;

@@ -572,7 +572,12 @@ TEST_F(SheetTest, ScreenshotsOfARegularSheetAndAWizardPage) {
     if (root) EXPECT_TRUE(kemaro::platform::screenshot(sheet, std::filesystem::path(root) / name));
     if (extra) kemaro::platform::screenshot(sheet, std::filesystem::path(extra) / name);
   };
-  script({select_step(1), [&](HWND sheet) { shoot(sheet, "propsheet.png"); }, press_step(IDCANCEL)},
+  script({select_step(1), [&](HWND sheet) { shoot(sheet, "propsheet.png"); }, select_step(2),
+          [&](HWND sheet) {
+            EXPECT_TRUE(GetDlgItem(current_page(sheet), 1203));
+            shoot(sheet, "propsheet-finishing.png");
+          },
+          press_step(IDCANCEL)},
          u"Printer Properties");
   regular({page_record(module_, 200, PSP_HASHELP), page_record(module_, 201), page_record(module_, 202)});
   script({[&](HWND sheet) {
