@@ -454,6 +454,14 @@ INT_PTR CALLBACK sheet_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (!holder) return FALSE;
   Sheet& s = *holder;
   switch (msg) {
+    case WM_CLOSE: {
+      // The close box is a Cancel the pages hear as such (PSN_RESET lParam
+      // TRUE); a sheet whose Cancel is disabled does not close.
+      HWND cancel = button(s, IDCANCEL);
+      if (cancel && !IsWindowEnabled(cancel)) return answer(hwnd, 0);
+      press_cancel(s, true);
+      return answer(hwnd, 0);
+    }
     case WM_COMMAND:
       if (HIWORD(wparam) == BN_CLICKED || lparam == 0) {
         press(s, LOWORD(wparam));
