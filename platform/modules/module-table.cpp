@@ -169,6 +169,8 @@ std::shared_ptr<const ResourceDirectory> module_resources(HMODULE handle) {
         if (!looks_like_container(*bytes)) bytes = resource_section_in_file(*bytes);
         break;
       case ModuleKind::System:
+        if (module->system && !module->system->resources.empty())
+          bytes = std::span<const BYTE>(module->system->resources);
         break;
     }
     if (bytes) module->resources = ResourceDirectory::open(*bytes, module->handle, keep_alive);

@@ -20,6 +20,7 @@ struct SystemModuleInfo {
   std::unordered_map<WORD, FARPROC> by_ordinal;
   bool always_loaded = false;
   std::shared_ptr<Module> record;  // kind System; handle = this record's address
+  std::vector<BYTE> resources;     // a resource container, empty for none
 };
 
 // The system module of a Windows file name ("ws2_32.dll"), or null.

@@ -68,6 +68,13 @@ void register_system_module(std::initializer_list<std::string_view> names, std::
   }
 }
 
+void register_system_module_resources(std::string_view name, std::vector<BYTE> container) {
+  auto& modules = system_modules();
+  std::lock_guard guard(modules.lock);
+  if (SystemModuleInfo* info = find_locked(modules, windows_file_name(to_utf16(name))))
+    info->resources = std::move(container);
+}
+
 SystemModuleInfo* find_system_module(std::u16string_view windows_name) {
   auto& modules = system_modules();
   std::lock_guard guard(modules.lock);

@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "win/types.h"
 
@@ -49,6 +50,11 @@ FARPROC system_proc(Function* function) {
 KEMARO_EXPORT void register_system_module(std::initializer_list<std::string_view> names,
                                           std::span<const SystemExport> exports,
                                           bool always_loaded = false);
+
+// Gives a system module registered under `name` resources of its own (a
+// container as build_container makes it), which FindResource and
+// LoadString then read, as Windows' own modules carry string tables.
+KEMARO_EXPORT void register_system_module_resources(std::string_view name, std::vector<BYTE> container);
 
 struct SystemModuleRegistration {
   SystemModuleRegistration(std::initializer_list<std::string_view> names,

@@ -23,6 +23,7 @@ const kemaro::platform::SystemExport kWinspoolExports[] = {
     {"DeviceCapabilitiesW", system_proc(&DeviceCapabilitiesW)},
     {"DocumentPropertiesA", system_proc(&DocumentPropertiesA)},
     {"DocumentPropertiesW", system_proc(&DocumentPropertiesW)},
+    {"PrinterPropertiesW", system_proc(&PrinterPropertiesW)},
     {"EndDocPrinter", system_proc(&EndDocPrinter)},
     {"EndPagePrinter", system_proc(&EndPagePrinter)},
     {"EnumFormsW", system_proc(&EnumFormsW)},

@@ -3,11 +3,17 @@
 //
 //   DocumentPropertiesW      -> DrvDocumentPropertySheets(NULL, header), or
 //                               with DM_PROMPT the property sheet host
-//                               (compstui's CommonPropertySheetUIW) with
-//                               DrvDocumentPropertySheets as its callback;
+//                               (compstui's CommonPropertySheetUIW) with the
+//                               spooler's own outer step as its callback,
+//                               which adds DrvDocumentPropertySheets and
+//                               titles the sheet "<printer> Printing
+//                               Preferences" (printui's string 15380);
 //                               DrvDocumentProperties when the DLL has no
 //                               DrvDocumentPropertySheets
 //   AdvancedDocumentProperties -> the same with DM_ADVANCED
+//   PrinterPropertiesW       -> the host with DrvDevicePropertySheets and a
+//                               DEVICEPROPERTYHEADER (DPS_NOPERMISSION when
+//                               the handle may not administer the printer)
 //   DeviceCapabilitiesW      -> DrvDeviceCapabilities
 //   AddPrinter, DeletePrinter -> DrvPrinterEvent (INITIALIZE, DELETE)
 //
@@ -20,7 +26,9 @@
 #include "spooler/spooler-internal.h"
 #include "spooler/spooler-pack.h"
 #include "spooler/spooler-text.h"
+#include "win/compstui.h"
 #include "win/modules.h"
+#include "win/resources.h"
 #include "win/spooler.h"
 
 using namespace kemaro::platform;
@@ -34,7 +42,7 @@ constexpr DWORD kGdiError = 0xFFFFFFFFu;
 
 // The host's entry point: CommonPropertySheetUIW(owner, callback, lParam,
 // result).
-using CommonPropertySheetUIW = LONG (*)(HWND, PFN_DrvDocumentPropertySheets, LPARAM, LPDWORD);
+using HostEntry = LONG (*)(HWND, PFNPROPSHEETUI, LPARAM, LPDWORD);
 
 // A loaded library, freed when it goes.
 class Library {
@@ -109,6 +117,65 @@ std::u16string device_name_for(const SpoolerHandle& handle, const WCHAR* device)
   return name.empty() ? handle.printer : name;
 }
 
+// Runs compstui's CommonPropertySheetUIW.
+LONG run_host(HWND window, PFNPROPSHEETUI callback, LPARAM lparam, DWORD* result) {
+  HMODULE host_module = LoadLibraryW(u"compstui.dll");
+  if (!host_module) return failed(ERROR_MOD_NOT_FOUND);
+  Library host(host_module);
+  auto host_entry = host.proc<HostEntry>("CommonPropertySheetUIW");
+  if (!host_entry) return failed(ERROR_PROC_NOT_FOUND);
+  return host_entry(window, callback, lparam, result);
+}
+
+// printui's "Printing Preferences", the caption text of a document
+// defaults sheet.
+std::u16string printing_preferences_text() {
+  constexpr UINT kPrintingPreferences = 15380;
+  std::u16string text = u"Printing Preferences";
+  if (HMODULE printui = LoadLibraryW(u"printui.dll")) {
+    WCHAR buffer[128] = {};
+    if (int n = LoadStringW(printui, kPrintingPreferences, buffer, 128); n > 0)
+      text.assign(buffer, static_cast<size_t>(n));
+    FreeLibrary(printui);
+  }
+  return text;
+}
+
+// The spooler's outer step of a document sheet, as on Windows: it adds the
+// driver's DrvDocumentPropertySheets under itself, titles the sheet, and
+// takes the driver's result as its own.
+struct OuterStep {
+  PFN_DrvDocumentPropertySheets driver = nullptr;
+  DOCUMENTPROPERTYHEADER* header = nullptr;
+  std::u16string title;
+};
+
+LONG CALLBACK outer_step(PROPSHEETUI_INFO* info, LPARAM lparam) {
+  if (!info) return -1;
+  auto* outer = reinterpret_cast<OuterStep*>(info->lParamInit);
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: {
+      info->Result = CPSUI_CANCEL;
+      const LONG_PTR added =
+          info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
+                                reinterpret_cast<LPARAM>(reinterpret_cast<PFNPROPSHEETUI>(outer->driver)),
+                                reinterpret_cast<LPARAM>(outer->header));
+      return added ? 1 : -1;
+    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lparam);
+      header->pTitle = outer->title.data();
+      header->Flags = PSUIHDRF_EXACT_PTITLE;
+      return 1;
+    }
+    case PROPSHEETUI_REASON_SET_RESULT:
+      info->Result = static_cast<ULONG_PTR>(reinterpret_cast<SETRESULT_INFO*>(lparam)->Result);
+      return 1;
+    default:
+      return 1;
+  }
+}
+
 LONG document_properties(HWND window, HANDLE printer, LPWSTR device, PDEVMODEW out, PDEVMODEW in, DWORD mode) {
   auto object = find_printer_handle(printer);
   if (!object) return -1;
@@ -145,14 +212,13 @@ LONG document_properties(HWND window, HANDLE printer, LPWSTR device, PDEVMODEW o
   header.cbOut = static_cast<DWORD>(size);
   header.fMode = mode;
   if (mode & DM_PROMPT) {
-    HMODULE host_module = LoadLibraryW(u"compstui.dll");
-    if (!host_module) return failed(ERROR_MOD_NOT_FOUND);
-    Library host(host_module);
-    auto host_entry = host.proc<CommonPropertySheetUIW>("CommonPropertySheetUIW");
-    if (!host_entry) return failed(ERROR_PROC_NOT_FOUND);
+    OuterStep outer;
+    outer.driver = sheets;
+    outer.header = &header;
+    outer.title = name + u" " + printing_preferences_text();
     DWORD result = 0;
-    if (host_entry(window, sheets, reinterpret_cast<LPARAM>(&header), &result) < 0) return -1;
-    return result == static_cast<DWORD>(kIdOk) ? kIdOk : kIdCancel;
+    if (run_host(window, outer_step, reinterpret_cast<LPARAM>(&outer), &result) < 0) return -1;
+    return result == CPSUI_OK ? kIdOk : kIdCancel;
   }
   LONG result = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
   return result > 0 ? kIdOk : -1;
@@ -250,6 +316,37 @@ LONG WINAPI DocumentPropertiesA(HWND hWnd, HANDLE hPrinter, LPSTR pDeviceName, P
     std::memcpy(pDevModeOutput, ansi.data(), std::min<size_t>(ansi.size(), static_cast<size_t>(size - narrowing)));
   }
   return result;
+}
+
+BOOL WINAPI PrinterPropertiesW(HWND hWnd, HANDLE hPrinter) {
+  auto object = find_printer_handle(hPrinter);
+  if (!object) return FALSE;
+  if (!load_printer(object->printer)) {
+    SetLastError(ERROR_PRINTER_DELETED);
+    return FALSE;
+  }
+  DWORD error = ERROR_SUCCESS;
+  auto library = load_driver_ui(object->printer, error);
+  if (!library) {
+    SetLastError(error);
+    return FALSE;
+  }
+  auto sheets = library->proc<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets");
+  if (!sheets) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+  }
+  std::u16string name = object->printer;
+  DEVICEPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  // A user who may not change the printer sees its settings read-only.
+  header.Flags = (object->access & PRINTER_ACCESS_ADMINISTER) ? 0 : DPS_NOPERMISSION;
+  header.hPrinter = hPrinter;
+  header.pszPrinterName = name.data();
+  DWORD result = 0;
+  if (run_host(hWnd, reinterpret_cast<PFNPROPSHEETUI>(sheets), reinterpret_cast<LPARAM>(&header), &result) < 0)
+    return FALSE;
+  return TRUE;
 }
 
 LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "win/window.h"
+// Property sheets.
+#include "win/prsht.h"
 
 // ---- initialisation ------------------------------------------------------------------
 typedef struct tagINITCOMMONCONTROLSEX {

@@ -62,12 +62,17 @@ BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
 }
 
 // comctl32.dll as a system module, so that LoadLibrary + GetProcAddress
-// of InitCommonControls(Ex) and the image-list functions work as on Windows (InitCommonControls is
+// of InitCommonControls(Ex), the property sheet and the image-list functions work as on Windows (InitCommonControls is
 // also known by its ordinal, 17).
 namespace {
 const kemaro::platform::SystemExport kCommonControlExports[] = {
     {"InitCommonControls", kemaro::platform::system_proc(&InitCommonControls), 17},
     {"InitCommonControlsEx", kemaro::platform::system_proc(&InitCommonControlsEx), 0},
+    {"CreatePropertySheetPageA", kemaro::platform::system_proc(&CreatePropertySheetPageA), 0},
+    {"CreatePropertySheetPageW", kemaro::platform::system_proc(&CreatePropertySheetPageW), 0},
+    {"DestroyPropertySheetPage", kemaro::platform::system_proc(&DestroyPropertySheetPage), 0},
+    {"PropertySheetA", kemaro::platform::system_proc(&PropertySheetA), 0},
+    {"PropertySheetW", kemaro::platform::system_proc(&PropertySheetW), 0},
     {"ImageList_Create", kemaro::platform::system_proc(&ImageList_Create), 0},
     {"ImageList_Destroy", kemaro::platform::system_proc(&ImageList_Destroy), 0},
     {"ImageList_GetImageCount", kemaro::platform::system_proc(&ImageList_GetImageCount), 0},
