@@ -3,7 +3,7 @@
 // The argument checks are the driver's own. What the checks pass on goes to
 // BltCore and PathCore: on the device surface the PCL XL drawing layer
 // writes it into the page (render/draw); on engine bitmaps the engine draws
-// it. The escape and device-font entry points answer as a driver without
+// it. Text goes to the text output of the drawing layer (render/draw/text). The escape and device-font entry points answer as a driver without
 // them.
 #include "driver-enable.h"
 
@@ -11,6 +11,7 @@
 #include "brushes/brush-tables.h"
 #include "controller/job-controller.h"
 #include "paths/path-output.h"
+#include "text/text-output.h"
 
 namespace {
 
@@ -139,10 +140,13 @@ BOOL StrokeAndFillPathImpl(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORM
 
 BOOL TextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
                  BRUSHOBJ* foreground, BRUSHOBJ* background, POINTL* origin, MIX mix) {
-  // Text is drawn by the engine, which hands the result to DrvCopyBits.
-  if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
-  if (!DrawingStartsPage(PdevOf(surface))) return FALSE;
-  return EngTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
+  Pdev* pdev = PdevOf(surface);
+  if (!surface || !text || !font || !foreground || !IsValidPdev(pdev)) return InvalidParameter();
+  if (pdev->ddiFlags & DDI_DOCUMENT_FAILED) return FALSE;
+  // Outside a page there is nothing to print on.
+  if (!(pdev->ddiFlags & DDI_INSIDE_PAGE)) return TRUE;
+  if (JobEnsurePage(pdev) != 0) return FALSE;
+  return DrawTextRuns(pdev, text, font, clip, extra, opaque, foreground, background, origin, mix);
 }
 
 BOOL RealizeBrushImpl(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* translation,

@@ -2,6 +2,7 @@
 // surface, the hand-over at DrvResetPDEV and the end at DrvDisablePDEV.
 #include "pdev-impl.h"
 #include "drawing-state.h"
+#include "text/download-cache.h"
 
 #include "paper-geometry.h"
 #include "transform-tracker.h"
@@ -98,6 +99,9 @@ bool CarryOverJobState(Pdev* oldPdev, Pdev* newPdev) {
   if (!oldPdev->transformTracker) return false;
   newPdev->downloadFontCount = oldPdev->downloadFontCount;
   newPdev->downloadFontList = oldPdev->downloadFontList;
+  // The fonts now belong to the new PDEV.
+  oldPdev->downloadFontCount = 0;
+  oldPdev->downloadFontList = nullptr;
   std::memcpy(newPdev->graphicsStateCache, oldPdev->graphicsStateCache, sizeof newPdev->graphicsStateCache);
   newPdev->transformTracker = oldPdev->transformTracker;
   oldPdev->transformTracker = nullptr;
@@ -326,6 +330,7 @@ void DisablePdevImpl(Pdev* pdev) {
   if (pdev->palette) EngDeletePalette(pdev->palette);
   pdev->palette = nullptr;
   ReleaseDrawingState(pdev);
+  ResetDownloadFontCache(pdev);
   FreePdevResources(pdev);
   ReleaseDeviceDataModule();
 }
