@@ -11,6 +11,7 @@
 #include "brushes/brush-tables.h"
 #include "controller/job-controller.h"
 #include "paths/path-output.h"
+#include "text/device-font-text.h"
 #include "text/text-output.h"
 
 namespace {
@@ -142,6 +143,9 @@ BOOL TextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, R
                  BRUSHOBJ* foreground, BRUSHOBJ* background, POINTL* origin, MIX mix) {
   Pdev* pdev = PdevOf(surface);
   if (!surface || !text || !font || !foreground || !IsValidPdev(pdev)) return InvalidParameter();
+  // The printer's own fonts print by name, nothing downloaded.
+  if (IsDeviceFontObject(font))
+    return DeviceFontTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
   if (pdev->ddiFlags & DDI_DOCUMENT_FAILED) return FALSE;
   // Outside a page there is nothing to print on.
   if (!(pdev->ddiFlags & DDI_INSIDE_PAGE)) return TRUE;

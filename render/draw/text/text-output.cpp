@@ -62,8 +62,7 @@ int SelectDeviceFontForRun(Pdev* pdev, FONTOBJ* font, STROBJ* text) {
   const LONGLONG asBitmap = GetPdevEffective(pdev, kSettingTrueTypeAsBitmap);
   const int downloadKind = (font->flFontType & FO_TYPE_TRUETYPE) && asBitmap <= 0 ? kRunOutline : kRunBitmap;
   if (text->flAccel & SO_GLYPHINDEX_TEXTOUT) return downloadKind;
-  // Device fonts are not exposed to GDI by this driver yet (DEVINFO cFonts
-  // is 0), so a device FONTOBJ names none the PDEV holds.
+  // Device FONTOBJs are printed by DeviceFontTextOut before runs are cut.
   if (font->flFontType & FO_TYPE_DEVICE) return -1;
   return downloadKind;
 }
