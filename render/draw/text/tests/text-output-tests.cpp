@@ -314,6 +314,70 @@ TEST_F(TextOutput, JapaneseTextInIpaGothic) {
   EXPECT_TRUE(std::regex_search(Find(items, "SetFont"), std::regex("CharSize=120 SymbolSet=590$")));
 }
 
+// ETO_OPAQUE: the rectangle in the background colour first, then the text
+// in the text colour, each through the brush.
+TEST_F(TextOutput, OpaqueRectangleAndTextColour) {
+  const std::vector<uint8_t> job = Print({[&](HDC dc) {
+    SetTextColor(dc, RGB(200, 0, 0));
+    SetBkColor(dc, RGB(255, 255, 0));
+    HFONT font = MakeFont(u"DejaVu Sans", 100);
+    HGDIOBJ old = SelectObject(dc, font);
+    const RECT box{500, 500, 1500, 700};
+    EXPECT_TRUE(ExtTextOutW(dc, 600, 550, ETO_OPAQUE, &box, u"Box", 3, nullptr));
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }});
+  const std::vector<Item> items = Decode(job);
+  std::vector<std::string> order;
+  for (const Item& item : items) {
+    if (Starts(item.text, "SetBrushSource") || Starts(item.text, "Rectangle") || Starts(item.text, "Text "))
+      order.push_back(item.text.substr(0, item.text.find(' ')) +
+                      (Starts(item.text, "SetBrushSource") ? item.text.substr(item.text.find('{')) : ""));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"SetBrushSource{255,255,0}", "Rectangle", "SetBrushSource{200,0,0}", "Text"}))
+      << Lines(items);
+  EXPECT_EQ(Find(items, "Rectangle"), "Rectangle BoundingBox=(500,500,1500,700)");
+}
+
+// Turned text: the char angle of the escapement, and the spacing arrays of
+// the turned baseline (a run going straight up or down has y steps only).
+// KEMARO_KEEP_JOBS keeps the jobs to look at the turned text by hand.
+TEST_F(TextOutput, TurnedText) {
+  struct Case {
+    LONG escapement;
+    const char* angle;
+    const char* spacing;
+  };
+  const Case cases[] = {
+      {900, "SetCharAngle CharAngle=90", "YSpacingData=sint16_array[4]{-"},
+      {2700, "SetCharAngle CharAngle=270", "YSpacingData=sint16_array[4]{"},
+      {450, "SetCharAngle CharAngle=45", "XSpacingData=sint16_array[4]{"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.escapement);
+    const std::vector<uint8_t> job = Print({[&](HDC dc) {
+      LOGFONTW lf{};
+      lf.lfHeight = -100;
+      lf.lfEscapement = c.escapement;
+      lf.lfOrientation = c.escapement;
+      std::memcpy(lf.lfFaceName, u"DejaVu Sans", sizeof u"DejaVu Sans");
+      HFONT font = CreateFontIndirectW(&lf);
+      HGDIOBJ old = SelectObject(dc, font);
+      // Explicit advances: the printer DC measures a turned font's advances
+      // along x alone.
+      const INT dx[] = {60, 60, 60, 60};
+      EXPECT_TRUE(ExtTextOutW(dc, 2400, 3000, 0, nullptr, u"Turn", 4, dx));
+      SelectObject(dc, old);
+      DeleteObject(font);
+    }});
+    const std::vector<Item> items = Decode(job);
+    EXPECT_EQ(Find(items, "SetCharAngle"), c.angle) << Lines(items);
+    const std::string text = Find(items, "Text ");
+    EXPECT_NE(text.find(c.spacing), std::string::npos) << text;
+    if (c.escapement % 1800 == 900) EXPECT_EQ(text.find("XSpacingData"), std::string::npos) << text;
+  }
+}
+
 // The run's font from real FONTOBJs of the engine: the transform's parts,
 // the char size in pixels, the kind, the name and the simulations.
 TEST(RunFont, FromTheEngineFontObject) {
