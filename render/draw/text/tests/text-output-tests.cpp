@@ -12,6 +12,7 @@
 
 #include "encoder-fixture.h"
 #include "gdi/ddi-objects.h"
+#include "text/download-cache.h"
 #include "text/font-transform.h"
 #include "text/text-output.h"
 
@@ -435,6 +436,82 @@ TEST(RunFont, FromTheEngineFontObject) {
     EXPECT_EQ(name.substr(0, name.rfind(':')), c.fontName);
     EXPECT_EQ(run.symbolSet, c.kindOut == 1 ? 590 : 309);
   }
+}
+
+// A collection made at test time of IPA Gothic and IPA PGothic: the
+// engine's FONTOBJ of its second member is downloaded from that member, and
+// a string handed out in batches prints batch by batch, each with its part
+// of the Unicode text, the codes going on across the batches.
+TEST(TextRuns, CollectionMemberInBatches) {
+  const std::vector<uint8_t> members[] = {ReadFile("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"),
+                                          ReadFile("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf")};
+  ASSERT_GT(members[0].size(), 1000u);
+  ASSERT_GT(members[1].size(), 1000u);
+  auto be32 = [](const uint8_t* p) { return (DWORD(p[0]) << 24) | (DWORD(p[1]) << 16) | (DWORD(p[2]) << 8) | p[3]; };
+  auto store32 = [](uint8_t* p, DWORD v) { p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v); };
+  std::vector<uint8_t> ttc(20, 0);
+  std::memcpy(&ttc[0], "ttcf", 4);
+  store32(&ttc[4], 0x00010000);
+  store32(&ttc[8], 2);
+  for (int m = 0; m < 2; ++m) {
+    const DWORD base = DWORD(ttc.size());
+    store32(&ttc[12 + 4 * m], base);
+    ttc.insert(ttc.end(), members[m].begin(), members[m].end());
+    for (WORD i = 0; i < Be16(&members[m][4]); ++i) store32(&ttc[base + 12 + 16 * i + 8], be32(&ttc[base + 12 + 16 * i + 8]) + base);
+    ttc.resize((ttc.size() + 3) & ~size_t(3), 0);
+  }
+  const fs::path file = kemaro::testing::test_root() / "ipa.ttc";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(ttc.data()), std::streamsize(ttc.size()));
+
+  namespace ddi = kemaro::platform::ddi;
+  ddi::FontRequest request;
+  request.path = file.string();
+  request.face_index = 1;
+  request.em_pixels = 100;
+  ddi::FontPtr font = ddi::make_font(request);
+  ASSERT_TRUE(font);
+  const std::u16string text = u"日本語の本";
+  ddi::StrRequest str;
+  for (size_t i = 0; i < text.size(); ++i) {
+    str.glyphs.push_back(ddi::font_glyph(font, text[i]));
+    str.positions.push_back({LONG(600 + 100 * i), 800});
+  }
+  str.text = text;
+  str.batch = 2;
+  str.background = {600, 700, 1100, 830};
+  str.font = ddi::get(font);
+  ddi::StrPtr strobj = ddi::make_str(str);
+  ddi::BrushPtr brush = ddi::make_solid_brush(0, RGB(0, 0, 0));
+
+  encoder_testing::FileCapture capture("collection.pxl");
+  Pdev* p = capture.pdev();
+  ASSERT_EQ(PxlBeginSession(p, 600, 600, 0, 0), 0);
+  ASSERT_EQ(PxlOpenDataSource(p, 0, 1), 0);
+  ASSERT_EQ(PxlBeginPage(p, 0, 1, 2, 0, 0, 0, nullptr, kPxlAbsent, kPxlAbsent, kPxlAbsent, kPxlAbsent), 0);
+  ASSERT_TRUE(DrawTextRuns(p, ddi::get(strobj), ddi::get(font), nullptr, nullptr, nullptr, ddi::get(brush), nullptr,
+                           nullptr, MIX(R2_COPYPEN | (R2_COPYPEN << 8))));
+  ASSERT_EQ(FlushDownloadFonts(p), 0);
+  ASSERT_EQ(PxlEndPage(p, 1), 0);
+  ASSERT_EQ(PxlEndSession(p), 0);
+  const std::vector<uint8_t> job = capture.Bytes();
+  const std::vector<Item> items = Decode(job);
+  SCOPED_TRACE(Lines(items));
+  EXPECT_TRUE(std::regex_search(Find(items, "BeginFontHeader"), std::regex("\"IPAPGothic:OL:[0-9A-F]+\"")));
+  size_t header = 0;
+  while (header < items.size() && !Starts(items[header].text, "ReadFontHeader")) ++header;
+  ASSERT_LT(header + 1, items.size());
+  const std::vector<uint8_t> bytes = Payload(job, items[header + 1]);
+  EXPECT_EQ(std::string(bytes.begin() + 14, bytes.begin() + 18), "ttcf");
+  std::vector<std::string> texts;
+  for (const Item& item : items)
+    if (Starts(item.text, "Text ")) texts.push_back(item.text);
+  const std::vector<std::string> expected = {
+      "Text TextData=uint16_array[2]{0,1} XSpacingData=sint16_array[2]{100,0}",
+      "Text TextData=uint16_array[2]{2,3} XSpacingData=sint16_array[2]{100,0}",
+      "Text TextData=uint16_array[1]{1} XSpacingData=sint16_array[1]{0}"};
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(CountOf(items, "ReadChar CharCode=") - CountOf(items, "ReadChar CharCode=65535"), 4u);
+  EXPECT_EQ(CountOf(items, "RemoveFont"), 1u);
 }
 
 TEST(TextSpacing, ArraysFollowTheGlyphPositions) {
