@@ -514,6 +514,64 @@ TEST(TextRuns, CollectionMemberInBatches) {
   EXPECT_EQ(CountOf(items, "RemoveFont"), 1u);
 }
 
+// The cache on its own: most recently used first, codes in order of first
+// use, the fixed and sized limits, eviction and the flush, least recently
+// used first, each font with RemoveFont.
+TEST(DownloadCache, OrderCodesLimitsAndRemoval) {
+  encoder_testing::FileCapture capture("cache.pxl");
+  Pdev* p = capture.pdev();
+  EXPECT_EQ(AddDownloadFont(p, 1, false, 0, "A:OL:1"), 1);
+  EXPECT_EQ(AddDownloadFont(p, 2, true, 3, "B:BM:1"), 1);
+  EXPECT_EQ(AddDownloadFont(p, 1, false, 0, "C:OL:2"), 1);
+  EXPECT_EQ(AddDownloadFont(p, 1, false, 0, "A:OL:1"), 0);  // known: to the front
+  EXPECT_EQ(DownloadFontCount(p), 3);
+  std::vector<std::string> order;
+  for (DownloadFontEntry* e = DownloadFontList(p); e; e = e->next) order.push_back(e->name);
+  EXPECT_EQ(order, (std::vector<std::string>{"A:OL:1", "C:OL:2", "B:BM:1"}));
+
+  struct Map {
+    const char* font;
+    HGLYPH glyph;
+    LONG code;
+    bool isNew;
+  };
+  const Map maps[] = {{"A:OL:1", 70, 0, true}, {"A:OL:1", 12, 1, true}, {"A:OL:1", 70, 0, false},
+                      {"B:BM:1", 5, 0, true},  {"B:BM:1", 6, 1, true},  {"B:BM:1", 7, 2, true},
+                      {"B:BM:1", 8, -1, false},  // the sized table is full
+                      {"B:BM:1", 6, 1, false},   {"Z:OL:9", 1, -1, false}};
+  for (const Map& m : maps) {
+    bool isNew = true;
+    EXPECT_EQ(MapGlyphToCode(p, m.glyph, m.font, &isNew), m.code) << m.font << " " << m.glyph;
+    EXPECT_EQ(isNew, m.isNew) << m.font << " " << m.glyph;
+  }
+  struct Full {
+    const char* font;
+    ULONG n;
+    bool full;
+  };
+  const Full fulls[] = {{"A:OL:1", 1021, false}, {"A:OL:1", 1022, true}, {"B:BM:1", 0, false},
+                        {"B:BM:1", 1, true},     {"Z:OL:9", 5000, false}};
+  for (const Full& f : fulls) EXPECT_EQ(IsDownloadFontFull(p, f.font, f.n), f.full) << f.font << " " << f.n;
+
+  EXPECT_EQ(EvictDownloadFont(p, "Z:OL:9"), -1);
+  EXPECT_EQ(EvictDownloadFont(p, "C:OL:2"), 0);
+  EXPECT_EQ(DownloadFontCount(p), 2);
+  EXPECT_EQ(FlushDownloadFonts(p), 0);
+  EXPECT_EQ(DownloadFontCount(p), 0);
+  EXPECT_EQ(DownloadFontList(p), nullptr);
+  std::vector<std::string> removed;
+  for (const std::string& line : capture.Lines())
+    if (Starts(line, "RemoveFont")) removed.push_back(line);
+  EXPECT_EQ(removed, (std::vector<std::string>{"RemoveFont FontName=ubyte_array[6]\"C:OL:2\"",
+                                               "RemoveFont FontName=ubyte_array[6]\"B:BM:1\"",
+                                               "RemoveFont FontName=ubyte_array[6]\"A:OL:1\""}));
+  // Emptied without output: the entries go, nothing is written.
+  EXPECT_EQ(AddDownloadFont(p, 1, false, 0, "D:OL:3"), 1);
+  ResetDownloadFontCache(p);
+  EXPECT_EQ(DownloadFontCount(p), 0);
+  EXPECT_EQ(DownloadFontList(p), nullptr);
+}
+
 TEST(TextSpacing, ArraysFollowTheGlyphPositions) {
   struct Case {
     const char* name;
