@@ -110,7 +110,12 @@ int DownloadGlyphs(Pdev* pdev, int kind, FONTOBJ* font, const TextRunFont& run, 
         withBits.pgdf = &data->gdf;
         sent = DownloadBitmapGlyph(pdev, font, withBits, WORD(code), run);
       }
-      if (sent != 0) return -1;
+      if (sent != 0) {
+        // The character run is closed, so that the stream stays readable for
+        // what the page draws next.
+        PxlEndChar(pdev);
+        return -1;
+      }
     }
     (*codes)[i] = WORD(code);
   }

@@ -514,6 +514,66 @@ TEST(TextRuns, CollectionMemberInBatches) {
   EXPECT_EQ(CountOf(items, "RemoveFont"), 1u);
 }
 
+// A font whose composite glyph names itself: the run with that glyph
+// fails, its character run is closed, and the page goes on with the font's
+// sound glyphs.
+TEST(TextRuns, DamagedGlyphFailsItsRunAlone) {
+  std::vector<uint8_t> font = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  TrueTypeTableIndex index;
+  ASSERT_EQ(ReadTrueTypeTables(font.data(), font.size(), nullptr, &index), 0);
+  WORD composite = 0;
+  std::vector<WORD> components;
+  for (WORD g = 1; g < index.numGlyphs && !composite; ++g)
+    if (CollectTrueTypeComponents(index, g, &components) == 0 && !components.empty()) composite = g;
+  ASSERT_NE(composite, 0);
+  // The composite's first component (after its 10-byte header and flags)
+  // becomes the composite itself.
+  const TrueTypeTableEntry* glyf = index.Find(TrueTypeTag("glyf"));
+  const TrueTypeTableEntry* loca = index.Find(TrueTypeTag("loca"));
+  const uint8_t* l = loca->data + 4 * size_t(composite);
+  const size_t at = size_t(glyf->data - font.data()) + ((size_t(l[0]) << 24) | (size_t(l[1]) << 16) | (size_t(l[2]) << 8) | l[3]) + 12;
+  font[at] = uint8_t(composite >> 8);
+  font[at + 1] = uint8_t(composite);
+  const fs::path file = kemaro::testing::test_root() / "damaged.ttf";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size()));
+
+  namespace ddi = kemaro::platform::ddi;
+  ddi::FontRequest request;
+  request.path = file.string();
+  request.em_pixels = 100;
+  ddi::FontPtr face = ddi::make_font(request);
+  ASSERT_TRUE(face);
+  auto run = [&](std::vector<HGLYPH> glyphs) {
+    ddi::StrRequest str;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      str.glyphs.push_back(glyphs[i]);
+      str.positions.push_back({LONG(600 + 100 * i), 800});
+      str.text.push_back(u'x');
+    }
+    return ddi::make_str(str);
+  };
+  ddi::BrushPtr brush = ddi::make_solid_brush(0, RGB(0, 0, 0));
+  encoder_testing::FileCapture capture("damaged-run.pxl");
+  Pdev* p = capture.pdev();
+  ASSERT_EQ(PxlBeginSession(p, 600, 600, 0, 0), 0);
+  ASSERT_EQ(PxlOpenDataSource(p, 0, 1), 0);
+  ASSERT_EQ(PxlBeginPage(p, 0, 1, 2, 0, 0, 0, nullptr, kPxlAbsent, kPxlAbsent, kPxlAbsent, kPxlAbsent), 0);
+  const MIX mix = MIX(R2_COPYPEN | (R2_COPYPEN << 8));
+  ddi::StrPtr bad = run({36, composite}), good = run({36, 37});
+  EXPECT_FALSE(DrawTextRuns(p, ddi::get(bad), ddi::get(face), nullptr, nullptr, nullptr, ddi::get(brush), nullptr,
+                            nullptr, mix));
+  EXPECT_TRUE(DrawTextRuns(p, ddi::get(good), ddi::get(face), nullptr, nullptr, nullptr, ddi::get(brush), nullptr,
+                           nullptr, mix));
+  ASSERT_EQ(FlushDownloadFonts(p), 0);
+  ASSERT_EQ(PxlEndPage(p, 1), 0);
+  ASSERT_EQ(PxlEndSession(p), 0);
+  const std::vector<Item> items = Decode(capture.Bytes());
+  SCOPED_TRACE(Lines(items));
+  EXPECT_EQ(CountOf(items, "BeginChar"), CountOf(items, "EndChar"));
+  EXPECT_EQ(CountOf(items, "Text "), 1u);
+  EXPECT_EQ(items.back().text, "EndSession");
+}
+
 // The cache on its own: most recently used first, codes in order of first
 // use, the fixed and sized limits, eviction and the flush, least recently
 // used first, each font with RemoveFont.
