@@ -46,6 +46,7 @@ struct FontObject {
   std::map<HGLYPH, std::unique_ptr<GlyphEntry>> bitmaps, outlines;
   void* mapped = nullptr;
   size_t mapped_size = 0;
+  bool device = false;  // a driver's device font: no face, no glyph images
   std::recursive_mutex lock;
 
   ~FontObject() {
@@ -448,14 +449,77 @@ FontPtr make_font(const FontRequest& r) {
   return f;
 }
 
+HGLYPH glyph_set_handle(const FD_GLYPHSET* set, WCHAR c, HGLYPH fallback) {
+  if (!set) return fallback;
+  for (ULONG r = 0; r < set->cRuns; ++r) {
+    const WCRUN& run = set->awcrun[r];
+    if (c >= run.wcLow && c - run.wcLow < run.cGlyphs) return run.phg ? run.phg[c - run.wcLow] : c;
+  }
+  return fallback;
+}
+
+FontPtr make_device_font(const DeviceFontRequest& r) {
+  if (r.em_pixels <= 0 || r.width_pixels < 0 || r.face == 0 || r.ifi.size() < sizeof(IFIMETRICS)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  FontPtr f(new FontObject());
+  f->device = true;
+  f->ifi.assign((r.ifi.size() + 7) / 8, 0);
+  std::memcpy(f->ifi.data(), r.ifi.data(), r.ifi.size());
+  if (r.glyph_set && r.glyph_set->cRuns) {
+    // One block: the runs, then their handle arrays back to back.
+    const FD_GLYPHSET* in = r.glyph_set;
+    size_t handles = 0;
+    for (ULONG i = 0; i < in->cRuns; ++i) handles += in->awcrun[i].cGlyphs;
+    const size_t head = offsetof(FD_GLYPHSET, awcrun) + in->cRuns * sizeof(WCRUN);
+    const size_t total = head + handles * sizeof(HGLYPH);
+    f->glyph_set.assign((total + 7) / 8, 0);
+    auto* set = reinterpret_cast<FD_GLYPHSET*>(f->glyph_set.data());
+    std::memcpy(set, in, head);
+    set->cjThis = static_cast<ULONG>(total);
+    auto* array = reinterpret_cast<HGLYPH*>(reinterpret_cast<BYTE*>(set) + head);
+    for (ULONG i = 0; i < in->cRuns; ++i) {
+      const WCRUN& run = in->awcrun[i];
+      for (USHORT k = 0; k < run.cGlyphs; ++k) array[k] = run.phg ? run.phg[k] : run.wcLow + k;
+      set->awcrun[i].phg = array;
+      array += run.cGlyphs;
+    }
+  }
+  const IFIMETRICS* ifi = reinterpret_cast<const IFIMETRICS*>(f->ifi.data());
+  const double angle = r.escapement / 10.0 * M_PI / 180.0;
+  const double c = std::cos(angle), s = std::sin(angle);
+  const LONG width = r.width_pixels ? r.width_pixels : r.em_pixels;
+  const double units = ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 1000;
+  const double sx = width / units, sy = r.em_pixels / units;
+  // A device font's notional space runs y down, as the device does: the
+  // driver's queries take T(0, -units) as the direction of the ascender.
+  f->xform = make_xform(XFORML{static_cast<FLOATL>(sx * c), static_cast<FLOATL>(-sx * s),
+                               static_cast<FLOATL>(sy * s), static_cast<FLOATL>(sy * c), 0, 0});
+  static std::atomic<ULONG> uniq{0x40000000};
+  FONTOBJ& o = f->obj;
+  o.iUniq = uniq++;
+  o.iFace = r.face;
+  o.cxMax = static_cast<ULONG>(std::lround(ifi->fwdMaxCharInc * sx));
+  o.flFontType = FO_TYPE_DEVICE | (r.simulations & (FO_SIM_BOLD | FO_SIM_ITALIC));
+  o.sizLogResPpi = r.resolution;
+  o.ulStyleSize = r.point_size;
+  o.pvProducer = f.get();
+  enter_object(&f->obj, ObjectKind::font);
+  return f;
+}
+
 HGLYPH font_glyph(const FontPtr& f, char32_t c) {
   if (!f) return 0;
+  if (f->device)
+    return glyph_set_handle(f->glyph_set.empty() ? nullptr : reinterpret_cast<const FD_GLYPHSET*>(f->glyph_set.data()),
+                            static_cast<WCHAR>(c), 0);
   std::lock_guard<std::recursive_mutex> lock(f->lock);
   return FT_Get_Char_Index(f->face, c);
 }
 
 FIX font_advance(const FontPtr& f, HGLYPH hg) {
-  if (!f) return 0;
+  if (!f || f->device) return 0;
   std::lock_guard<std::recursive_mutex> lock(f->lock);
   GlyphEntry* e = glyph_bits(*f, hg);
   return e ? e->data.fxD : 0;
@@ -491,7 +555,7 @@ StrPtr make_str(const StrRequest& r) {
     GLYPHPOS gp{};
     gp.hg = r.glyphs[i];
     gp.ptl = r.positions[i];
-    if (font) {
+    if (font && !font->device) {
       std::lock_guard<std::recursive_mutex> lock(font->lock);
       if (GlyphEntry* e = glyph_bits(*font, gp.hg)) gp.pgdf = &e->data.gdf;
     }
@@ -520,6 +584,11 @@ ULONG APIENTRY FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYP
   }
   std::lock_guard<std::recursive_mutex> lock(f->lock);
   if (iMode == FO_HGLYPHS) return 1;
+  if (f->device) {
+    // The printer draws device fonts: there are no images to give.
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
   GlyphEntry* e = nullptr;
   if (iMode == FO_GLYPHBITS) e = glyph_bits(*f, phg[0]);
   else if (iMode == FO_PATHOBJ) e = glyph_outline(*f, phg[0]);
@@ -544,7 +613,7 @@ XFORMOBJ* APIENTRY FONTOBJ_pxoGetXform(FONTOBJ* pfo) {
 PVOID APIENTRY FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile) {
   if (pcjFile) *pcjFile = 0;
   FontObject* f = font_of(pfo);
-  if (!f || !FT_IS_SFNT(f->face)) return nullptr;
+  if (!f || f->device || !FT_IS_SFNT(f->face)) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(f->lock);
   if (!f->mapped) {
     const int fd = open(f->path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -568,7 +637,8 @@ FD_GLYPHSET* APIENTRY FONTOBJ_pfdg(FONTOBJ* pfo) {
   FontObject* f = font_of(pfo);
   if (!f) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(f->lock);
-  if (f->glyph_set.empty()) build_glyph_set(*f);
+  if (f->glyph_set.empty() && !f->device) build_glyph_set(*f);
+  if (f->glyph_set.empty()) return nullptr;
   return reinterpret_cast<FD_GLYPHSET*>(f->glyph_set.data());
 }
 
@@ -585,7 +655,7 @@ ULONG APIENTRY FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg) {
 
 VOID APIENTRY FONTOBJ_vGetInfo(FONTOBJ* pfo, ULONG cjSize, FONTINFO* pfi) {
   FontObject* f = font_of(pfo);
-  if (!f || !pfi || cjSize == 0) return;
+  if (!f || !pfi || cjSize == 0 || f->device) return;
   FONTINFO info{};
   info.cjThis = sizeof(FONTINFO);
   info.flCaps = FO_OUTLINE_CAPABLE;

@@ -203,6 +203,29 @@ HGLYPH font_glyph(const FontPtr& f, char32_t c);
 // The advance of a glyph in device pixels as FIX 28.4 along the baseline.
 FIX font_advance(const FontPtr& f, HGLYPH hg);
 
+// A device font of a driver, realized at a size: the FONTOBJ has
+// FO_TYPE_DEVICE and the driver's exposed index as iFace; FONTOBJ_pifi gives
+// a copy of the driver's IFIMETRICS (`ifi`, cjThis bytes), FONTOBJ_pfdg a
+// copy of its glyph set. The notional-to-device transform maps
+// fwdUnitsPerEm to the em with notional y running down, as GDI hands it to
+// a driver for its device fonts: (units, 0) lands on (em width, 0) and
+// (0, -units) on (0, -em), the ascender's direction up the page; the
+// escapement turns both. It has no glyph images.
+struct DeviceFontRequest {
+  ULONG face = 0;                  // the driver's 1-based index
+  std::vector<BYTE> ifi;           // the IFIMETRICS with its names
+  const FD_GLYPHSET* glyph_set = nullptr;  // the driver's set, copied (may be null)
+  LONG em_pixels = 0;
+  LONG width_pixels = 0;
+  double escapement = 0;
+  FLONG simulations = 0;
+  SIZE resolution{600, 600};
+  ULONG point_size = 0;
+};
+FontPtr make_device_font(const DeviceFontRequest& request);
+// The handle of a character in a glyph set; `fallback` when it has none.
+HGLYPH glyph_set_handle(const FD_GLYPHSET* set, WCHAR c, HGLYPH fallback);
+
 // ---- strings --------------------------------------------------------------------------
 struct StrObject;
 struct StrDeleter {

@@ -19,6 +19,7 @@
 #include "gdi/gdi-font-face.h"
 #include "gdi/gdi-raster.h"
 #include "gdi/printer-dc-draw.h"
+#include "gdi/printer-dc-fonts.h"
 #include "win/errors.h"
 #include "win/gdi.h"
 #include "win/text.h"
@@ -326,6 +327,8 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // A printer DC's device font is measured by its driver's metrics.
+  if (auto printer = find_printer_dc(hdc); printer && device_text_metrics(*printer, lptm)) return TRUE;
   return with_dc(hdc, FALSE, [&](DeviceContext& dc) {
     SizedFont font;
     if (!dc_font(dc, font)) {
@@ -385,6 +388,9 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, in
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (auto printer = find_printer_dc(hdc);
+      printer && device_text_extent(*printer, lpszString, cchString, nMaxExtent, lpnFit, lpnDx, lpSize))
+    return TRUE;
   return with_dc(hdc, FALSE, [&](DeviceContext& dc) {
     SizedFont font;
     if (!dc_font(dc, font)) {

@@ -380,6 +380,8 @@ HDC reset_printer_dc(HDC hdc, PrinterDc& dc, const DEVMODEW* devmode) {
   dc.device = device;
   dc.gdi_info = gdi_info;
   dc.dev_info = dev_info;
+  dc.device_faces.clear();
+  dc.device_faces_loaded = false;
   dc.devmode = std::move(new_devmode);
   bool surfaced = enable_surface(dc);
   post();

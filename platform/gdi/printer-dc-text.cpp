@@ -4,6 +4,9 @@
 // with their device positions (the font's advances, or the caller's
 // spacing), the reference point placed as the text alignment says. A
 // surface that does not hook text has the engine draw it (EngTextOut).
+// A LOGFONT naming one of the driver's device fonts gets that font instead:
+// a FONTOBJ of FO_TYPE_DEVICE with the driver's iFace, its widths from
+// DrvQueryAdvanceWidths, and always DrvTextOut.
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -14,6 +17,7 @@
 #include "gdi/gdi-raster.h"
 #include "gdi/gdi-draw-objects.h"
 #include "gdi/printer-dc-draw.h"
+#include "gdi/printer-dc-fonts.h"
 #include "win/errors.h"
 
 using namespace kemaro::platform::gdi;
@@ -51,35 +55,49 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
     y = dc.drawing.position.y;
   }
 
-  // The font at its device size: a negative height is the em, a positive
-  // one the cell (ascender and descender), 0 twelve points.
-  auto file = match_font(logfont);
-  if (!file) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return FALSE;
-  }
-  ddi::FontRequest request;
-  request.path = file->path;
-  request.face_index = file->index;
-  request.escapement = logfont.lfEscapement;
-  request.resolution = {static_cast<LONG>(dc.gdi_info.ulLogPixelsX ? dc.gdi_info.ulLogPixelsX : 600), dpi};
-  const double em_logical = logfont.lfHeight < 0 ? -logfont.lfHeight : logfont.lfHeight;
-  request.em_pixels = logfont.lfHeight == 0 ? dpi / 6 : std::max<LONG>(1, std::lround(em_logical * scale_y));
-  request.width_pixels = logfont.lfWidth > 0 ? std::lround(logfont.lfWidth * scale_x) : 0;
-  request.point_size = static_cast<ULONG>(request.em_pixels * 72 / dpi);
-  auto font = ddi::make_font(request);
-  if (!font) return FALSE;
-  IFIMETRICS* ifi = FONTOBJ_pifi(ddi::get(font));
-  const double units = ifi && ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 2048;
-  if (logfont.lfHeight > 0 && ifi && ifi->fwdWinAscender + ifi->fwdWinDescender > 0) {
-    // The cell height asked for: the em is the part of it the font's em is.
-    request.em_pixels = std::max<LONG>(
-        1, std::lround(em_logical * scale_y * units / (ifi->fwdWinAscender + ifi->fwdWinDescender)));
+  // A device font of the driver, when the LOGFONT names one; else the
+  // installed font at its device size: a negative height is the em, a
+  // positive one the cell (ascender and descender), 0 twelve points.
+  const DeviceFace* device_face = device_face_for(dc, logfont);
+  DeviceFontSize device;
+  ddi::FontPtr font;
+  IFIMETRICS* ifi = nullptr;
+  double em = 0;
+  if (device_face) {
+    device = realize_device_font(dc, *device_face, logfont);
+    if (!device.font) return FALSE;
+    ifi = FONTOBJ_pifi(ddi::get(device.font));
+    em = device.em;
+  } else {
+    auto file = match_font(logfont);
+    if (!file) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return FALSE;
+    }
+    ddi::FontRequest request;
+    request.path = file->path;
+    request.face_index = file->index;
+    request.escapement = logfont.lfEscapement;
+    request.resolution = {static_cast<LONG>(dc.gdi_info.ulLogPixelsX ? dc.gdi_info.ulLogPixelsX : 600), dpi};
+    const double em_logical = logfont.lfHeight < 0 ? -logfont.lfHeight : logfont.lfHeight;
+    request.em_pixels = logfont.lfHeight == 0 ? dpi / 6 : std::max<LONG>(1, std::lround(em_logical * scale_y));
+    request.width_pixels = logfont.lfWidth > 0 ? std::lround(logfont.lfWidth * scale_x) : 0;
+    request.point_size = static_cast<ULONG>(request.em_pixels * 72 / dpi);
     font = ddi::make_font(request);
     if (!font) return FALSE;
     ifi = FONTOBJ_pifi(ddi::get(font));
+    const double units = ifi && ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 2048;
+    if (logfont.lfHeight > 0 && ifi && ifi->fwdWinAscender + ifi->fwdWinDescender > 0) {
+      // The cell height asked for: the em is the part of it the font's em is.
+      request.em_pixels = std::max<LONG>(
+          1, std::lround(em_logical * scale_y * units / (ifi->fwdWinAscender + ifi->fwdWinDescender)));
+      font = ddi::make_font(request);
+      if (!font) return FALSE;
+      ifi = FONTOBJ_pifi(ddi::get(font));
+    }
+    em = request.em_pixels;
   }
-  const double em = request.em_pixels;
+  const double units = ifi && ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 2048;
   const double ascent = ifi ? ifi->fwdWinAscender * em / units : em * 0.8;
   const double descent = ifi ? ifi->fwdWinDescender * em / units : em * 0.2;
 
@@ -87,11 +105,20 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
   std::vector<HGLYPH> glyphs;
   std::vector<double> advances;
   for (UINT i = 0; i < c; ++i) {
-    const HGLYPH glyph = (options & ETO_GLYPH_INDEX) ? lpString[i] : ddi::font_glyph(font, lpString[i]);
+    const HGLYPH glyph = (options & ETO_GLYPH_INDEX) ? lpString[i]
+                         : device_face              ? device_glyph(device, lpString[i])
+                                                    : ddi::font_glyph(font, lpString[i]);
     glyphs.push_back(glyph);
     advances.push_back(lpDx ? lpDx[(options & ETO_PDY) ? 2 * i : i] * scale_x
-                            : ddi::font_advance(font, glyph) / 16.0);
+                       : device_face ? 0.0
+                                     : ddi::font_advance(font, glyph) / 16.0);
   }
+  if (device_face && !lpDx) {
+    // The printer's own widths, as the driver gives them.
+    advances = device_advances(dc, device, glyphs);
+    if (advances.size() != glyphs.size()) return FALSE;
+  }
+  FONTOBJ* fontobj = device_face ? ddi::get(device.font) : ddi::get(font);
   double total = 0;
   for (double a : advances) total += a;
   const double angle = logfont.lfEscapement / 10.0 * std::numbers::pi / 180;
@@ -137,7 +164,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
   str.accel = angle == 0 ? SO_HORIZONTAL : 0;
   if (!lpDx) str.accel |= SO_FLAG_DEFAULT_PLACEMENT;
   str.background = box;
-  str.font = ddi::get(font);
+  str.font = device_face ? nullptr : fontobj;  // device fonts have no glyph images
   auto strobj = ddi::make_str(str);
   std::vector<RECTL> clip_rect;
   if ((options & ETO_CLIPPED) && given) clip_rect.push_back(*given);
@@ -160,10 +187,15 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
   POINTL origin{0, 0};
   const MIX mix = static_cast<MIX>(R2_COPYPEN | (R2_COPYPEN << 8));
   auto text_out = dc.ddi<PFN_DrvTextOut>(INDEX_DrvTextOut);
-  if ((ddi::surface_hooks(dc.surface) & HOOK_TEXTOUT) && text_out)
-    return text_out(dc.surface_object, ddi::get(strobj), ddi::get(font), ddi::get(clip), nullptr, prcl_opaque,
+  // Only the driver can print its own fonts.
+  if (((ddi::surface_hooks(dc.surface) & HOOK_TEXTOUT) || device_face) && text_out)
+    return text_out(dc.surface_object, ddi::get(strobj), fontobj, ddi::get(clip), nullptr, prcl_opaque,
                     ddi::get(fore), ddi::get(back), &origin, mix);
-  return EngTextOut(dc.surface_object, ddi::get(strobj), ddi::get(font), ddi::get(clip), nullptr, prcl_opaque,
+  if (device_face) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  return EngTextOut(dc.surface_object, ddi::get(strobj), fontobj, ddi::get(clip), nullptr, prcl_opaque,
                     ddi::get(fore), ddi::get(back), &origin, mix);
 }
 

@@ -47,6 +47,13 @@ struct RenderingLibrary {
   }
 };
 
+// A device font of the DC's driver, as DrvQueryFont describes it.
+struct DeviceFace {
+  ULONG index = 0;        // the driver's 1-based iFace
+  std::vector<BYTE> ifi;  // a copy of its IFIMETRICS with the names
+  std::u16string face, family;
+};
+
 class PrinterDc : public DeviceContext {
  public:
   PrinterDc() : DeviceContext(Kind::dc) {}
@@ -81,6 +88,11 @@ class PrinterDc : public DeviceContext {
   bool path_ready = false;  // EndPath closed it: StrokePath and FillPath take it
   bool path_move_pending = true;  // the next line starts a new figure
   std::vector<ddi::PathFigure> path;
+
+  // The driver's device fonts (DEVINFO cFonts of them), asked for on first
+  // use and again after a new PDEV.
+  std::vector<DeviceFace> device_faces;
+  bool device_faces_loaded = false;
 
   template <typename F>
   F ddi(ULONG index) const {

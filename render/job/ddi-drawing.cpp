@@ -13,6 +13,7 @@
 #include "paths/path-output.h"
 #include "text/device-font-text.h"
 #include "text/text-output.h"
+#include "text/device-fonts.h"
 
 namespace {
 
@@ -173,21 +174,41 @@ ULONG EscapeDispatch(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULO
 // ---- Device fonts ------------------------------------------------------------------------------
 
 PIFIMETRICS QueryFontImpl(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG_PTR* id) {
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return nullptr;
+  auto* p = reinterpret_cast<Pdev*>(pdev);
+  if (!IsValidPdev(p)) {
+    if (id) *id = 0;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return DeviceFontQueryFont(p, face, id);
 }
 
 PVOID QueryFontTreeImpl(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG mode, ULONG_PTR* id) {
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return nullptr;
+  auto* p = reinterpret_cast<Pdev*>(pdev);
+  if (!IsValidPdev(p)) {
+    if (id) *id = 0;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return DeviceFontQueryFontTree(p, face, mode, id);
 }
 
 LONG QueryFontDataImpl(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph, GLYPHDATA* data, PVOID buffer,
                        ULONG size) {
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return FD_ERROR;
+  auto* p = reinterpret_cast<Pdev*>(pdev);
+  if (!font) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!IsValidPdev(p)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return static_cast<LONG>(FD_ERROR);
+  }
+  return DeviceFontQueryFontData(p, font, mode, glyph, data, buffer, size);
 }
 
 BOOL QueryAdvanceWidthsImpl(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH* glyphs, PVOID widths, ULONG count) {
-  return InvalidParameter();
+  auto* p = reinterpret_cast<Pdev*>(pdev);
+  if (!IsValidPdev(p)) return InvalidParameter();
+  return DeviceFontQueryAdvanceWidths(p, font, mode, glyphs, widths, count);
 }

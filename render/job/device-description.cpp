@@ -3,6 +3,7 @@
 #include "pdev-impl.h"
 
 #include "paper-geometry.h"
+#include "text/device-fonts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +21,7 @@ constexpr WORD kColorMode = 270;
 constexpr WORD kNoDeviceFonts = 292;
 constexpr WORD kEdgeToEdge = 383;
 constexpr WORD kDefaultFontSize = 385;
+constexpr WORD kDefaultFontId = 384;
 constexpr WORD kMarginTailSwitch = 387;
 constexpr WORD kStreamLevelSwitch = 1332;
 constexpr WORD kJournalSwitch = 1333;
@@ -201,8 +203,6 @@ BOOL FillDevInfo(Pdev* pdev, ULONG size, DEVINFO* out) {
   DEVINFO info{};
   info.flGraphicsCaps = GetPdevSettingLong(pdev, kJournalSwitch) != 0 ? 0x11F : 0x211F;
   if (pdev->exposedFontCount != 0) {
-    // The default font names no device font (setting 384) until the device
-    // fonts are there to be looked up.
     const LONG dpi = GetPdevSettingShort(pdev, kResolution);
     const LONG points = static_cast<WORD>(GetPdevSettingShort(pdev, kDefaultFontSize));
     LOGFONTW font{};
@@ -210,6 +210,15 @@ BOOL FillDevInfo(Pdev* pdev, ULONG size, DEVINFO* out) {
     font.lfWeight = 0;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfPitchAndFamily = 0;
+    // The default font (setting 384) names a device font by its font id.
+    const DWORD defaultId = static_cast<WORD>(GetPdevSettingShort(pdev, kDefaultFontId));
+    const DeviceFontDescriptor* named = defaultId ? DeviceFontAt(pdev, FindDeviceFontIndex(pdev, defaultId)) : nullptr;
+    if (named) {
+      std::memcpy(font.lfFaceName, named->faceName, sizeof named->faceName);
+      font.lfCharSet = named->charSet;
+      font.lfPitchAndFamily = named->pitchAndFamily;
+      font.lfWeight = 400;
+    }
     info.lfDefaultFont = font;
     LOGFONTW variable = font;
     std::memcpy(variable.lfFaceName, u"Helvetica", sizeof u"Helvetica");

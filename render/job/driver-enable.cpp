@@ -3,6 +3,7 @@
 #include "driver-enable.h"
 
 #include "kemaroim-exports.h"
+#include "text/device-fonts.h"
 
 #include <kemaro/drvcore/module-paths.h>
 
@@ -125,11 +126,13 @@ BOOL InitDeviceFontSupport() {
     InitializeCriticalSection(&g_glyphSetLock);
     g_glyphLockCreated = true;
   }
-  return TRUE;
+  // The shared glyph set: the 256 codes of the ANSI code page.
+  return BuildSharedGlyphSet();
 }
 
 void TermDeviceFontSupport() {
   std::lock_guard guard(g_lockState);
+  FreeGlyphSets();
   if (g_glyphLockCreated) {
     DeleteCriticalSection(&g_glyphSetLock);
     g_glyphLockCreated = false;

@@ -1,5 +1,6 @@
 // The PDEV's life: creation from GDI's DEVMODE, completion, the device
 // surface, the hand-over at DrvResetPDEV and the end at DrvDisablePDEV.
+#include "text/device-fonts.h"
 #include "pdev-impl.h"
 #include "drawing-state.h"
 #include "text/download-cache.h"
@@ -193,8 +194,9 @@ Pdev* EnablePdevImpl(DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount, H
   }
   LeaveModelDatabaseLock();
 
-  // The device-font catalogue comes with the device fonts of the drawing
-  // layer; until then the PDEV exposes none.
+  // The printer's own fonts; a model without them (or with a damaged font
+  // record) leaves the PDEV without device fonts and goes on.
+  LoadDeviceFontCatalog(pdev);
 
   if (!PdevInit(pdev, devmode, deviceName) || !FillGdiInfo(pdev, haveTail ? &tail : nullptr, gdiInfoSize, gdiInfo) ||
       !FillDevInfo(pdev, devInfoSize, devInfo)) {

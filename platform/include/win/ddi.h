@@ -740,6 +740,37 @@ typedef struct _FD_GLYPHSET {
   WCRUN awcrun[1];
 } FD_GLYPHSET, *PFD_GLYPHSET;
 
+// The realized extents of a font (DrvQueryFontData, QFD_MAXEXTENTS).
+typedef struct _POINTE {
+  FLOATL x;
+  FLOATL y;
+} POINTE, *PPOINTE;
+
+typedef struct _FD_DEVICEMETRICS {
+  FLONG flRealizedType;
+  POINTE pteBase;
+  POINTE pteSide;
+  LONG lD;
+  FIX fxMaxAscender;
+  FIX fxMaxDescender;
+  POINTL ptlUnderline1;
+  POINTL ptlStrikeOut;
+  POINTL ptlULThickness;
+  POINTL ptlSOThickness;
+  ULONG cxMax;
+  ULONG cyMax;
+  ULONG cjGlyphMax;
+  FD_XFORM fdxQuantized;
+  LONG lNonLinearExtLeading;
+  LONG lNonLinearIntLeading;
+  LONG lNonLinearMaxCharWidth;
+  LONG lNonLinearAvgCharWidth;
+  LONG lMinA;
+  LONG lMinC;
+  LONG lMinD;
+  LONG alReserved[1];
+} FD_DEVICEMETRICS, *PFD_DEVICEMETRICS;
+
 #define GS_UNICODE_HANDLES 0x00000001u
 #define GS_8BIT_HANDLES 0x00000002u
 #define GS_16BIT_HANDLES 0x00000004u
@@ -969,6 +1000,7 @@ static_assert(sizeof(FONTINFO) == 28);
 static_assert(sizeof(WCRUN) == 16);
 static_assert(sizeof(FD_GLYPHSET) == 32);
 static_assert(sizeof(FD_KERNINGPAIR) == 6);
+static_assert(sizeof(FD_DEVICEMETRICS) == 124);
 static_assert(sizeof(PANOSE) == 10);
 static_assert(sizeof(FONTDIFF) == 20);
 static_assert(sizeof(FONTSIM) == 12);

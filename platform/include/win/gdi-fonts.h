@@ -162,8 +162,37 @@ WINBASEAPI int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpszFamily, FONTENUMPRO
 
 #define EnumFontFamilies EnumFontFamiliesW
 
+typedef struct tagENUMLOGFONTEXW {
+  LOGFONTW elfLogFont;
+  WCHAR elfFullName[LF_FULLFACESIZE];
+  WCHAR elfStyle[LF_FACESIZE];
+  WCHAR elfScript[LF_FACESIZE];
+} ENUMLOGFONTEXW, *LPENUMLOGFONTEXW;
+
+typedef struct tagFONTSIGNATURE {
+  DWORD fsUsb[4];
+  DWORD fsCsb[2];
+} FONTSIGNATURE, *PFONTSIGNATURE;
+
+typedef struct tagNEWTEXTMETRICEXW {
+  NEWTEXTMETRICW ntmTm;
+  FONTSIGNATURE ntmFontSig;
+} NEWTEXTMETRICEXW;
+
+// Enumerates the fonts the LOGFONT asks for: lfFaceName empty for one font
+// of each family, else the styles of that family; lfCharSet
+// DEFAULT_CHARSET for every character set, else that one. The callback
+// gets an ENUMLOGFONTEXW and a NEWTEXTMETRICEXW (a TEXTMETRICW for a device
+// font). On a printer DC the driver's device fonts come first
+// (DEVICE_FONTTYPE). dwFlags must be 0.
+WINBASEAPI int WINAPI EnumFontFamiliesExW(HDC hdc, const LOGFONTW* lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam,
+                                          DWORD dwFlags);
+#define EnumFontFamiliesEx EnumFontFamiliesExW
+
 #ifdef __cplusplus
 static_assert(sizeof(TEXTMETRICW) == 60);
 static_assert(sizeof(NEWTEXTMETRICW) == 76);
 static_assert(sizeof(ENUMLOGFONTW) == 284);
+static_assert(sizeof(ENUMLOGFONTEXW) == 348);
+static_assert(sizeof(NEWTEXTMETRICEXW) == 100);
 #endif
