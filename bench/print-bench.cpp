@@ -1,6 +1,8 @@
 // The whole printing path, timed: a fixed set of pages (empty pages, a page
 // of 2,000 lines and rectangles, a page of vector art, a page of patterns,
 // a page of text, a full-page photograph)
+// of 2,000 lines and rectangles, a page of text, a full-page photograph,
+// four pages of 4,000 glyphs of body text and a page of mixed text sizes)
 // printed with kemaro-print's code through a printer DC of the sample
 // printer into a file, reported as ms per page and bytes per page. In the
 // same run the same pages are written as one PDF with cairo and converted
@@ -167,6 +169,43 @@ std::string TextPage() {
     std::snprintf(line, sizeof line, "text 0 %.1f \"", 5 + row * 4.6);
     text += line + sentence + "\"\n";
   }
+  return text;
+}
+
+// A page of body text: 50 lines of 80 characters (4,000 glyphs) in a serif
+// font at 10 points, words from a fixed generator.
+std::string BodyTextPage() {
+  std::string text = "page\nfont \"DejaVu Serif\" 10\n";
+  const char* words[] = {"the", "printer", "takes", "each", "page", "of", "a", "stream", "and", "its",
+                         "fonts", "once", "downloaded", "glyphs", "print", "in", "colour", "on", "paper", "duplex"};
+  Random random;
+  char line[64];
+  for (int row = 0; row < 50; ++row) {
+    std::string sentence;
+    while (sentence.size() < 80) sentence += std::string(words[static_cast<int>(random.Next() * 20)]) + " ";
+    sentence.resize(80);
+    std::snprintf(line, sizeof line, "text 0 %.1f \"", 5 + row * 5.0);
+    text += line + sentence + "\"\n";
+  }
+  return text;
+}
+
+// A page of headings and text in mixed sizes (6 to 36 points), two faces,
+// bold and regular.
+std::string MixedSizesPage() {
+  std::string text = "page\n";
+  const int sizes[] = {36, 24, 18, 14, 12, 10, 9, 8, 7, 6};
+  const char* faces[] = {"DejaVu Sans", "DejaVu Serif"};
+  double y = 15;
+  char line[96];
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < std::size(sizes) && y < 270; ++i) {
+      std::snprintf(line, sizeof line, "font \"%s\" %d%s\n", faces[(i + round) % 2], sizes[i], i % 3 == 0 ? " bold" : "");
+      text += line;
+      std::snprintf(line, sizeof line, "text 0 %.1f \"", y);
+      text += std::string(line) + "Mixed sizes: " + std::to_string(sizes[i]) + " points, the quick brown fox\"\n";
+      y += sizes[i] * 0.3528 * 1.25 + 1;
+    }
   return text;
 }
 
@@ -389,6 +428,12 @@ int main(int argc, char** argv) {
   sets[3] = {"patterns", 1, ReadOrDie(Patterns()), nullptr};
   sets[4] = {"a page of text", 1, ReadOrDie(TextPage()), nullptr};
   sets[5] = {"a full-page photograph", 1, Script{}, &photo};
+  sets[2] = {"a page of text", 1, ReadOrDie(TextPage()), nullptr};
+  sets[3] = {"a full-page photograph", 1, Script{}, &photo};
+  // Text in downloaded soft fonts: each page downloads its fonts again.
+  sets[4] = {"4,000 glyphs of body text", 4, ReadOrDie(BodyTextPage() + BodyTextPage() + BodyTextPage() + BodyTextPage()),
+             nullptr};
+  sets[5] = {"mixed text sizes", 1, ReadOrDie(MixedSizesPage()), nullptr};
 
   std::printf("%d rounds, medians; ratios are ours / Ghostscript's\n", rounds);
   std::printf("%-28s %6s %10s %12s %10s %12s %8s %8s\n", "page set", "pages", "ms/page", "bytes/page", "gs ms/pg",

@@ -3,7 +3,7 @@
 // The argument checks are the driver's own. What the checks pass on goes to
 // BltCore and PathCore: on the device surface the PCL XL drawing layer
 // writes it into the page (render/draw); on engine bitmaps the engine draws
-// it. The escape and device-font entry points answer as a driver without
+// it. Text goes to the text output of the drawing layer (render/draw/text). The escape and device-font entry points answer as a driver without
 // them.
 #include "driver-enable.h"
 
@@ -12,6 +12,7 @@
 #include "controller/job-controller.h"
 #include "paths/path-output.h"
 #include "text/device-font-text.h"
+#include "text/text-output.h"
 #include "text/device-fonts.h"
 
 namespace {
@@ -141,8 +142,9 @@ BOOL StrokeAndFillPathImpl(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORM
 
 BOOL TextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
                  BRUSHOBJ* foreground, BRUSHOBJ* background, POINTL* origin, MIX mix) {
-  if (!IsValidPdev(PdevOf(surface))) return InvalidParameter();
-  // The printer's own fonts print by name.
+  Pdev* pdev = PdevOf(surface);
+  if (!surface || !text || !font || !foreground || !IsValidPdev(pdev)) return InvalidParameter();
+  // The printer's own fonts print by name, nothing downloaded.
   if (IsDeviceFontObject(font))
     return DeviceFontTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
   // Other text is drawn by the engine, which hands the result to DrvCopyBits.
@@ -150,6 +152,11 @@ BOOL TextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, R
   // Images waiting in the queue go before the text drawn over them.
   if ((PdevOf(surface)->ddiFlags & DDI_INSIDE_PAGE) && FlushPendingImages(PdevOf(surface), 1) != 0) return FALSE;
   return EngTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
+  if (pdev->ddiFlags & DDI_DOCUMENT_FAILED) return FALSE;
+  // Outside a page there is nothing to print on.
+  if (!(pdev->ddiFlags & DDI_INSIDE_PAGE)) return TRUE;
+  if (JobEnsurePage(pdev) != 0) return FALSE;
+  return DrawTextRuns(pdev, text, font, clip, extra, opaque, foreground, background, origin, mix);
 }
 
 BOOL RealizeBrushImpl(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* translation,

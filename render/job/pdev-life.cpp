@@ -3,6 +3,7 @@
 #include "text/device-fonts.h"
 #include "pdev-impl.h"
 #include "drawing-state.h"
+#include "text/download-cache.h"
 
 #include "paper-geometry.h"
 #include "transform-tracker.h"
@@ -100,6 +101,9 @@ bool CarryOverJobState(Pdev* oldPdev, Pdev* newPdev) {
   if (!oldPdev->transformTracker) return false;
   newPdev->downloadFontCount = oldPdev->downloadFontCount;
   newPdev->downloadFontList = oldPdev->downloadFontList;
+  // The fonts now belong to the new PDEV.
+  oldPdev->downloadFontCount = 0;
+  oldPdev->downloadFontList = nullptr;
   std::memcpy(newPdev->graphicsStateCache, oldPdev->graphicsStateCache, sizeof newPdev->graphicsStateCache);
   newPdev->transformTracker = oldPdev->transformTracker;
   oldPdev->transformTracker = nullptr;
@@ -336,6 +340,7 @@ void DisablePdevImpl(Pdev* pdev) {
     DestroyColorCorrection(&correction);
     pdev->colorCorrection = nullptr;
   }
+  ResetDownloadFontCache(pdev);
   FreePdevResources(pdev);
   ReleaseDeviceDataModule();
 }

@@ -9,6 +9,7 @@
 #include "page-media.h"
 #include "pdev-impl.h"
 #include "renderer-helpers.h"
+#include "text/download-cache.h"
 #include "transform-tracker.h"
 #include "colour/colour-correction.h"
 
@@ -117,6 +118,8 @@ BOOL StartPageImpl(SURFOBJ* surface) {
   // An aborted job refuses every further page.
   if (Aborted(pdev) || !Started(pdev)) return FALSE;
   if (!IsJobHeaderWritten(pdev)) {
+    // A new job: the printer holds none of the fonts of an earlier one.
+    ResetDownloadFontCache(pdev);
     pdev->ddiFlags |= DDI_PAGE_IN_DOCUMENT;
   }
   pdev->ddiFlags |= DDI_INSIDE_PAGE;
@@ -128,6 +131,12 @@ BOOL SendPageImpl(SURFOBJ* surface) {
   Pdev* pdev = PdevOf(surface);
   if (!IsValidPdev(pdev)) return InvalidParameter();
   BOOL result = TRUE;
+  // Downloaded fonts live for one page.
+  if (!Aborted(pdev) && Started(pdev)) {
+    if (FlushDownloadFonts(pdev) != 0) result = FALSE;
+  } else {
+    ResetDownloadFontCache(pdev);
+  }
   if (JobSendPage(pdev) != 0) result = FALSE;
   pdev->ddiFlags &= ~DDI_INSIDE_PAGE;
   return result;
@@ -138,6 +147,12 @@ BOOL EndDocImpl(SURFOBJ* surface, FLONG flags) {
   if (!IsValidPdev(pdev)) return InvalidParameter();
   BOOL result = TRUE;
   DWORD error = ERROR_WRITE_FAULT;
+  // Fonts still held go; a job given up or failed sends nothing more.
+  if (!(flags & ED_ABORTDOC) && Started(pdev) && !Aborted(pdev) && IsJobHeaderWritten(pdev)) {
+    if (FlushDownloadFonts(pdev) != 0) result = FALSE;
+  } else {
+    ResetDownloadFontCache(pdev);
+  }
   if (flags & ED_ABORTDOC) {
     // The job is given up: no trailer, and the channel, the work files and
     // their records go with it.

@@ -573,6 +573,49 @@ TEST_P(KemaroPrintInputs, EachKindOfInputPrintsItsPages) {
 
 INSTANTIATE_TEST_SUITE_P(PicturesThenDocuments, KemaroPrintInputs, ::testing::Bool());
 
+// The bundled examples as the build leaves them (beside the photograph it
+// draws) print: the sample document's first page in downloaded DejaVu
+// outlines with its photograph, its second page in IPA Gothic and IPA
+// Mincho.
+TEST_F(KemaroPrint, TheExamplesPrint) {
+  const fs::path examples = kemaro::testing::bin_dir().parent_path() / "examples";
+  struct Case {
+    const char* script;
+    int pages;
+    std::vector<std::vector<std::string>> fontsByPage;  // the faces of the fonts downloaded on each page
+  };
+  const Case cases[] = {
+      {"sample.kps", 2, {{"DejaVu Sans Bold", "DejaVu Serif", "DejaVu Sans", "DejaVu Serif Italic"}, {"IPAGothic", "IPAMincho"}}},
+      {"shapes.kps", 2, {{"DejaVu Sans Bold", "DejaVu Serif Italic"}, {}}},
+      // Courier is whatever monospaced face fontconfig gives for it ("*").
+      {"mixed.kps", 2, {{"*"}, {}}},
+  };
+  const fs::path file = root_ / "example.pxl";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Outcome run = Print({"-o", file.string(), (examples / c.script).string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Decode(Slurp(file));
+    EXPECT_EQ(CountLines(lines, "BeginPage "), c.pages);
+    std::vector<std::vector<std::string>> fonts(1);
+    int images = 0;
+    for (const std::string& line : lines) {
+      if (Contains(line, " EndPage")) fonts.emplace_back();
+      images += Contains(line, " BeginImage ");
+      const size_t name = line.find(" BeginFontHeader FontName=ubyte_array[");
+      if (name == std::string::npos) continue;
+      const size_t open = line.find('"', name), colon = line.find(':', open);
+      fonts.back().push_back(line.substr(open + 1, colon - open - 1));
+    }
+    fonts.pop_back();
+    for (size_t page = 0; page < fonts.size() && page < c.fontsByPage.size(); ++page)
+      for (size_t i = 0; i < fonts[page].size() && i < c.fontsByPage[page].size(); ++i)
+        if (c.fontsByPage[page][i] == "*") fonts[page][i] = "*";
+    EXPECT_EQ(fonts, c.fontsByPage);
+    if (std::string(c.script) != "shapes.kps") EXPECT_GT(images, 0);
+  }
+}
+
 TEST_F(KemaroPrint, PlainTextIsPaginated) {
   ASSERT_EQ(Print({"--list-settings"}).status, 0);
   std::string longText;

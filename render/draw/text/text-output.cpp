@@ -1,0 +1,310 @@
+// Text output (see text-output.h).
+#include "text/text-output.h"
+
+#include <cstring>
+#include <vector>
+
+#include "brushes/brush-tables.h"
+#include "controller/job-controller.h"
+#include "drawing-state.h"
+#include "paths/path-output.h"
+#include "pdev.h"
+#include "pxl-encoder.h"
+#include "text/download-cache.h"
+#include "text/font-transform.h"
+
+#include <kemaro/drvcore/ddd-file.h>
+
+namespace {
+
+// Model table 26, element 0: bit 29 asks for class-1 outline characters.
+constexpr WORD kModelCapabilityTable = 26;
+constexpr DWORD kCapabilityCharClassOne = 0x20000000u;
+
+const WCHAR* FaceNameOf(const IFIMETRICS* ifi) {
+  if (!ifi || ifi->dpwszFaceName <= 0 || ULONG(ifi->dpwszFaceName) >= ifi->cjThis) return u"";
+  return reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFaceName);
+}
+
+void NormalizedCorners(const RECTL& r, POINTL* a, POINTL* b) {
+  *a = {r.left < r.right ? r.left : r.right, r.top < r.bottom ? r.top : r.bottom};
+  *b = {r.left < r.right ? r.right : r.left, r.top < r.bottom ? r.bottom : r.top};
+}
+
+// A rectangle in the brush, with no pen and the even-odd fill.
+bool FillRectangles(Pdev* pdev, BRUSHOBJ* brush, POINTL* origin, MIX mix, const RECTL* rects, bool list) {
+  const WORD rop = MixToRop3(mix);
+  const POINTL zero{0, 0};
+  if (!SelectPaintSource(pdev, kSelectBrush, origin ? origin : &zero, brush, &rop)) return false;
+  if (PxlSetPenNull(pdev) != 0 || PxlSetFillMode(pdev, 1) != 0) return false;
+  for (const RECTL* r = rects;; ++r) {
+    if (list && r->left == 0 && r->top == 0 && r->right == 0 && r->bottom == 0) break;
+    POINTL a, b;
+    NormalizedCorners(*r, &a, &b);
+    if (PxlRectangle(pdev, &a, &b) != 0) return false;
+    if (!list) break;
+  }
+  return true;
+}
+
+int SelectTextColor(Pdev* pdev, BRUSHOBJ* foreground, MIX mix) {
+  if (PxlSetRop(pdev, BYTE(MixToRop3(mix))) != 0) return 0;
+  // The brush's solid colour in the surface's palette (blue in the low byte).
+  const ULONG solid = foreground->iSolidColor == 0xFFFFFFFFu ? 0 : foreground->iSolidColor;
+  const BYTE colour[3] = {BYTE(solid), BYTE(solid >> 8), BYTE(solid >> 16)};
+  if (PxlSetPatternTxMode(pdev, 0) != 0 || PxlSetSourceTxMode(pdev, 0) != 0) return 0;
+  if (!SelectSolidColour(pdev, colour, kSelectBrush, 0)) return 0;
+  return PxlSetFillMode(pdev, 1) == 0 ? 1 : 0;
+}
+
+// Kind of the run before the font is looked at closely; -1 fails the run.
+int SelectDeviceFontForRun(Pdev* pdev, FONTOBJ* font, STROBJ* text) {
+  const LONGLONG asBitmap = GetPdevEffective(pdev, kSettingTrueTypeAsBitmap);
+  const int downloadKind = (font->flFontType & FO_TYPE_TRUETYPE) && asBitmap <= 0 ? kRunOutline : kRunBitmap;
+  if (text->flAccel & SO_GLYPHINDEX_TEXTOUT) return downloadKind;
+  // Device FONTOBJs are printed by DeviceFontTextOut before runs are cut.
+  if (font->flFontType & FO_TYPE_DEVICE) return -1;
+  return downloadKind;
+}
+
+int DownloadFontHeader(Pdev* pdev, int kind, const TextRunFont& run, const TrueTypeTableIndex& index, ULONG n) {
+  if (IsDownloadFontFull(pdev, run.fontName, n)) {
+    EvictDownloadFont(pdev, run.fontName);
+    PxlResetFontState(pdev);
+  }
+  const bool sized = n >= kFixedCodeTableSize;
+  ULONG capacity = kFixedCodeTableSize;
+  if (sized) capacity = kind == kRunOutline ? index.numGlyphs : n;
+  if (capacity == 0 || capacity > 0xFFFF) return -1;
+  const int added = AddDownloadFont(pdev, BYTE(kind), sized, WORD(capacity), run.fontName);
+  if (added < 0) return -1;
+  if (added == 0) return 0;
+  return kind == kRunBitmap ? DownloadBitmapFontHeader(pdev, WORD(capacity), run)
+                            : DownloadTrueTypeFontHeader(pdev, WORD(capacity), run, index);
+}
+
+int DownloadGlyphs(Pdev* pdev, int kind, FONTOBJ* font, const TextRunFont& run, const TrueTypeTableIndex& index,
+                   GLYPHPOS* glyphs, ULONG count, std::vector<WORD>* codes) {
+  bool opened = false;
+  const WORD nameLength = WORD(strnlen(run.fontName, 104));
+  for (ULONG i = 0; i < count; ++i) {
+    bool isNew = false;
+    const LONG code = MapGlyphToCode(pdev, HGLYPH((*codes)[i]), run.fontName, &isNew);
+    if (code < 0) return -1;
+    if (isNew) {
+      if (!opened) {
+        if (PxlBeginChar(pdev, nameLength, reinterpret_cast<const BYTE*>(run.fontName)) != 0) return -1;
+        opened = true;
+      }
+      int sent;
+      if (kind == kRunOutline) {
+        sent = DownloadTrueTypeGlyph(pdev, (*codes)[i], WORD(code), run, index);
+      } else if (glyphs[i].pgdf && glyphs[i].pgdf->pgb) {
+        sent = DownloadBitmapGlyph(pdev, font, glyphs[i], WORD(code), run);
+      } else {
+        GLYPHDATA* data = nullptr;
+        HGLYPH handle = glyphs[i].hg;
+        if (FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &handle, reinterpret_cast<PVOID*>(&data)) != 1 || !data)
+          return -1;
+        GLYPHPOS withBits = glyphs[i];
+        withBits.pgdf = &data->gdf;
+        sent = DownloadBitmapGlyph(pdev, font, withBits, WORD(code), run);
+      }
+      if (sent != 0) {
+        // The character run is closed, so that the stream stays readable for
+        // what the page draws next.
+        PxlEndChar(pdev);
+        return -1;
+      }
+    }
+    (*codes)[i] = WORD(code);
+  }
+  if (opened && PxlEndChar(pdev) != 0) return -1;
+  return 0;
+}
+
+int EmitTextRun(Pdev* pdev, const TextRunFont& run, GLYPHPOS* glyphs, ULONG count, STROBJ* text,
+                const std::vector<WORD>& codes) {
+  if (count > 0xFFFF) return -1;
+  if (PxlSetCharBoldValue(pdev, run.charBoldValue) != 0) return -1;
+  if (PxlSetCharShear(pdev, run.charShearX, run.charShearY) != 0) return -1;
+  if (PxlSetCharScale(pdev, run.charScaleX, run.charScaleY) != 0) return -1;
+  if (PxlSetCharSubMode(pdev, 1, &run.charSubMode) != 0) return -1;
+  if (PxlSetCharAttributes(pdev, run.writingMode) != 0) return -1;
+  if (PxlSetFont(pdev, WORD(strnlen(run.fontName, 104)), reinterpret_cast<const BYTE*>(run.fontName), run.charSize,
+                 run.symbolSet) != 0)
+    return -1;
+  if (PxlSetCursor(pdev, &glyphs[0].ptl) != 0) return -1;
+  if (PxlSetCharAngle(pdev, run.charAngle) != 0) return -1;
+  const RunSpacing spacing = ComputeRunSpacing(glyphs, count, text->ulCharInc, text->flAccel);
+  return PxlText(pdev, WORD(count), codes.data(), spacing.x, spacing.y, spacing.xSteps.data(),
+                 spacing.ySteps.data()) == 0
+             ? 0
+             : -1;
+}
+
+}  // namespace
+
+RunSpacing ComputeRunSpacing(const GLYPHPOS* glyphs, ULONG count, ULONG charInc, FLONG accel) {
+  RunSpacing s;
+  if (count == 0) return s;
+  if (count == 1) {
+    s.x = true;
+    s.xSteps = {0};
+    return s;
+  }
+  std::vector<SHORT> dx(count, 0), dy(count, 0);
+  if (charInc != 0) {
+    const SHORT step = SHORT(accel & SO_REVERSED ? -LONG(charInc) : LONG(charInc));
+    for (ULONG i = 0; i + 1 < count; ++i) dx[i] = step;
+    if (accel & SO_HORIZONTAL) {
+      s.x = true;
+      s.xSteps = std::move(dx);
+    } else {
+      s.y = true;
+      s.ySteps = std::move(dx);
+    }
+    return s;
+  }
+  bool xDiffers = false, yDiffers = false;
+  for (ULONG i = 0; i < count; ++i) {
+    xDiffers = xDiffers || glyphs[i].ptl.x != glyphs[0].ptl.x;
+    yDiffers = yDiffers || glyphs[i].ptl.y != glyphs[0].ptl.y;
+  }
+  for (ULONG i = 0; i + 1 < count; ++i) {
+    dx[i] = SHORT(glyphs[i + 1].ptl.x - glyphs[i].ptl.x);
+    dy[i] = SHORT(glyphs[i + 1].ptl.y - glyphs[i].ptl.y);
+  }
+  if (!xDiffers) {
+    // All on one vertical line: y steps alone, and only when y moves.
+    if (yDiffers) {
+      s.y = true;
+      s.ySteps = std::move(dy);
+    }
+    return s;
+  }
+  s.x = true;
+  s.xSteps = std::move(dx);
+  if (yDiffers) {
+    s.y = true;
+    s.ySteps = std::move(dy);
+  }
+  return s;
+}
+
+bool FontTransformYDown(FONTOBJ* font, FLOAT* m11, FLOAT* m12, FLOAT* m21, FLOAT* m22) {
+  XFORMOBJ* transform = FONTOBJ_pxoGetXform(font);
+  if (!transform) return false;
+  XFORML x{};
+  if (XFORMOBJ_iGetXform(transform, &x) == DDI_ERROR) return false;
+  *m11 = x.eM11;
+  *m12 = x.eM12;
+  *m21 = -x.eM21;
+  *m22 = -x.eM22;
+  return true;
+}
+
+int SelectTrueTypeFontForRun(Pdev* pdev, FONTOBJ* font, int* kind, TextRunFont* run, TrueTypeTableIndex* index) {
+  const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+  FLOAT m11, m12, m21, m22;
+  if (!ifi || !FontTransformYDown(font, &m11, &m12, &m21, &m22)) return -1;
+  const FontTransformParts parts = DecomposeFontTransform(m11, m12, m21, m22);
+  run->charAngle = parts.angle;
+  run->charScaleX = parts.scaleX;
+  run->charScaleY = parts.scaleY;
+  run->charShearX = parts.shearX;
+  run->charShearY = 0.0f;
+  run->charSize = FLOAT(ifi->fwdUnitsPerEm);
+  if (run->charScaleY != 0) {
+    const FLOAT d = run->charScaleY < 0 ? -run->charScaleY : run->charScaleY;
+    run->charSize *= d;
+    run->charScaleY /= d;
+    run->charScaleX /= d;
+  }
+  const WCHAR* face = FaceNameOf(ifi);
+  const bool vertical = face[0] == u'@';
+  if (*kind == kRunOutline) {
+    // A font whose file GDI cannot give, that lacks its core tables or
+    // whose outlines are not TrueType glyph programs ("glyf", "loca") goes
+    // as bitmaps.
+    if (vertical || OpenTrueTypeFontFile(pdev, font, face, index) != 0 ||
+        !index->Find(TrueTypeTag("glyf")) || !index->Find(TrueTypeTag("loca")))
+      *kind = kRunBitmap;
+  }
+  if (*kind == kRunOutline || *kind == kRunBitmap) {
+    const bool bold = *kind == kRunOutline ? (ifi->fsSelection & FM_SEL_BOLD) != 0
+                                           : (font->flFontType & FO_SIM_BOLD) != 0;
+    const bool italic = *kind == kRunOutline ? (ifi->fsSelection & FM_SEL_ITALIC) != 0
+                                             : (font->flFontType & FO_SIM_ITALIC) != 0;
+    if (BuildDownloadFontName(*kind, face, bold, italic, ULONG(font->iTTUniq), run) != 0) return -1;
+  }
+  run->charSubMode = run->writingMode = vertical ? 1 : 0;
+  if (*kind == kRunBitmap) {
+    run->charShearX = run->charShearY = 0.0f;
+    run->charBoldValue = 0.0f;
+  } else {
+    if (font->flFontType & FO_SIM_ITALIC) run->charShearX += 0.3162f;
+    run->charBoldValue = (font->flFontType & FO_SIM_BOLD) ? 0.015f : 0.0f;
+  }
+  PrepareDrawingState(pdev);
+  LONG x = GetPdevSettingLong(pdev, kSettingXResolution), y = GetPdevSettingLong(pdev, kSettingYResolution);
+  if (x <= 0) x = PdevDrawing(pdev)->resolution;
+  if (y <= 0) y = x;
+  run->xResolution = WORD(x);
+  run->yResolution = WORD(y);
+  run->charClassOne =
+      pdev->modelStream && (DddReadItemValue(pdev->modelStream, kModelCapabilityTable, 4, 0) & kCapabilityCharClassOne);
+  return 0;
+}
+
+int TextOutRun(Pdev* pdev, BRUSHOBJ* foreground, ULONG count, GLYPHPOS* glyphs, FONTOBJ* font, STROBJ* text,
+               const WCHAR* unicode, MIX mix, int pass) {
+  (void)pass;
+  if (count == 0) return 1;
+  if (!unicode || !glyphs) return 0;
+  if (!SelectTextColor(pdev, foreground, mix)) return 0;
+  std::vector<WORD> codes(unicode, unicode + count);
+  int kind = SelectDeviceFontForRun(pdev, font, text);
+  if (kind < 0) return 0;
+  TextRunFont run;
+  TrueTypeTableIndex index;
+  if (SelectTrueTypeFontForRun(pdev, font, &kind, &run, &index) != 0) return 0;
+  if (kind == kRunDeviceFont) return 0;
+  for (ULONG i = 0; i < count; ++i) codes[i] = WORD(glyphs[i].hg);
+  if (DownloadFontHeader(pdev, kind, run, index, count) != 0) return 0;
+  if (DownloadGlyphs(pdev, kind, font, run, index, glyphs, count, &codes) != 0) return 0;
+  return EmitTextRun(pdev, run, glyphs, count, text, codes) == 0 ? 1 : 0;
+}
+
+BOOL DrawTextRuns(Pdev* pdev, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+                  BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix) {
+  if (!IsOverlayDrawingInFront(pdev)) {
+    RECTL bounds = text->rclBkGround;
+    if (opaque) bounds = *opaque;
+    if (!EmitClip(pdev, IsStampDrawing(pdev) ? nullptr : clip, nullptr, &bounds)) return FALSE;
+  }
+  if (opaque && !FillRectangles(pdev, opaqueBrush, origin, mix, opaque, false)) return FALSE;
+  const int passes = IsStampDrawing(pdev) && IsStampScreened(pdev) ? 2 : 1;
+  if (text->pgp) {
+    for (int pass = 0; pass < passes; ++pass)
+      if (!TextOutRun(pdev, foreground, text->cGlyphs, text->pgp, font, text, text->pwszOrg, mix, pass)) return FALSE;
+  } else {
+    STROBJ_vEnumStart(text);
+    ULONG done = 0;
+    BOOL more;
+    do {
+      ULONG count = 0;
+      GLYPHPOS* batch = nullptr;
+      more = STROBJ_bEnum(text, &count, &batch);
+      if (count == 0) continue;
+      // The batch's characters follow those of the batches before it.
+      if (done + count > text->cGlyphs) return FALSE;
+      const WCHAR* unicode = text->pwszOrg ? text->pwszOrg + done : nullptr;
+      for (int pass = 0; pass < passes; ++pass)
+        if (!TextOutRun(pdev, foreground, count, batch, font, text, unicode, mix, pass)) return FALSE;
+      done += count;
+    } while (more);
+  }
+  if (extra && !FillRectangles(pdev, foreground, origin, mix, extra, true)) return FALSE;
+  return TRUE;
+}
