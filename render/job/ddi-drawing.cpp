@@ -3,8 +3,8 @@
 // The argument checks are the driver's own. What the checks pass on goes to
 // BltCore and PathCore: on the device surface the PCL XL drawing layer
 // writes it into the page (render/draw); on engine bitmaps the engine draws
-// it. The escape and device-font entry points answer as a driver without
-// them.
+// it. The device-font entry points answer as a driver without them; the
+// escapes are in escapes/.
 #include "driver-enable.h"
 
 #include "bitmap/blt-output.h"
@@ -149,17 +149,6 @@ BOOL RealizeBrushImpl(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOB
                       ULONG hatch) {
   if (!brush || !target || !pattern || !IsValidPdev(PdevOf(target))) return InvalidParameter();
   return RealizeBrushPattern(brush, pattern, translation, hatch);
-}
-
-// ---- Escapes ---------------------------------------------------------------------------------
-
-ULONG EscapeDispatch(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
-  if (!IsValidPdev(PdevOf(surface))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return static_cast<ULONG>(-1);
-  }
-  // No escape is offered yet: QUERYESCSUPPORT answers 0 for every code.
-  return 0;
 }
 
 // ---- Device fonts ------------------------------------------------------------------------------

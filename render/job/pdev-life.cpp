@@ -5,6 +5,8 @@
 
 #include "paper-geometry.h"
 #include "transform-tracker.h"
+#include "escapes/escapes.h"
+#include "fax/fax-job.h"
 
 #include <kemaro/drvcore/devdata-binding.h>
 #include <kemaro/drvcore/devmode-convert.h>
@@ -299,8 +301,13 @@ BOOL ResetPdevImpl(Pdev* oldPdev, Pdev* newPdev) {
   newPdev->rotationBuffer = oldPdev->rotationBuffer;
   newPdev->moduleSlots[0] = oldPdev->moduleSlots[0];
   newPdev->moduleSlots[1] = oldPdev->moduleSlots[1];
+  // The escapes' blocks and the fax list now belong to the new PDEV.
+  FreeEscapeStore(newPdev);
   newPdev->jobHeaderTable = oldPdev->jobHeaderTable;
   newPdev->escapeData = oldPdev->escapeData;
+  oldPdev->escapeData = nullptr;
+  oldPdev->jobHeaderTable = nullptr;
+  std::memset(oldPdev->jobValues.fax, 0, sizeof oldPdev->jobValues.fax);
   oldPdev->imageWork = nullptr;
   oldPdev->rotationBuffer = nullptr;
   oldPdev->moduleSlots[0] = oldPdev->moduleSlots[1] = nullptr;
@@ -333,6 +340,8 @@ void DisablePdevImpl(Pdev* pdev) {
 void FreePdevResources(Pdev* pdev) {
   if (!pdev) return;
   HANDLE heap = pdev->heap;
+  FreeEscapeStore(pdev);
+  FaxFreeDestinations(pdev);
   if (pdev->fontSubstitution) GlobalFree(pdev->fontSubstitution);
   pdev->fontSubstitution = nullptr;
   if (pdev->printerData) HeapFree(heap, 0, pdev->printerData);

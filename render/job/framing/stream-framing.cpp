@@ -3,6 +3,7 @@
 #include "stream-framing.h"
 
 #include "controller/job-controller.h"
+#include "escapes/escapes.h"
 #include "framing/pjl-trailer.h"
 #include "output/output-channel.h"
 #include "page-media.h"
@@ -169,7 +170,16 @@ int EmitJobHeader(Pdev* pdev, int headerIndex) {
 
 int EmitPjlHeaderOrTrailer(Pdev* pdev, BOOL header, int headerIndex) {
   if (!pdev) return -1;
-  return header ? BuildHeader(pdev) : WriteTrailer(pdev);
+  if (header) {
+    // The user-interface library's ready header for this copy or fax
+    // destination (escape 0x5025) is written as it is.
+    const BYTE* bytes = nullptr;
+    DWORD length = 0;
+    if (headerIndex >= 0 && GetJobHeaderEntry(pdev, static_cast<DWORD>(headerIndex), &bytes, &length, nullptr))
+      return PxlPutBytes(pdev, length, bytes) == 0 ? 0 : -1;
+    return BuildHeader(pdev);
+  }
+  return WriteTrailer(pdev);
 }
 
 int EmitStreamHeader(Pdev* pdev) {
