@@ -10,6 +10,7 @@
 #include "bitmap/blt-output.h"
 #include "brushes/brush-tables.h"
 #include "controller/job-controller.h"
+#include "escapes/escapes.h"
 #include "paths/path-output.h"
 
 namespace {
@@ -30,6 +31,9 @@ BOOL DrawingStartsPage(Pdev* pdev) {
   if (!IsValidPdev(pdev)) return TRUE;
   if (pdev->ddiFlags & DDI_DOCUMENT_FAILED) return FALSE;
   if (!(pdev->ddiFlags & DDI_INSIDE_PAGE)) return TRUE;
+  // A JPEG image of the application escapes that is still open ends before
+  // anything else is drawn, so that no drawing lands inside its data.
+  if (EscapeFinishOpenImage(pdev) != 0) return FALSE;
   return JobEnsurePage(pdev) == 0;
 }
 

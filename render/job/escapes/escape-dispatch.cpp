@@ -222,6 +222,7 @@ LONG EscSetDrawingOffset(Pdev* pdev, ULONG inSize, const BYTE* in) {
   std::memcpy(&x, in, sizeof x);
   std::memcpy(&y, in + 4, sizeof y);
   int failure = 0;
+  if (EscapeFinishOpenImage(pdev) != 0) failure = -1;
   if (!(Flags(pdev) & JOB_PAGE_BEGUN) && JobStartPage(pdev) != 0) failure = -1;
   auto* tracker = static_cast<TransformTracker*>(pdev->transformTracker);
   if (!tracker) return kFailed;

@@ -207,23 +207,29 @@ LONG JpegEmitImage(Pdev* pdev, const Chunk& chunk, bool closed) {
 }  // namespace
 
 WORD AppEscapeChunkStep(AppEscapeState* state, DWORD total, DWORD offset, DWORD length, WORD id) {
-  if (state->transferId == 0) {
-    if (offset != 0 || id != 0) return 0;
-    state->transferCounter = state->transferCounter >= 0x3FFF ? 1 : static_cast<WORD>(state->transferCounter + 1);
-    state->transferId = state->transferCounter;
-    state->transferTotal = total;
-    state->transferReceived = 0;
-  } else if (id != state->transferId) {
+  const bool open = state->transferId != 0;
+  if (open && id != state->transferId) {
+    // A chunk of another transfer drops the open one.
     state->transferId = 0;
     state->transferReceived = 0;
     return 0;
   }
-  if (offset != state->transferReceived) return 0;
-  const ULONGLONG received = static_cast<ULONGLONG>(state->transferReceived) + length;
-  if (received > state->transferTotal) return 0;
+  if (!open && (offset != 0 || id != 0)) return 0;
+  const DWORD received = open ? state->transferReceived : 0;
+  const DWORD expected = open ? state->transferTotal : total;
+  if (offset != received) return 0;
+  const ULONGLONG grown = static_cast<ULONGLONG>(received) + length;
+  // A chunk that does not fit changes nothing, not even a transfer it would
+  // have opened.
+  if (grown > expected) return 0;
+  if (!open) {
+    state->transferCounter = state->transferCounter >= 0x3FFF ? 1 : static_cast<WORD>(state->transferCounter + 1);
+    state->transferId = state->transferCounter;
+    state->transferTotal = total;
+  }
   const WORD current = state->transferId;
-  state->transferReceived = static_cast<DWORD>(received);
-  if (received == state->transferTotal) {
+  state->transferReceived = static_cast<DWORD>(grown);
+  if (grown == expected) {
     state->transferId = 0;
     state->transferReceived = 0;
   }

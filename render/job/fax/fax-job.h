@@ -8,7 +8,9 @@
 
 #include <kemaro/drvcore/fax-data.h>
 
-// The job's fax values, kept in the PDEV's job values block.
+// The job's fax values, kept in the PDEV's job values block (4-byte
+// aligned there).
+#pragma pack(push, 4)
 struct FaxJobState {
   DWORD coverOnly;       // setting 381 = 1: the job is its cover page
   DWORD coverKind;       // 0 no cover page, 1 the cover sheet file, 2 the document-name record
@@ -18,6 +20,7 @@ struct FaxJobState {
   DWORD recordCount;     // destinations the record holds
   DWORD sent;            // the job's end delivered it as a fax
 };
+#pragma pack(pop)
 static_assert(sizeof(FaxJobState) <= sizeof(JobValues::fax), "the fax values live in the job values block");
 
 FaxJobState* PdevFaxState(Pdev* pdev);
