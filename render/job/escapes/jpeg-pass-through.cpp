@@ -125,6 +125,13 @@ int FinishImage(Pdev* pdev) {
   OpenImage* image = ImageOf(pdev);
   if (!image->begun) return 0;
   int result = 0;
+  // The image's data ends at an end-of-image marker, so that the printer's
+  // decoder stops there; zeros fill the rest of the declared length.
+  static const BYTE kEnd[2] = {0xFF, 0xD9};
+  if (image->remaining >= sizeof kEnd) {
+    result = PxlImageData(pdev, sizeof kEnd, kEnd);
+    image->remaining -= sizeof kEnd;
+  }
   static const BYTE kZeros[4096] = {};
   while (image->remaining > 0 && result == 0) {
     const DWORD piece = image->remaining < sizeof kZeros ? image->remaining : static_cast<DWORD>(sizeof kZeros);
