@@ -1066,4 +1066,50 @@ TEST_F(Escapes, StampPlacementInsideAJob) {
   EXPECT_TRUE(decoded.ok) << decoded.error;
 }
 
+
+struct StampCase {
+  const char* name;
+  bool front;      // setting 1288: the stamp is drawn in front, else behind
+  bool firstOnly;  // setting 1286
+  // Expected per page ending (front, behind), then at the document's end.
+  std::vector<std::pair<int, int>> pages;
+  std::pair<int, int> end;
+};
+
+TEST_F(Escapes, StampPlacementFollowsPagesAndFaces) {
+  // Two pages a sheet; five pages.
+  const StampCase cases[] = {
+      {"behind every page", false, false, {{0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}}, {0, 0}},
+      {"behind the first page only", false, true, {{0, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}, {0, 0}},
+      // In front when a page ends its face. (Until pages share a sheet,
+      // every page ends its own, so no half-filled face is left at the
+      // document's end.)
+      {"in front of each face", true, false, {{0, 0}, {1, 0}, {0, 0}, {1, 0}, {0, 0}}, {0, 0}},
+  };
+  SamplePrinter printer(kMonoModel);
+  for (const StampCase& c : cases) {
+    DriverDevmode devmode(printer);
+    devmode.Set(kPagesPerSheet, SETTING_TYPE_WORD, 2);
+    devmode.SetText(297, u"CONFIDENTIAL");
+    devmode.SetText(299, u"Arial");
+    devmode.Set(1288, SETTING_TYPE_LONG, c.front ? 1 : 0);
+    devmode.Set(1286, SETTING_TYPE_LONG, c.firstOnly ? 1 : 0);
+    Job job(printer, &devmode, Next());
+    job.Start();
+    auto placement = [&](DWORD v) {
+      Bytes out(44, 0xEE);
+      EXPECT_EQ(job.Esc(0x5001, Dword(v), &out), 1) << c.name;
+      return std::make_pair(static_cast<int>(Get<DWORD>(out, 0)), static_cast<int>(Get<DWORD>(out, 4)));
+    };
+    for (size_t page = 0; page < c.pages.size(); ++page) {
+      ASSERT_GT(StartPage(job.dc()), 0);
+      EXPECT_TRUE(Rectangle(job.dc(), 10, 10, 50, 50));
+      EXPECT_EQ(placement(0), c.pages[page]) << c.name << ", page " << page + 1;
+      ASSERT_GT(EndPage(job.dc()), 0);
+    }
+    EXPECT_EQ(placement(1), c.end) << c.name << ", document end";
+    EXPECT_TRUE(Decode(job.End()).ok) << c.name;
+  }
+}
+
 }  // namespace
