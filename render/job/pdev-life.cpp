@@ -318,6 +318,10 @@ BOOL ResetPdevImpl(Pdev* oldPdev, Pdev* newPdev) {
   } else {
     std::memcpy(newPdev->settings + DRIVER_DEVMODE_BYTES, oldPdev->settings + DRIVER_DEVMODE_BYTES,
                 SETTINGS_EXTENSION_BYTES);
+    // A running fax job keeps its fax settings.
+    if (oldPdev->jobValues.jobControl &&
+        FaxCopySettings(PdevDevmode(newPdev), newPdev->printerData, PdevDevmode(oldPdev), oldPdev->printerData) != 0)
+      ok = false;
   }
   newPdev->ddiFlags |= DDI_DOCUMENT_CARRIED_OVER | (oldPdev->ddiFlags & DDI_FLAGS_CARRIED_OVER);
   if (!ok || !JobRequestPageSetup(oldPdev, newPdev)) return FALSE;

@@ -1037,6 +1037,29 @@ TEST_F(Escapes, OnlyTheInterfacesOwnFaxFileIsDeletedAfterAFax) {
   EXPECT_TRUE(fs::exists(outside));
 }
 
+TEST_F(Escapes, AResetDcKeepsTheFaxSettingsOfTheJob) {
+  SamplePrinter printer(kColorModel);
+  const std::u16string path = TempFile(u"QVF2B.tmp");
+  ASSERT_TRUE(AddFaxTempFileValue(path.c_str(), nullptr, nullptr));
+  DriverDevmode devmode(printer);
+  devmode.Set(kFaxCount, SETTING_TYPE_WORD, 2);
+  devmode.Set(kFaxCommon, SETTING_TYPE_WORD, 1);
+  devmode.SetText(kFaxDeleteFile, path.c_str());
+  Job job(printer, &devmode, Next());
+  job.Start();
+  ASSERT_EQ(job.Esc(0x5024, FaxRecord({{u"0311234567", u"Sales"}, {u"0317654321", u"Legal"}}, 2)), 1);
+  // The document's settings change before its first page; the fax settings
+  // of the job stay.
+  DriverDevmode other(printer);
+  ASSERT_NE(ResetDCW(job.dc(), other.dm()), nullptr);
+  job.Page();
+  const Bytes bytes = job.End();
+  const std::string text(bytes.begin(), bytes.end());
+  const std::string header = text.substr(0, text.find(") HP-PCL XL"));
+  EXPECT_NE(header.find("0317654321"), std::string::npos) << header;
+  EXPECT_FALSE(Exists(path));
+}
+
 // ---- Stamp placement -------------------------------------------------------------------------------
 
 TEST_F(Escapes, StampPlacementInsideAJob) {
