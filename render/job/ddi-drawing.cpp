@@ -5,11 +5,14 @@
 // writes it into the page (render/draw); on engine bitmaps the engine draws
 // it. Text goes to the text output of the drawing layer (render/draw/text). The escape and device-font entry points answer as a driver without
 // them.
+// it. The device-font entry points answer as a driver without them; the
+// escapes are in escapes/.
 #include "driver-enable.h"
 
 #include "bitmap/blt-output.h"
 #include "brushes/brush-tables.h"
 #include "controller/job-controller.h"
+#include "escapes/escapes.h"
 #include "paths/path-output.h"
 #include "text/device-font-text.h"
 #include "text/text-output.h"
@@ -33,6 +36,9 @@ BOOL DrawingStartsPage(Pdev* pdev) {
   if (!IsValidPdev(pdev)) return TRUE;
   if (pdev->ddiFlags & DDI_DOCUMENT_FAILED) return FALSE;
   if (!(pdev->ddiFlags & DDI_INSIDE_PAGE)) return TRUE;
+  // A JPEG image of the application escapes that is still open ends before
+  // anything else is drawn, so that no drawing lands inside its data.
+  if (EscapeFinishOpenImage(pdev) != 0) return FALSE;
   return JobEnsurePage(pdev) == 0;
 }
 
@@ -163,17 +169,6 @@ BOOL RealizeBrushImpl(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOB
                       ULONG hatch) {
   if (!brush || !target || !pattern || !IsValidPdev(PdevOf(target))) return InvalidParameter();
   return RealizeBrushPattern(brush, pattern, translation, hatch);
-}
-
-// ---- Escapes ---------------------------------------------------------------------------------
-
-ULONG EscapeDispatch(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
-  if (!IsValidPdev(PdevOf(surface))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return static_cast<ULONG>(-1);
-  }
-  // No escape is offered yet: QUERYESCSUPPORT answers 0 for every code.
-  return 0;
 }
 
 // ---- Device fonts ------------------------------------------------------------------------------

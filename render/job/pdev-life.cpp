@@ -8,6 +8,8 @@
 #include "paper-geometry.h"
 #include "transform-tracker.h"
 #include "colour/colour-correction.h"
+#include "escapes/escapes.h"
+#include "fax/fax-job.h"
 
 #include <kemaro/drvcore/devdata-binding.h>
 #include <kemaro/drvcore/devmode-convert.h>
@@ -306,9 +308,14 @@ BOOL ResetPdevImpl(Pdev* oldPdev, Pdev* newPdev) {
   newPdev->rotationBuffer = oldPdev->rotationBuffer;
   newPdev->moduleSlots[0] = oldPdev->moduleSlots[0];
   newPdev->moduleSlots[1] = oldPdev->moduleSlots[1];
+  // The escapes' blocks and the fax list now belong to the new PDEV.
+  FreeEscapeStore(newPdev);
   newPdev->jobHeaderTable = oldPdev->jobHeaderTable;
   newPdev->escapeData = oldPdev->escapeData;
   oldPdev->colorCorrection = nullptr;
+  oldPdev->escapeData = nullptr;
+  oldPdev->jobHeaderTable = nullptr;
+  std::memset(oldPdev->jobValues.fax, 0, sizeof oldPdev->jobValues.fax);
   oldPdev->imageWork = nullptr;
   oldPdev->rotationBuffer = nullptr;
   oldPdev->moduleSlots[0] = oldPdev->moduleSlots[1] = nullptr;
@@ -319,6 +326,10 @@ BOOL ResetPdevImpl(Pdev* oldPdev, Pdev* newPdev) {
   } else {
     std::memcpy(newPdev->settings + DRIVER_DEVMODE_BYTES, oldPdev->settings + DRIVER_DEVMODE_BYTES,
                 SETTINGS_EXTENSION_BYTES);
+    // A running fax job keeps its fax settings.
+    if (oldPdev->jobValues.jobControl &&
+        FaxCopySettings(PdevDevmode(newPdev), newPdev->printerData, PdevDevmode(oldPdev), oldPdev->printerData) != 0)
+      ok = false;
   }
   newPdev->ddiFlags |= DDI_DOCUMENT_CARRIED_OVER | (oldPdev->ddiFlags & DDI_FLAGS_CARRIED_OVER);
   if (!ok || !JobRequestPageSetup(oldPdev, newPdev)) return FALSE;
@@ -348,6 +359,8 @@ void DisablePdevImpl(Pdev* pdev) {
 void FreePdevResources(Pdev* pdev) {
   if (!pdev) return;
   HANDLE heap = pdev->heap;
+  FreeEscapeStore(pdev);
+  FaxFreeDestinations(pdev);
   if (pdev->fontSubstitution) GlobalFree(pdev->fontSubstitution);
   pdev->fontSubstitution = nullptr;
   if (pdev->printerData) HeapFree(heap, 0, pdev->printerData);

@@ -2,6 +2,8 @@
 #include "job-controller.h"
 
 #include "bitmap/blt-output.h"
+#include "escapes/escapes.h"
+#include "fax/fax-job.h"
 #include "framing/stream-framing.h"
 #include "imposition/layout-geometry.h"
 #include "imposition/page-replay.h"
@@ -47,7 +49,11 @@ int Combine(int a, int b) { return a != 0 ? a : b; }
 // The page colour mode of a sheet: the job's mode (the colour override of
 // the application escapes comes with them).
 int DecidePageColorMode(Pdev* pdev) {
-  pdev->jobState.pageColorMode = static_cast<DWORD>(pdev->jobOptions.colorMode);
+  const AppEscapeState& escapes = pdev->escapeState;
+  const SHORT overridden = escapes.overrides[6];
+  pdev->jobState.pageColorMode = escapes.colorOverride && overridden >= 0 && overridden <= 2
+                                     ? static_cast<DWORD>(overridden)
+                                     : static_cast<DWORD>(pdev->jobOptions.colorMode);
   return JobResetGraphicsState(pdev, FALSE);
 }
 
@@ -264,6 +270,12 @@ int JobEndDocument(Pdev* pdev) {
   } else {
     if (OutputEndJob(pdev, failure == 0) != 0) failure = -1;
   }
+  if (pdev->jobValues.jobControl) {
+    // A job that reached the printer with its fax destinations sent a fax.
+    FaxJobState* fax = PdevFaxState(pdev);
+    fax->sent = failure == 0 && pdev->jobState.pagesEnded > 0 && fax->record && fax->recordCount > 0 ? 1 : 0;
+    if (FaxDeleteTempFile(pdev) != 0) failure = -1;
+  }
   JobReleaseResources(pdev);
   Flags(pdev) &= ~(JOB_DOCUMENT_STARTED | JOB_HEADER_WRITTEN);
   return failure;
@@ -286,6 +298,12 @@ int JobAbort(Pdev* pdev) {
 
 int JobReleaseResources(Pdev* pdev) {
   int result = ReleaseJobOwnerHandle(pdev);
+  // The escape overrides end with the document: the settings carry the
+  // user's values again.
+  if (RestoreOverriddenSettings(PdevDevmode(pdev), pdev->printerData, &pdev->escapeState) != 0) result = -1;
+  ReleaseEscapeJobData(pdev);
+  if (pdev->jobValues.jobControl) FaxFreeDestinations(pdev);
+  pdev->jobStartMarker = 0;
   if (pdev->transformTracker) DestroyTransformTracker(Tracker(pdev));
   pdev->transformTracker = nullptr;
   DestroyImageWorkContext(pdev);
@@ -312,7 +330,9 @@ int JobOpenStream(Pdev* pdev) {
   if ((pdev->jobState.recording & (RECORDING_ACTIVE | RECORDING_PAGE)) == (RECORDING_ACTIVE | RECORDING_PAGE))
     return -1;
   Flags(pdev) |= JOB_HEADER_WRITTEN;
-  int result = JobOptionsReread(pdev);
+  // The application escapes' overrides take effect with the first page.
+  int result = ApplyEscapeOverrides(PdevDevmode(pdev), pdev->printerData, &pdev->escapeState);
+  if (result == 0) result = JobOptionsReread(pdev);
   std::memcpy(pdev->settingsSnapshot, pdev->settings, sizeof pdev->settingsSnapshot);
   if (result == 0) result = PrepareDriverCopies(pdev);
   if (result == 0) {
@@ -354,7 +374,7 @@ int JobOptionsReread(Pdev* pdev) {
   o.storeToFileControl = kept.storeToFileControl;
 
   LONG landscape = 0, noMediaSizeCode = 0;
-  if (ComputeLogicalPageGeometry(pdev, &o, nullptr, &pdev->layout.page, &landscape, &noMediaSizeCode) != 0) return -1;
+  if (ComputeLogicalPageGeometry(pdev, &o, EscapePageMargins(pdev), &pdev->layout.page, &landscape, &noMediaSizeCode) != 0) return -1;
   if (ComputeOutputMediaBlock(pdev, &o, &pdev->layout.media) != 0) return -1;
   SetLayoutPageLandscape(pdev, landscape);
   ResetPageCounters(pdev);
@@ -395,7 +415,7 @@ int JobPreparePage(Pdev* pdev) {
   if (PageBegun(pdev)) return -1;
   if (!(Flags(pdev) & JOB_PAGE_SETUP_PENDING)) return 0;
   LONG landscape = 0, noMediaSizeCode = 0;
-  if (ComputeLogicalPageGeometry(pdev, &pdev->jobOptions, nullptr, &pdev->layout.page, &landscape,
+  if (ComputeLogicalPageGeometry(pdev, &pdev->jobOptions, EscapePageMargins(pdev), &pdev->layout.page, &landscape,
                                  &noMediaSizeCode) != 0)
     return -1;
   SetLayoutPageLandscape(pdev, landscape);
@@ -443,6 +463,8 @@ int JobSendPage(Pdev* pdev) {
 int JobEndLogicalPage(Pdev* pdev) {
   // Images still waiting in the queue belong to this page.
   if (PageBegun(pdev) && FlushPendingImages(pdev, 1) != 0) return -1;
+  // A JPEG image of the application escapes still open ends with its page.
+  if (EscapeFinishOpenImage(pdev) != 0) return -1;
   if (!PageBegun(pdev)) {
     if (pdev->jobOptions.skipEmptyPages) {
       pdev->jobState.pageHasContent = 0;

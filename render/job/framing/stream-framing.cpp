@@ -3,6 +3,8 @@
 #include "stream-framing.h"
 
 #include "controller/job-controller.h"
+#include "escapes/escapes.h"
+#include "fax/fax-job.h"
 #include "framing/pjl-trailer.h"
 #include "imposition/layout-geometry.h"
 #include "output/output-channel.h"
@@ -80,7 +82,7 @@ int WriteBlock(Pdev* pdev, BYTE* block, int length) {
   return result == 0 ? 0 : -1;
 }
 
-int BuildHeader(Pdev* pdev) {
+int BuildHeader(Pdev* pdev, int headerIndex) {
   const int bound = PjlHeaderLength(pdev->modelStream, pdev->partnerStream);
   if (bound < 0) return -1;
   const DWORD capacity = static_cast<DWORD>(bound) + 1;
@@ -118,6 +120,20 @@ int BuildHeader(Pdev* pdev) {
   context.tjclOn = 1;
   context.printer = pdev->jobOptions.printer;
   context.bookletSheets = 0;
+  // A fax job's header names its destinations: all of them, or the one of
+  // this header when each destination gets a job of its own.
+  FaxDestinationRange range{};
+  const FaxJobState* fax = PdevFaxState(pdev);
+  if (pdev->jobValues.jobControl && fax->record && fax->recordCount > 0) {
+    const DWORD count = fax->count < fax->recordCount ? fax->count : fax->recordCount;
+    if (count > 0) {
+      const DWORD index = headerIndex > 0 ? static_cast<DWORD>(headerIndex) : 0;
+      range.record = fax->record;
+      range.first = static_cast<WORD>(fax->perDestination ? index : 0);
+      range.last = static_cast<WORD>(fax->perDestination ? index : count - 1);
+      if (range.first < count) context.faxRange = &range;
+    }
+  }
   const int length = BuildPjlHeader(pdev->modelStream, pdev->partnerStream, &context, block, capacity);
   if (length < 0) {
     HeapFree(pdev->heap, 0, block);
@@ -170,7 +186,16 @@ int EmitJobHeader(Pdev* pdev, int headerIndex) {
 
 int EmitPjlHeaderOrTrailer(Pdev* pdev, BOOL header, int headerIndex) {
   if (!pdev) return -1;
-  return header ? BuildHeader(pdev) : WriteTrailer(pdev);
+  if (header) {
+    // The user-interface library's ready header for this copy or fax
+    // destination (escape 0x5025) is written as it is.
+    const BYTE* bytes = nullptr;
+    DWORD length = 0;
+    if (headerIndex >= 0 && GetJobHeaderEntry(pdev, static_cast<DWORD>(headerIndex), &bytes, &length, nullptr))
+      return PxlPutBytes(pdev, length, bytes) == 0 ? 0 : -1;
+    return BuildHeader(pdev, headerIndex);
+  }
+  return WriteTrailer(pdev);
 }
 
 int EmitStreamHeader(Pdev* pdev) {

@@ -1,0 +1,143 @@
+// libFuzzer target of the escapes: the input is a flag byte and a sequence
+// of escapes, each a little-endian code word, input size word and output
+// size word followed by its input bytes. They are sent with ExtEscape on a
+// new printer DC of the sample printer, inside a document with an open page
+// when flag bit 0 is set (the page is drawn on first when bit 1 is set).
+//
+// Every input and output buffer has exactly its size on the heap, so that a
+// read or write past it is a sanitizer report. A job that results must
+// still decode: no escape may break the stream it writes into.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <pxl-decoder.h>
+
+#include "kemaro/drvcore/devdata-binding.h"
+#include "kemaro/drvcore/module-paths.h"
+#include "kemaro/fuzzing.h"
+#include "kemaro/platform.h"
+#include "kemaro/ui-responder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "escapes fuzzer: %s (error %u)\n", what, GetLastError());
+  std::abort();
+}
+
+const char16_t* kPrinter = u"Fuzz Printer";
+fs::path g_output;
+
+void InstallPrinter() {
+  const fs::path bin = kemaro::fuzzing::bin_dir();
+  kemaro::platform::set_administrator(true);
+  const std::u16string driverFile = Wide((bin / "kemaroim.so").string());
+  const std::u16string dataFile = Wide((bin / "VK4800QX.DDD").string());
+  std::u16string files;
+  for (const char* name : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4800QX.DPF", "VK4800QX.cfg"})
+    files += Wide((bin / name).string()) + u'\0';
+  files += u'\0';
+  std::u16string driverName = u"Kemaro VK4800QX";
+  DRIVER_INFO_3W driver{};
+  driver.cVersion = 3;
+  driver.pName = driverName.data();
+  driver.pDriverPath = const_cast<LPWSTR>(driverFile.c_str());
+  driver.pConfigFile = const_cast<LPWSTR>(driverFile.c_str());
+  driver.pDataFile = const_cast<LPWSTR>(dataFile.c_str());
+  driver.pDependentFiles = files.data();
+  if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver))) Fail("AddPrinterDriver");
+  std::u16string name(kPrinter), port(u"FILE:"), processor(u"winprint");
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = name.data();
+  info.pPortName = port.data();
+  info.pDriverName = driverName.data();
+  info.pPrintProcessor = processor.data();
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  if (!added) Fail("AddPrinter");
+  ClosePrinter(added);
+  kemaro::platform::reset_administrator();
+}
+
+uint16_t Get16(const uint8_t* data) { return static_cast<uint16_t>(data[0] | (data[1] << 8)); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kemaro::fuzzing::use_scratch_root();
+  kemaro::platform::reset_message_boxes();
+  HMODULE self = GetModuleHandleW(nullptr);
+  InitModulePaths(self, nullptr);
+  if (!LoadDeviceDataModule(self)) Fail("kemarodm is not beside the fuzz target");
+  InstallPrinter();
+  g_output = fs::temp_directory_path() / ("escapes-fuzz-" + std::to_string(GetCurrentProcessId()) + ".prn");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const uint8_t flags = data[0];
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  if (!dc) Fail("CreateDC");
+  std::error_code ignored;
+  fs::remove(g_output, ignored);
+  const std::u16string output = Wide(g_output.string());
+  bool document = false;
+  if (flags & 1) {
+    DOCINFOW doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = u"Fuzz";
+    doc.lpszOutput = output.c_str();
+    if (StartDocW(dc, &doc) <= 0) Fail("StartDoc");
+    if (StartPage(dc) <= 0) Fail("StartPage");
+    if (flags & 2) Rectangle(dc, 10, 10, 200, 100);
+    document = true;
+  }
+  size_t position = 1;
+  int count = 0;
+  while (position + 6 <= size && count++ < 64) {
+    const int code = Get16(data + position);
+    const size_t inSize = std::min<size_t>(Get16(data + position + 2), size - position - 6);
+    const size_t outSize = Get16(data + position + 4);
+    position += 6;
+    std::unique_ptr<uint8_t[]> in(inSize ? new uint8_t[inSize] : nullptr);
+    if (inSize) std::memcpy(in.get(), data + position, inSize);
+    position += inSize;
+    std::unique_ptr<uint8_t[]> out(outSize ? new uint8_t[outSize] : nullptr);
+    if (outSize) std::memset(out.get(), 0xA5, outSize);
+    ExtEscape(dc, code, static_cast<int>(inSize), reinterpret_cast<LPCSTR>(in.get()), static_cast<int>(outSize),
+              reinterpret_cast<LPSTR>(out.get()));
+    // A drawing between escapes, as the user-interface library draws stamps.
+    if (document && (code & 0xFF) == 0x04) Rectangle(dc, 20, 20, 60, 60);
+  }
+  if (document) {
+    EndPage(dc);
+    EndDoc(dc);
+  }
+  DeleteDC(dc);
+  if (document && fs::exists(g_output)) {
+    std::ifstream file(g_output, std::ios::binary);
+    const std::vector<uint8_t> job((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!job.empty()) {
+      const kemaro::pxl::DecodeResult decoded = kemaro::pxl::DecodeJob(job);
+      if (!decoded.ok) {
+        std::fprintf(stderr, "offset %zu: %s\n", decoded.error_offset, decoded.error.c_str());
+        Fail("the job the escapes shaped does not decode");
+      }
+    }
+  }
+  return 0;
+}
