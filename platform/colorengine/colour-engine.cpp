@@ -266,7 +266,7 @@ int Convert(Engine* engine, const BYTE* source, BYTE* destination, WORD width, W
     cmsDoTransform(engine->transform, source, destination, static_cast<cmsUInt32Number>(pixels));
     return kOk;
   }
-  // To the printer's colours and back, a piece at a time.
+  // To the printer's colours and back, a run of pixels at a time.
   BYTE cmyk[4 * 4096];
   for (size_t done = 0; done < pixels;) {
     const size_t n = std::min<size_t>(4096, pixels - done);
