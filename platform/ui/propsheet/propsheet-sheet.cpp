@@ -33,6 +33,7 @@
 
 #include "core/utf.h"
 #include "text/codepage.h"
+#include "ui/commctl/commctl-internal.h"
 #include "ui/dialog/dialog-internal.h"
 #include "ui/propsheet/propsheet-internal.h"
 #include "ui/ui-modal.h"
@@ -715,6 +716,9 @@ struct Header {
 };
 
 INT_PTR run_sheet(const Header& h, std::vector<HPROPSHEETPAGE> pages, bool unicode) {
+  // The sheet's tab control and the pages' common controls exist whether
+  // or not the caller initialised the common controls, as on Windows.
+  register_common_control_classes();
   auto holder = std::make_shared<Sheet>();
   Sheet& s = *holder;
   s.unicode = unicode;

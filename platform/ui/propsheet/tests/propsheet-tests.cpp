@@ -683,3 +683,19 @@ TEST_F(SheetTest, TabsCarryThePagesTitles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SheetTest, TheSheetNeedsNoInitCommonControlsForItsTabs) {
+  ASSERT_TRUE(UnregisterClassW(WC_TABCONTROLW, nullptr));
+  bool tabs = false;
+  script({[&](HWND sheet) {
+            tabs = PropSheet_GetTabControl(sheet) != nullptr;
+            press(sheet, IDCANCEL);
+          }},
+         u"Printer Properties");
+  EXPECT_EQ(regular({page_record(module_, 200), page_record(module_, 201)}), 0);
+  EXPECT_TRUE(tabs);
+}
+
+}  // namespace
