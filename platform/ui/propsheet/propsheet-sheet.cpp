@@ -403,6 +403,26 @@ bool add_page(Sheet& s, HPROPSHEETPAGE page) {
   return true;
 }
 
+// PSM_INSERTPAGE: before the page at an index, or after a page given by
+// its handle.
+bool insert_page(Sheet& s, WPARAM where, HPROPSHEETPAGE page) {
+  if (!page_alive(page) || index_of_page(s, page) >= 0) return false;
+  int index = static_cast<int>(s.pages.size());
+  const int after = page_alive(reinterpret_cast<HPROPSHEETPAGE>(where))
+                        ? index_of_page(s, reinterpret_cast<HPROPSHEETPAGE>(where))
+                        : -2;
+  if (after >= 0) {
+    index = after + 1;
+  } else if (where < s.pages.size()) {
+    index = static_cast<int>(where);
+  }
+  s.pages.insert(s.pages.begin() + index, Page{page});
+  if (s.current >= index) ++s.current;
+  insert_tab(s, index);
+  if (s.tab && s.current >= 0) SendMessageW(s.tab, TCM_SETCURSEL, static_cast<WPARAM>(s.current), 0);
+  return true;
+}
+
 bool remove_page(Sheet& s, int index) {
   if (index < 0 || index >= static_cast<int>(s.pages.size())) return false;
   if (index == s.current) {
@@ -503,6 +523,8 @@ INT_PTR CALLBACK sheet_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     }
     case PSM_ADDPAGE:
       return answer(hwnd, add_page(s, reinterpret_cast<HPROPSHEETPAGE>(lparam)));
+    case PSM_INSERTPAGE:
+      return answer(hwnd, insert_page(s, wparam, reinterpret_cast<HPROPSHEETPAGE>(lparam)));
     case PSM_REMOVEPAGE: {
       int index = lparam ? index_of_page(s, reinterpret_cast<HPROPSHEETPAGE>(lparam)) : static_cast<int>(wparam);
       return answer(hwnd, remove_page(s, index));

@@ -296,6 +296,27 @@ TEST_F(SheetTest, PagesAddedAndRemovedWhileTheSheetRuns) {
                              "201 RELEASE", "202 RELEASE"}));
 }
 
+TEST_F(SheetTest, PagesInsertedBeforeAnIndexOrAfterAPage) {
+  std::vector<int> order;
+  script({[&](HWND sheet) {
+            PROPSHEETPAGEW first = page_record(module_, 202);
+            PROPSHEETPAGEW second = page_record(module_, 3001);
+            HPROPSHEETPAGE at_front = CreatePropertySheetPageW(&first);
+            EXPECT_TRUE(SendMessageW(sheet, PSM_INSERTPAGE, 0, reinterpret_cast<LPARAM>(at_front)));
+            HPROPSHEETPAGE after_it = CreatePropertySheetPageW(&second);
+            EXPECT_TRUE(SendMessageW(sheet, PSM_INSERTPAGE, reinterpret_cast<WPARAM>(at_front),
+                                     reinterpret_cast<LPARAM>(after_it)));
+            // The page shown stays shown, at its new index.
+            EXPECT_EQ(SendMessageW(sheet, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(current_page(sheet)), 0), 2);
+            EXPECT_EQ(SendMessageW(PropSheet_GetTabControl(sheet), TCM_GETCURSEL, 0, 0), 2);
+            for (int i = 0; i < 4; ++i) order.push_back(static_cast<int>(SendMessageW(sheet, PSM_INDEXTOID, i, 0)));
+          },
+          press_step(IDCANCEL)},
+         u"Printer Properties");
+  EXPECT_EQ(regular({page_record(module_, 200), page_record(module_, 201)}), 0);
+  EXPECT_EQ(order, (std::vector<int>{202, 3001, 200, 201}));
+}
+
 TEST_F(SheetTest, NestedSheetFromAPageIsOwnedByTheOuterSheet) {
   INT_PTR inner_result = -5;
   bool outer_disabled = false;
