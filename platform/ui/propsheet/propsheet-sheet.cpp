@@ -774,6 +774,21 @@ INT_PTR run_sheet(const Header& h, std::vector<HPROPSHEETPAGE> pages, bool unico
   HWND top = h.parent ? GetAncestor(h.parent, GA_ROOT) : nullptr;
   DialogTemplate t = sheet_template(s, page_cx, page_cy, help);
   t.title = s.wizard ? std::u16string() : caption_for(h.caption, h.flags & PSH_PROPTITLE);
+  if (h.callback) {
+    // The callback may change the sheet's styles before it is made: it is
+    // handed the head of the sheet's template.
+    DLGTEMPLATE head{};
+    head.style = t.style;
+    head.dwExtendedStyle = t.ex_style;
+    head.cdit = static_cast<WORD>(t.items.size());
+    head.x = t.x;
+    head.y = t.y;
+    head.cx = t.cx;
+    head.cy = t.cy;
+    h.callback(nullptr, PSCB_PRECREATE, reinterpret_cast<LPARAM>(&head));
+    t.style = head.style | DS_SETFONT;
+    t.ex_style = head.dwExtendedStyle;
+  }
   HWND hwnd = create_dialog(h.instance, t, top, sheet_proc, 0, true, true, u"");
   if (!hwnd) {
     release_pages(s);

@@ -720,3 +720,41 @@ TEST_F(SheetTest, TheSheetNeedsNoInitCommonControlsForItsTabs) {
 }
 
 }  // namespace
+
+namespace {
+
+int CALLBACK sheet_callback(HWND hwnd, UINT msg, LPARAM lparam) {
+  if (msg == PSCB_PRECREATE) {
+    auto* head = reinterpret_cast<DLGTEMPLATE*>(lparam);
+    log("PRECREATE " + std::to_string(hwnd == nullptr) + " " + std::to_string((head->style & DS_CONTEXTHELP) != 0));
+    head->style |= DS_CONTEXTHELP;
+    head->dwExtendedStyle |= WS_EX_CONTEXTHELP;
+  }
+  if (msg == PSCB_INITIALIZED) log("INITIALIZED " + std::to_string(IsWindow(hwnd) != FALSE));
+  return 0;
+}
+
+TEST_F(SheetTest, TheSheetCallbackShapesTheSheetBeforeItIsMade) {
+  DWORD ex_style = 0;
+  script({[&](HWND sheet) {
+            ex_style = static_cast<DWORD>(GetWindowLongW(sheet, GWL_EXSTYLE));
+            press(sheet, IDCANCEL);
+          }},
+         u"Printer Properties");
+  std::vector<PROPSHEETPAGEW> pages = {page_record(module_, 200)};
+  PROPSHEETHEADERW h{};
+  h.dwSize = sizeof h;
+  h.dwFlags = PSH_PROPSHEETPAGE | PSH_PROPTITLE | PSH_USECALLBACK;
+  h.hwndParent = main_;
+  h.hInstance = module_;
+  h.pszCaption = u"Printer";
+  h.nPages = 1;
+  h.ppsp = pages.data();
+  h.pfnCallback = sheet_callback;
+  EXPECT_EQ(PropertySheetW(&h), 0);
+  EXPECT_TRUE(ex_style & WS_EX_CONTEXTHELP);
+  EXPECT_EQ(events(), (Lines{"200 ADDREF", "PRECREATE 1 0", "INITIALIZED 1", "200 CREATE", "200 INITDIALOG",
+                             "200 SETACTIVE", "200 QUERYCANCEL", "200 RESET 0", "200 DESTROY", "200 RELEASE"}));
+}
+
+}  // namespace
