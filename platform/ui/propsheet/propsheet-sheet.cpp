@@ -33,6 +33,7 @@
 
 #include "core/utf.h"
 #include "text/codepage.h"
+#include "ui/commctl/commctl-internal.h"
 #include "ui/dialog/dialog-internal.h"
 #include "ui/propsheet/propsheet-internal.h"
 #include "ui/ui-modal.h"
@@ -402,6 +403,26 @@ bool add_page(Sheet& s, HPROPSHEETPAGE page) {
   return true;
 }
 
+// PSM_INSERTPAGE: before the page at an index, or after a page given by
+// its handle.
+bool insert_page(Sheet& s, WPARAM where, HPROPSHEETPAGE page) {
+  if (!page_alive(page) || index_of_page(s, page) >= 0) return false;
+  int index = static_cast<int>(s.pages.size());
+  const int after = page_alive(reinterpret_cast<HPROPSHEETPAGE>(where))
+                        ? index_of_page(s, reinterpret_cast<HPROPSHEETPAGE>(where))
+                        : -2;
+  if (after >= 0) {
+    index = after + 1;
+  } else if (where < s.pages.size()) {
+    index = static_cast<int>(where);
+  }
+  s.pages.insert(s.pages.begin() + index, Page{page});
+  if (s.current >= index) ++s.current;
+  insert_tab(s, index);
+  if (s.tab && s.current >= 0) SendMessageW(s.tab, TCM_SETCURSEL, static_cast<WPARAM>(s.current), 0);
+  return true;
+}
+
 bool remove_page(Sheet& s, int index) {
   if (index < 0 || index >= static_cast<int>(s.pages.size())) return false;
   if (index == s.current) {
@@ -502,6 +523,8 @@ INT_PTR CALLBACK sheet_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     }
     case PSM_ADDPAGE:
       return answer(hwnd, add_page(s, reinterpret_cast<HPROPSHEETPAGE>(lparam)));
+    case PSM_INSERTPAGE:
+      return answer(hwnd, insert_page(s, wparam, reinterpret_cast<HPROPSHEETPAGE>(lparam)));
     case PSM_REMOVEPAGE: {
       int index = lparam ? index_of_page(s, reinterpret_cast<HPROPSHEETPAGE>(lparam)) : static_cast<int>(wparam);
       return answer(hwnd, remove_page(s, index));
@@ -715,6 +738,9 @@ struct Header {
 };
 
 INT_PTR run_sheet(const Header& h, std::vector<HPROPSHEETPAGE> pages, bool unicode) {
+  // The sheet's tab control and the pages' common controls exist whether
+  // or not the caller initialised the common controls, as on Windows.
+  register_common_control_classes();
   auto holder = std::make_shared<Sheet>();
   Sheet& s = *holder;
   s.unicode = unicode;
@@ -748,6 +774,21 @@ INT_PTR run_sheet(const Header& h, std::vector<HPROPSHEETPAGE> pages, bool unico
   HWND top = h.parent ? GetAncestor(h.parent, GA_ROOT) : nullptr;
   DialogTemplate t = sheet_template(s, page_cx, page_cy, help);
   t.title = s.wizard ? std::u16string() : caption_for(h.caption, h.flags & PSH_PROPTITLE);
+  if (h.callback) {
+    // The callback may change the sheet's styles before it is made: it is
+    // handed the head of the sheet's template.
+    DLGTEMPLATE head{};
+    head.style = t.style;
+    head.dwExtendedStyle = t.ex_style;
+    head.cdit = static_cast<WORD>(t.items.size());
+    head.x = t.x;
+    head.y = t.y;
+    head.cx = t.cx;
+    head.cy = t.cy;
+    h.callback(nullptr, PSCB_PRECREATE, reinterpret_cast<LPARAM>(&head));
+    t.style = head.style | DS_SETFONT;
+    t.ex_style = head.dwExtendedStyle;
+  }
   HWND hwnd = create_dialog(h.instance, t, top, sheet_proc, 0, true, true, u"");
   if (!hwnd) {
     release_pages(s);

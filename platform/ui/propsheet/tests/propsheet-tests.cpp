@@ -296,6 +296,27 @@ TEST_F(SheetTest, PagesAddedAndRemovedWhileTheSheetRuns) {
                              "201 RELEASE", "202 RELEASE"}));
 }
 
+TEST_F(SheetTest, PagesInsertedBeforeAnIndexOrAfterAPage) {
+  std::vector<int> order;
+  script({[&](HWND sheet) {
+            PROPSHEETPAGEW first = page_record(module_, 202);
+            PROPSHEETPAGEW second = page_record(module_, 3001);
+            HPROPSHEETPAGE at_front = CreatePropertySheetPageW(&first);
+            EXPECT_TRUE(SendMessageW(sheet, PSM_INSERTPAGE, 0, reinterpret_cast<LPARAM>(at_front)));
+            HPROPSHEETPAGE after_it = CreatePropertySheetPageW(&second);
+            EXPECT_TRUE(SendMessageW(sheet, PSM_INSERTPAGE, reinterpret_cast<WPARAM>(at_front),
+                                     reinterpret_cast<LPARAM>(after_it)));
+            // The page shown stays shown, at its new index.
+            EXPECT_EQ(SendMessageW(sheet, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(current_page(sheet)), 0), 2);
+            EXPECT_EQ(SendMessageW(PropSheet_GetTabControl(sheet), TCM_GETCURSEL, 0, 0), 2);
+            for (int i = 0; i < 4; ++i) order.push_back(static_cast<int>(SendMessageW(sheet, PSM_INDEXTOID, i, 0)));
+          },
+          press_step(IDCANCEL)},
+         u"Printer Properties");
+  EXPECT_EQ(regular({page_record(module_, 200), page_record(module_, 201)}), 0);
+  EXPECT_EQ(order, (std::vector<int>{202, 3001, 200, 201}));
+}
+
 TEST_F(SheetTest, NestedSheetFromAPageIsOwnedByTheOuterSheet) {
   INT_PTR inner_result = -5;
   bool outer_disabled = false;
@@ -680,6 +701,60 @@ TEST_F(SheetTest, TabsCarryThePagesTitles) {
   PROPSHEETPAGEW three = page_record(module_, 202, PSP_USETITLE);
   three.pszTitle = MAKEINTRESOURCEW(11);
   regular({page_record(module_, 200), two, three});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SheetTest, TheSheetNeedsNoInitCommonControlsForItsTabs) {
+  ASSERT_TRUE(UnregisterClassW(WC_TABCONTROLW, nullptr));
+  bool tabs = false;
+  script({[&](HWND sheet) {
+            tabs = PropSheet_GetTabControl(sheet) != nullptr;
+            press(sheet, IDCANCEL);
+          }},
+         u"Printer Properties");
+  EXPECT_EQ(regular({page_record(module_, 200), page_record(module_, 201)}), 0);
+  EXPECT_TRUE(tabs);
+}
+
+}  // namespace
+
+namespace {
+
+int CALLBACK sheet_callback(HWND hwnd, UINT msg, LPARAM lparam) {
+  if (msg == PSCB_PRECREATE) {
+    auto* head = reinterpret_cast<DLGTEMPLATE*>(lparam);
+    log("PRECREATE " + std::to_string(hwnd == nullptr) + " " + std::to_string((head->style & DS_CONTEXTHELP) != 0));
+    head->style |= DS_CONTEXTHELP;
+    head->dwExtendedStyle |= WS_EX_CONTEXTHELP;
+  }
+  if (msg == PSCB_INITIALIZED) log("INITIALIZED " + std::to_string(IsWindow(hwnd) != FALSE));
+  return 0;
+}
+
+TEST_F(SheetTest, TheSheetCallbackShapesTheSheetBeforeItIsMade) {
+  DWORD ex_style = 0;
+  script({[&](HWND sheet) {
+            ex_style = static_cast<DWORD>(GetWindowLongW(sheet, GWL_EXSTYLE));
+            press(sheet, IDCANCEL);
+          }},
+         u"Printer Properties");
+  std::vector<PROPSHEETPAGEW> pages = {page_record(module_, 200)};
+  PROPSHEETHEADERW h{};
+  h.dwSize = sizeof h;
+  h.dwFlags = PSH_PROPSHEETPAGE | PSH_PROPTITLE | PSH_USECALLBACK;
+  h.hwndParent = main_;
+  h.hInstance = module_;
+  h.pszCaption = u"Printer";
+  h.nPages = 1;
+  h.ppsp = pages.data();
+  h.pfnCallback = sheet_callback;
+  EXPECT_EQ(PropertySheetW(&h), 0);
+  EXPECT_TRUE(ex_style & WS_EX_CONTEXTHELP);
+  EXPECT_EQ(events(), (Lines{"200 ADDREF", "PRECREATE 1 0", "INITIALIZED 1", "200 CREATE", "200 INITDIALOG",
+                             "200 SETACTIVE", "200 QUERYCANCEL", "200 RESET 0", "200 DESTROY", "200 RELEASE"}));
 }
 
 }  // namespace
