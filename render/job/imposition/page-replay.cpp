@@ -253,7 +253,10 @@ int ReplayRecordedPage(Pdev* pdev, WORD page, DWORD flags, LONG colorValue, cons
         pdev->jobState.beginPageSource = record.mediaSourceInUse;
         pdev->jobState.beginPageColor = static_cast<DWORD>(record.beginPageColor);
         const BYTE source = mediaSource >= 0 ? static_cast<BYTE>(mediaSource) : record.mediaSource;
-        if (EmitBeginPageNow(pdev, colorValue, source, record.mediaSize, record.customWidth, record.customHeight) !=
+        // A fixed colour mode (3) keeps the page colour code the page was
+        // recorded with; a sheet whose colour was merged takes the merge.
+        const LONG color = colorValue == 3 ? record.colorKind : colorValue;
+        if (EmitBeginPageNow(pdev, color, source, record.mediaSize, record.customWidth, record.customHeight) !=
             0) {
           result = -1;
           break;

@@ -314,10 +314,16 @@ TEST_F(ImposedJob, BookletFacesCarryTheirPagesInFoldOrder) {
   devmode.Set(kDuplex, SETTING_TYPE_SHORT, 3);
   bool ended = false;
   std::string error;
-  const std::vector<Sheet> sheets = Sheets(Print(printer, &devmode, 8, &ended), &error);
+  const std::vector<uint8_t> bytes = Print(printer, &devmode, 8, &ended);
+  const std::vector<Sheet> sheets = Sheets(bytes, &error);
   EXPECT_TRUE(ended);
   ASSERT_EQ(error, "");
   EXPECT_EQ(PageList(sheets), "[8,1][7,2][6,3][5,4]");
+  // Each face's BeginPage keeps the page colour comment of its pages.
+  const std::string all(bytes.begin(), bytes.end());
+  size_t comments = 0;
+  for (size_t at = all.find("QVPC=0"); at != std::string::npos; at = all.find("QVPC=0", at + 1)) ++comments;
+  EXPECT_EQ(comments, 4u);
   // Left half (lower on the sheet) of each face: 8, 2, 6, 4.
   for (const Sheet& sheet : sheets) {
     for (const PlacedPage& page : sheet.pages) {
