@@ -81,22 +81,6 @@ LONG VectorAngleDegrees(FLOAT a, FLOAT b) {
   return degrees;
 }
 
-LONG IntegerHypot(LONG a, LONG b) {
-  const LONGLONG x = a < 0 ? -LONGLONG(a) : a, y = b < 0 ? -LONGLONG(b) : b;
-  if (x == 0) return LONG(y);
-  if (y == 0) return LONG(x);
-  LONGLONG r = x > y ? x : y;
-  const LONGLONG m = x > y ? y : x;
-  // (r + k)^2 = r^2 + sum of (2(r + i) + 1): s counts what was added to r^2.
-  LONGLONG s = 0;
-  const LONGLONG target = m * m;
-  while (s < target) {
-    s += 2 * r + 1;
-    ++r;
-  }
-  return LONG(r);
-}
-
 FontTransformParts DecomposeFontTransform(FLOAT m11, FLOAT m12, FLOAT m21, FLOAT m22) {
   FontTransformParts parts;
   const FLOAT e = FloatHypot(m11, m12), f = FloatHypot(m21, m22);

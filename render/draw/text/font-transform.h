@@ -15,8 +15,8 @@ FLOAT ArcSine(FLOAT x);
 FLOAT FloatHypot(FLOAT a, FLOAT b);
 // A whole number of degrees, 0 to 359.
 LONG VectorAngleDegrees(FLOAT a, FLOAT b);
-// The smallest r with r * r >= a * a + b * b.
-LONG IntegerHypot(LONG a, LONG b);
+// (IntegerHypot, the integer length of a vector, is the device fonts' own:
+// text/device-fonts.h.)
 
 struct FontTransformParts {
   SHORT angle = 0;  // whole degrees, 0 to 359

@@ -12,6 +12,7 @@
 
 #include "encoder-fixture.h"
 #include "gdi/ddi-objects.h"
+#include "text/device-fonts.h"
 #include "text/download-cache.h"
 #include "text/font-transform.h"
 #include "text/text-output.h"
