@@ -12,6 +12,7 @@
 #include "pdev-impl.h"
 #include "renderer-helpers.h"
 #include "text/download-cache.h"
+#include "text/device-font-match.h"
 #include "transform-tracker.h"
 #include "colour/colour-correction.h"
 
@@ -101,6 +102,8 @@ BOOL StartDocImpl(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
   pdev->ddiFlags &= ~DDI_DOCUMENT_FAILED;
   pdev->ddiFlags |= DDI_DOCUMENT_STARTED;
   if (carriedOver) return TRUE;
+  // The face names that stand for one design, for device-font substitution.
+  SelectFontAliasTable(2);
   const int begin = JobBeginDocument(pdev, pdev->printer);
   const int start = begin == 0 ? JobStartDocument(pdev, documentName, nullptr) : -1;
   const int id = JobSetSpoolerJobId(pdev, jobId);

@@ -17,10 +17,13 @@
 
 #include <kemaro/drvcore/ddd-file.h>
 #include <kemaro/drvcore/ddd-records.h>
+#include <kemaro/drvcore/font-substitution.h>
+#include <kemaro/drvcore/model-handle.h>
 
 #include "gdi/ddi-objects.h"
 #include "kemaro/testing.h"
 #include "pdev.h"
+#include "text/device-font-match.h"
 #include "text/device-font-text.h"
 #include "text/device-fonts.h"
 
@@ -525,6 +528,102 @@ TEST(GlyphSetResource, RelocatesIntoACopyWhoseRunsFindTheirCodes) {
   std::vector<BYTE> manyRuns = image;
   Put32(manyRuns, 12, 0x10000000);
   EXPECT_EQ(RelocateGlyphSetImage(manyRuns.data(), static_cast<ULONG>(manyRuns.size())), nullptr);
+}
+
+// ---- substitution ------------------------------------------------------------------------
+
+// The catalogue with the model's default substitution table (Courier New,
+// Times New Roman and Arial to Courier, CG Times and Univers), as the PDEV
+// reads it from a printer that stores none.
+class DeviceFontSubstitution : public DeviceFontCatalogue {
+ protected:
+  void SetUp() override {
+    DeviceFontCatalogue::SetUp();
+    ModelHandle* model = ModelHandleFromStreams(pdev_->modelStream, pdev_->partnerStream);
+    ASSERT_NE(model, nullptr);
+    pdev_->fontSubstitution = ReadFontSubDefaults(model);
+    ModelHandleFree(model);
+    ASSERT_NE(pdev_->fontSubstitution, nullptr);
+    pdev_->printer = reinterpret_cast<HANDLE>(1);  // the table is there: never opened
+    SelectFontAliasTable(2);
+  }
+  void TearDown() override {
+    if (pdev_ && pdev_->fontSubstitution) GlobalFree(pdev_->fontSubstitution);
+  }
+  ddi::FontPtr TrueType(const char* file, FLONG simulations = 0) {
+    ddi::FontRequest request;
+    request.path = std::string("/usr/share/fonts/truetype/dejavu/") + file;
+    request.em_pixels = 50;
+    request.simulations = simulations;
+    return ddi::make_font(request);
+  }
+};
+
+TEST_F(DeviceFontSubstitution, TheTableNamesTheDeviceFont) {
+  auto sans = TrueType("DejaVuSans.ttf");
+  ASSERT_NE(sans, nullptr);
+  const struct {
+    const char16_t* face;
+    int result;
+    LONG index;
+  } cases[] = {
+      {u"Arial", kDeviceFontMatch, 2},            // only Univers has that name
+      {u"Courier New", kDeviceFontMatch, 0},
+      {u"Times New Roman", kDeviceFontMatch, 1},
+      {u"arial", kDeviceFontNoMatch, -1},          // the table's names are exact
+      {u"Tahoma", kDeviceFontNoMatch, -1},
+      {u"", kDeviceFontNoMatch, -1},
+  };
+  for (const auto& c : cases) {
+    LONG index = 99;
+    EXPECT_EQ(MatchDeviceFontByName(pdev_, ddi::get(sans), c.face, &index), c.result);
+    EXPECT_EQ(index, c.index);
+  }
+  LONG index = 0;
+  EXPECT_EQ(MatchDeviceFontByName(pdev_, nullptr, u"Arial", &index), kDeviceFontBadArguments);
+  EXPECT_EQ(MatchDeviceFontByName(pdev_, ddi::get(sans), nullptr, &index), kDeviceFontBadArguments);
+  EXPECT_EQ(MatchDeviceFont(nullptr, ddi::get(sans), u"Arial", &index), kDeviceFontBadArguments);
+}
+
+TEST_F(DeviceFontSubstitution, WithoutAnEntryTheBestScoreWins) {
+  const struct {
+    const char* name;
+    const char* file;
+    const char16_t* face;
+    LONG index;
+  } cases[] = {
+      // The name itself (4 points over the character set's 16) outweighs
+      // pitch and family, which are then not looked at.
+      {"same name", "DejaVuSans.ttf", u"courier", 0},
+      // A fixed-pitch modern font: Courier's pitch and family agree.
+      {"class bonus", "DejaVuSansMono.ttf", u"Lucida Console", 0},
+      // No face name: still a device font of the character set.
+      {"no face name", "DejaVuSansMono.ttf", u"", 0},
+  };
+  for (const auto& c : cases) {
+    auto font = TrueType(c.file);
+    ASSERT_NE(font, nullptr) << c.file;
+    LONG index = -5;
+    EXPECT_EQ(MatchDeviceFont(pdev_, ddi::get(font), c.face, &index), kDeviceFontMatch) << c.name;
+    EXPECT_EQ(index, c.index) << c.name;
+  }
+}
+
+TEST(FontClassBonus, PitchFamilyAndTheSwissFaces) {
+  const struct {
+    BYTE device, trueType;
+    const char16_t* face;
+    LONG bonus;
+  } cases[] = {
+      {0x21, 0x22, u"Verdana", 16 + 8},       // variable and variable, both swiss
+      {0x30, 0x31, u"Lucida Console", 16 + 8},  // fixed and fixed, both modern
+      {0x30, 0x22, u"Verdana", 0},
+      {0x11, 0x22, u"garamond", 16 + 4},      // a roman device font for a swiss face of the list
+      {0x30, 0x22, u"Arial Narrow", 4},
+      {0x30, 0x12, u"Arial Narrow", 0},       // only a swiss TrueType font
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FontClassBonus(c.device, c.trueType, c.face), c.bonus) << std::hex << int(c.device) << " " << int(c.trueType);
 }
 
 }  // namespace
