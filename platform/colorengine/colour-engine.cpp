@@ -7,9 +7,10 @@
 //   destination = <profile>   the printer's profile (required)
 //   trace = <file>            each call is appended to this file
 // Profile and trace names without a directory lie beside the data file.
-// An RGB destination converts source to destination; any other colour space
-// (a CMYK printer profile) converts to the printer's colours and back, so
-// the images show what the printer can reproduce.
+// An RGB destination converts source to destination; a CMYK destination (a
+// printer's profile) converts to the printer's colours and back, so the
+// images show what the printer can reproduce. Other destinations are not
+// taken.
 //
 // The engine mode of KCE_CreateParam_Begin32 is the rendering intent:
 // 1 perceptual, 2 relative colorimetric, 3 saturation, 4 absolute
@@ -23,6 +24,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -53,11 +55,19 @@ struct Engine {
   std::vector<BYTE> source, destination;  // profile bytes
   std::u16string tracePath;
   cmsHTRANSFORM transform = nullptr;
+  cmsHTRANSFORM back = nullptr;  // from a CMYK destination back to RGB
   int transformIntent = -1;
   bool inSeries = false;   // between Begin and Delete
   bool ended = false;      // End answered 0
   bool colourSeen = false;
   DWORD images = 0;
+  Engine() = default;
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine() {
+    if (transform) cmsDeleteTransform(transform);
+    if (back) cmsDeleteTransform(back);
+  }
 };
 
 std::mutex lock;
@@ -121,9 +131,10 @@ void Trace(Engine* engine, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(engine->tracePath.c_str()), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+  HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(engine->tracePath.c_str()), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
+  SetFilePointer(file, 0, nullptr, FILE_END);
   DWORD written = 0;
   std::string text = std::string(line) + "\n";
   WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
@@ -137,7 +148,8 @@ Engine* Find(DWORD handle) {
 
 void DropTransform(Engine* engine) {
   if (engine->transform) cmsDeleteTransform(engine->transform);
-  engine->transform = nullptr;
+  if (engine->back) cmsDeleteTransform(engine->back);
+  engine->transform = engine->back = nullptr;
   engine->transformIntent = -1;
 }
 
@@ -153,10 +165,15 @@ bool BuildTransform(Engine* engine, int intent) {
     if (cmsGetColorSpace(destination) == cmsSigRgbData) {
       engine->transform = cmsCreateTransform(source, TYPE_BGR_8, destination, TYPE_BGR_8,
                                              static_cast<cmsUInt32Number>(intent), 0);
-    } else {
-      cmsHPROFILE chain[3] = {source, destination, source};
-      engine->transform =
-          cmsCreateMultiprofileTransform(chain, 3, TYPE_BGR_8, TYPE_BGR_8, static_cast<cmsUInt32Number>(intent), 0);
+    } else if (cmsGetColorSpace(destination) == cmsSigCmykData) {
+      engine->transform = cmsCreateTransform(source, TYPE_BGR_8, destination, TYPE_CMYK_8,
+                                             static_cast<cmsUInt32Number>(intent), 0);
+      engine->back = cmsCreateTransform(destination, TYPE_CMYK_8, source, TYPE_BGR_8,
+                                        INTENT_RELATIVE_COLORIMETRIC, 0);
+      if (!engine->back && engine->transform) {
+        cmsDeleteTransform(engine->transform);
+        engine->transform = nullptr;
+      }
     }
   }
   if (source) cmsCloseProfile(source);
@@ -244,7 +261,19 @@ int End(Engine* engine) {
 int Convert(Engine* engine, const BYTE* source, BYTE* destination, WORD width, WORD height) {
   if (!engine->ended || !engine->transform) return kOutOfOrder;
   if (!source || !destination || width == 0 || height == 0) return kBadArguments;
-  cmsDoTransform(engine->transform, source, destination, static_cast<cmsUInt32Number>(width) * height);
+  const size_t pixels = static_cast<size_t>(width) * height;
+  if (!engine->back) {
+    cmsDoTransform(engine->transform, source, destination, static_cast<cmsUInt32Number>(pixels));
+    return kOk;
+  }
+  // To the printer's colours and back, a run of pixels at a time.
+  BYTE cmyk[4 * 4096];
+  for (size_t done = 0; done < pixels;) {
+    const size_t n = std::min<size_t>(4096, pixels - done);
+    cmsDoTransform(engine->transform, source + 3 * done, cmyk, static_cast<cmsUInt32Number>(n));
+    cmsDoTransform(engine->back, cmyk, destination + 3 * done, static_cast<cmsUInt32Number>(n));
+    done += n;
+  }
   return kOk;
 }
 

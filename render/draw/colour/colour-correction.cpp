@@ -168,13 +168,30 @@ bool LoadProfileInto(ColorTable* storage, LPCWSTR name) {
   return name && ProfilePath(name, path) && LoadIccProfile(storage, path) == 0;
 }
 
+// A message format with exactly one insertion, a text (%s); "%%" is a
+// percent sign. Any other format would read arguments that were not given.
+bool TakesOneText(LPCWSTR format) {
+  int insertions = 0;
+  for (LPCWSTR c = format; *c; ++c) {
+    if (*c != u'%') continue;
+    if (c[1] == u'%') {
+      ++c;
+      continue;
+    }
+    if (c[1] != u's') return false;
+    ++insertions;
+    ++c;
+  }
+  return insertions == 1;
+}
+
 // The unreadable-profile question; true when the user chose OK (go on
 // without the profile). A job process answers with the default button.
 bool AskGoOnWithoutProfile(HMODULE resourceModule, LPCWSTR name) {
   WCHAR format[512] = {};
   WCHAR text[1024 + 300] = {};
   LPCWSTR shown = kProfileUnusable;
-  if (name && resourceModule && LoadStringW(resourceModule, 1, format, 512) > 0) {
+  if (name && resourceModule && LoadStringW(resourceModule, 1, format, 512) > 0 && TakesOneText(format)) {
     // The name is cut so that the formatted text fits wsprintfW's 1,024
     // characters whatever the format holds.
     WCHAR cut[260] = {};

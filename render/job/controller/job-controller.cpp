@@ -181,6 +181,12 @@ int JobStartDocument(Pdev* pdev, LPCWSTR documentName, LPCWSTR outputName) {
   // The job's colour correction: the tables of its colour settings and the
   // colour engine. A profile the user would not go on without fails the
   // document.
+  if (pdev->colorCorrection) {
+    // A document start without the end of the one before.
+    ColorCorrection* previous = PdevColorCorrection(pdev);
+    DestroyColorCorrection(&previous);
+    pdev->colorCorrection = nullptr;
+  }
   ColorCorrection* correction = nullptr;
   if (CreateColorCorrection(&correction, PdevDevmode(pdev), pdev->printerData, GetResourceModule(),
                             pdev->jobOptions.printer ? pdev->jobOptions.printer : pdev->printer) != 0)
