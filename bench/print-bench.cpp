@@ -1,10 +1,11 @@
 // The whole printing path, timed: a fixed set of pages (empty pages, a page
 // of 2,000 lines and rectangles, a page of vector art, a page of patterns,
-// a page of text, a full-page photograph)
-// of 2,000 lines and rectangles, a page of text, a full-page photograph,
-// four pages of 4,000 glyphs of body text and a page of mixed text sizes)
+// a page of text, a full-page photograph, four pages of 4,000 glyphs of
+// body text and a page of mixed text sizes)
 // printed with kemaro-print's code through a printer DC of the sample
-// printer into a file, reported as ms per page and bytes per page. In the
+// printer into a file, reported as ms per page and bytes per page; the
+// photograph also with the image compressions of setting 330 (delta row,
+// JPEG). In the
 // same run the same pages are written as one PDF with cairo and converted
 // with Ghostscript's pxlcolor device (the PCL XL path a Linux user has
 // today); our time and bytes are reported as ratios to it.
@@ -30,6 +31,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <kemaro/drvcore/devdata-binding.h>
+#include <kemaro/drvcore/setting-values.h>
+#include <kemaro/drvcore/settings-buffers.h>
 
 #include "kemaro/platform.h"
 #include "print-job.h"
@@ -68,7 +73,26 @@ struct PageSet {
   int pages = 1;
   Script script;
   const Picture* picture = nullptr;
+  const DEVMODEW* devmode = nullptr;  // settings of its own, else the common ones
 };
+
+// The common DEVMODE with the image compression (setting 330: 0 none, 1
+// run-length and delta row, 2 JPEG) of a page set's own.
+std::vector<BYTE> WithImageCompression(const DEVMODEW* common, int value) {
+  std::vector<BYTE> devmode(reinterpret_cast<const BYTE*>(common),
+                            reinterpret_cast<const BYTE*>(common) + FULL_SETTINGS_BUFFER_BYTES);
+  std::vector<BYTE> printerData(PRINTER_DATA_BLOCK_BYTES, 0);
+  auto* dm = reinterpret_cast<PDEVMODEW>(devmode.data());
+  WORD type = 0;
+  DWORD length = 0;
+  BYTE slot[8] = {};
+  if (DeviceDataGetValue(330, dm, printerData.data(), &type, &length, slot) != DEVICE_DATA_OK ||
+      SetSettingAs(dm, printerData.data(), 330, type, value) != 0) {
+    std::fprintf(stderr, "print_bench: setting 330 cannot be written\n");
+    std::exit(1);
+  }
+  return devmode;
+}
 
 Script ReadOrDie(const std::string& text) {
   std::string error;
@@ -240,7 +264,7 @@ bool PrintSet(const PageSet& set, PrinterSettings& settings, const fs::path& fil
   PrintJob job;
   JobRequest request;
   request.printer = kemaro::sample::kPrinterName;
-  request.devmode = settings.Devmode();
+  request.devmode = set.devmode ? set.devmode : settings.Devmode();
   request.output = file;
   request.title = u"print_bench";
   std::string error;
@@ -421,19 +445,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Picture photo = Photograph(2400, 3432);
-  std::vector<PageSet> sets(6);
+  const std::vector<BYTE> rowCoded = WithImageCompression(settings.Devmode(), 1);
+  const std::vector<BYTE> jpeg = WithImageCompression(settings.Devmode(), 2);
+  std::vector<PageSet> sets(10);
   sets[0] = {"empty pages", 4, ReadOrDie("page\npage\npage\npage\n"), nullptr};
   sets[1] = {"2,000 lines and rectangles", 1, ReadOrDie(LinesAndRectangles()), nullptr};
   sets[2] = {"vector art", 1, ReadOrDie(VectorArt()), nullptr};
   sets[3] = {"patterns", 1, ReadOrDie(Patterns()), nullptr};
   sets[4] = {"a page of text", 1, ReadOrDie(TextPage()), nullptr};
   sets[5] = {"a full-page photograph", 1, Script{}, &photo};
-  sets[2] = {"a page of text", 1, ReadOrDie(TextPage()), nullptr};
-  sets[3] = {"a full-page photograph", 1, Script{}, &photo};
+  sets[6] = {"photograph, delta row", 1, Script{}, &photo, reinterpret_cast<const DEVMODEW*>(rowCoded.data())};
+  sets[7] = {"photograph, JPEG", 1, Script{}, &photo, reinterpret_cast<const DEVMODEW*>(jpeg.data())};
   // Text in downloaded soft fonts: each page downloads its fonts again.
-  sets[4] = {"4,000 glyphs of body text", 4, ReadOrDie(BodyTextPage() + BodyTextPage() + BodyTextPage() + BodyTextPage()),
+  sets[8] = {"4,000 glyphs of body text", 4, ReadOrDie(BodyTextPage() + BodyTextPage() + BodyTextPage() + BodyTextPage()),
              nullptr};
-  sets[5] = {"mixed text sizes", 1, ReadOrDie(MixedSizesPage()), nullptr};
+  sets[9] = {"mixed text sizes", 1, ReadOrDie(MixedSizesPage()), nullptr};
 
   std::printf("%d rounds, medians; ratios are ours / Ghostscript's\n", rounds);
   std::printf("%-28s %6s %10s %12s %10s %12s %8s %8s\n", "page set", "pages", "ms/page", "bytes/page", "gs ms/pg",

@@ -2,8 +2,8 @@
 //
 // Both coders walk a row once. The run-length coder turns any two equal
 // neighbours into a repeat; the delta-row coder compares the row with its
-// seed 64 bytes at a time into a bit mask and takes its commands from the
-// mask, so that equal stretches (most rows of vector art and screenshots
+// seed 64 bytes at a time into bit masks and takes its commands from the
+// masks, so that equal stretches (most rows of vector art and screenshots
 // repeat the row above them almost everywhere) and rows that differ almost
 // everywhere (photographs) both cost little per byte.
 #include "raster/raster-coding.h"
@@ -144,33 +144,31 @@ size_t DeltaRowCompress(uint8_t* output, const uint8_t* row, const uint8_t* seed
   size_t produced = 2;
   size_t position = 0;    // next byte to look at
   size_t commandEnd = 0;  // end of the previous command
-  // The bytes that differ from the seed, 64 at a time: the next command
-  // starts at the next set bit and takes the set bits after it, at most 8.
+  // The bytes that differ from the seed as bits, for the 128 bytes from
+  // `base`: the next command starts at the next set bit and takes the set
+  // bits after it, at most 8. Two windows keep at least 64 bits known ahead
+  // of the position, so no command is cut at a window's edge.
   size_t base = 0;
-  uint64_t mask = length ? DifferMask(row, seed, 0, length) : 0;
+  uint64_t low = length ? DifferMask(row, seed, 0, length) : 0;
+  uint64_t high = length > 64 ? DifferMask(row, seed, 64, length) : 0;
+  auto advance = [&] {
+    base += 64;
+    low = high;
+    high = base + 64 < length ? DifferMask(row, seed, base + 64, length) : 0;
+  };
+  auto ahead = [&](size_t bit) { return (low >> bit) | (bit ? high << (64 - bit) : 0); };
   while (position < length) {
-    while (position - base >= 64) {
-      base += 64;
-      mask = DifferMask(row, seed, base, length);
+    while (position - base >= 64) advance();
+    uint64_t bits = ahead(position - base);
+    if (!bits) {
+      position += 64;  // 64 bytes equal to the seed
+      continue;
     }
-    uint64_t pending = mask & (~uint64_t{0} << (position - base));
-    while (!pending) {
-      base += 64;
-      if (base >= length) break;
-      pending = mask = DifferMask(row, seed, base, length);
-    }
-    if (!pending) break;
-    position = base + static_cast<size_t>(__builtin_ctzll(pending));
-    const size_t bit = position - base;
-    const uint64_t same = ~(mask >> bit);  // the bytes from `position` on that equal the seed
-    size_t count = same ? static_cast<size_t>(__builtin_ctzll(same)) : 64 - bit;
-    if (count > 64 - bit) count = 64 - bit;
-    if (count < kMaxDeltaBytes && bit + count == 64 && base + 64 < length) {
-      // The stretch goes on into the next 64 bytes.
-      const uint64_t next = DifferMask(row, seed, base + 64, length);
-      count += ~next ? static_cast<size_t>(__builtin_ctzll(~next)) : 64;
-    }
-    if (count > kMaxDeltaBytes) count = kMaxDeltaBytes;
+    position += static_cast<size_t>(__builtin_ctzll(bits));
+    while (position - base >= 64) advance();
+    bits = ahead(position - base);
+    // The differing bytes from here, at most 8 (bit 8 stops the count).
+    const size_t count = static_cast<size_t>(__builtin_ctzll(~bits | 0x100));
     const size_t offset = position - commandEnd;
     if (position + kMaxDeltaBytes <= length && offset < 31) {
       // The usual command: one byte, then up to eight bytes copied as one
