@@ -360,6 +360,19 @@ bool right_click_at(HWND hwnd, POINT p) {
 
 bool move_mouse_to(HWND hwnd, POINT p) { return mouse(hwnd, p, {{WM_MOUSEMOVE, 0}}); }
 
+bool drag(HWND hwnd, POINT from, POINT to) {
+  if (!IsWindow(hwnd)) return false;
+  auto at = [&](POINT p, UINT msg, WPARAM keys) {
+    return post_input(hwnd, msg, keys, MAKELPARAM(p.x, p.y), screen_point(hwnd, p));
+  };
+  if (!at(from, WM_MOUSEMOVE, 0) || !at(from, WM_LBUTTONDOWN, MK_LBUTTON)) return false;
+  for (int k = 1; k <= 4; ++k) {
+    const POINT p{from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4};
+    if (!at(p, WM_MOUSEMOVE, MK_LBUTTON)) return false;
+  }
+  return at(to, WM_LBUTTONUP, 0);
+}
+
 bool press_key(UINT vk) {
   HWND focus = GetFocus();
   if (!focus) focus = GetActiveWindow();

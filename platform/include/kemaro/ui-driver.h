@@ -56,6 +56,10 @@ KEMARO_EXPORT bool right_click_at(HWND hwnd, POINT client_point);
 // The pointer moved to a point of the window's client area, no button
 // pressed: one WM_MOUSEMOVE queued with the screen position (hovering).
 KEMARO_EXPORT bool move_mouse_to(HWND hwnd, POINT client_point);
+// A drag with the left button: a move to `from`, the press there, four
+// moves with the button held along the way to `to`, the release at `to`
+// (points in the window's client coordinates).
+KEMARO_EXPORT bool drag(HWND hwnd, POINT from, POINT to);
 // Keys to the focus window of the calling thread: WM_KEYDOWN and WM_KEYUP
 // (TranslateMessage makes the WM_CHAR). Text is typed one character at a
 // time as VK_PACKET keys carrying the character.

@@ -36,6 +36,39 @@ TEST_F(WindowTest, AClickTravelsThroughTheQueueWithItsScreenPosition) {
             (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
+TEST_F(WindowTest, AHoverIsALoneMoveAndADragHoldsTheButtonOnTheWay) {
+  HWND main = top(u"main", WS_POPUP | WS_VISIBLE, {200, 100, 400, 300});
+  HWND area = child(main, 3402, {10, 20, 110, 120});
+  std::vector<std::pair<UINT, POINT>> got;  // message, position made local
+  handler() = [&](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT*) {
+    if (h != area || (msg != WM_MOUSEMOVE && msg != WM_LBUTTONDOWN && msg != WM_LBUTTONUP)) return false;
+    DWORD pos = GetMessagePos();
+    POINT p{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+    ScreenToClient(area, &p);
+    got.push_back({msg | (wp & MK_LBUTTON ? 0x10000u : 0u), p});
+    return false;
+  };
+  ASSERT_TRUE(kemaro::platform::move_mouse_to(area, POINT{5, 6}));
+  pump_until_idle();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first, static_cast<UINT>(WM_MOUSEMOVE));
+  EXPECT_EQ(got[0].second.x, 5);
+  got.clear();
+  ASSERT_TRUE(kemaro::platform::drag(area, POINT{10, 10}, POINT{50, 30}));
+  pump_until_idle();
+  const UINT held = 0x10000u;
+  const std::vector<std::pair<UINT, int>> want = {
+      {WM_MOUSEMOVE, 10}, {WM_LBUTTONDOWN | held, 10}, {WM_MOUSEMOVE | held, 20}, {WM_MOUSEMOVE | held, 30},
+      {WM_MOUSEMOVE | held, 40}, {WM_MOUSEMOVE | held, 50}, {WM_LBUTTONUP, 50}};
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].first, want[i].first) << i;
+    EXPECT_EQ(got[i].second.x, want[i].second) << i;
+  }
+  EXPECT_EQ(got.back().second.y, 30);
+  EXPECT_FALSE(kemaro::platform::drag(nullptr, POINT{}, POINT{}));
+}
+
 TEST_F(WindowTest, TypedTextArrivesAsKeysAndCharacters) {
   HWND main = top(u"main", WS_POPUP | WS_VISIBLE);
   HWND edit = child(main, 1, {0, 0, 50, 20});

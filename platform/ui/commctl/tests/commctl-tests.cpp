@@ -86,7 +86,8 @@ TEST_F(CommonControlTest, InitCommonControlsExChecksItsSize) {
   EXPECT_FALSE(InitCommonControlsEx(&bad));
   EXPECT_FALSE(InitCommonControlsEx(nullptr));
   InitCommonControls();  // again: the classes stay registered
-  for (const char16_t* cls : {PROGRESS_CLASSW, UPDOWN_CLASSW, TRACKBAR_CLASSW}) {
+  for (const char16_t* cls : {PROGRESS_CLASSW, UPDOWN_CLASSW, TRACKBAR_CLASSW, WC_TABCONTROLW, WC_IPADDRESSW,
+                              WC_LISTVIEWW, WC_HEADERW, WC_TREEVIEWW, TOOLTIPS_CLASSW}) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     EXPECT_TRUE(GetClassInfoExW(nullptr, reinterpret_cast<LPCWSTR>(cls), &wc));
@@ -103,6 +104,10 @@ TEST_F(CommonControlTest, TheModuleHandsOutItsInitialisers) {
   ASSERT_NE(init, nullptr);
   ASSERT_NE(init_ex, nullptr);
   EXPECT_EQ(reinterpret_cast<Init>(GetProcAddress(module, MAKEINTRESOURCEA(17))), init);
+  for (const char* name : {"ImageList_Create", "ImageList_AddMasked", "ImageList_Remove", "ImageList_SetBkColor",
+                           "ImageList_GetImageCount", "ImageList_Draw", "ImageList_Destroy"}) {
+    EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
+  }
   init();
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
   EXPECT_TRUE(init_ex(&icc));

@@ -309,10 +309,7 @@ TEST_F(ListViewTest, TheHeaderTellsClicksAndDraggedWidthsThroughTheList) {
   EXPECT_EQ(take(), (Lines{"HDN_ITEMCLICK 1", "LVN_COLUMNCLICK 1"}));
   // Drag the divider after "Name" 30 pixels to the right.
   const int y = commctl_test::centre(title).y;
-  SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(title.right, y));
-  SendMessageW(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(title.right + 15, y));
-  SendMessageW(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(title.right + 30, y));
-  SendMessageW(header, WM_LBUTTONUP, 0, MAKELPARAM(title.right + 30, y));
+  kemaro::platform::drag(header, POINT{title.right, y}, POINT{title.right + 30, y});
   EXPECT_EQ(take(), (Lines{"HDN_BEGINTRACK", "HDN_ENDTRACK", "HDN_ITEMCHANGING", "HDN_ITEMCHANGED 1 130"}));
   EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0), 130);
   const RECT sub = [&] {
@@ -325,9 +322,7 @@ TEST_F(ListViewTest, TheHeaderTellsClicksAndDraggedWidthsThroughTheList) {
   EXPECT_EQ(sub.left, 16 + 130) << "the next column moved along";
   // A parent refusing the drag keeps the width.
   answers_[HDN_BEGINTRACKW] = TRUE;
-  SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(16 + 130, y));
-  SendMessageW(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(16 + 200, y));
-  SendMessageW(header, WM_LBUTTONUP, 0, MAKELPARAM(16 + 200, y));
+  kemaro::platform::drag(header, POINT{16 + 130, y}, POINT{16 + 200, y});
   EXPECT_EQ(take(), (Lines{"HDN_BEGINTRACK"}));
   EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0), 130);
 }
