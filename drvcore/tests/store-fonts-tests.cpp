@@ -58,7 +58,7 @@ TEST(FontSubstitution, DefaultsMapEachNameOfADeviceFontToIt) {
   EXPECT_TRUE(EnsureFontSubTable(printer.handle(), model));
   LPWSTR stored = ReadStoredFontSubTable(printer.handle());
   ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(Whole(stored).size() * 2, 2u * (12 + 8 + 16 + 9 + 6 + 8) + 2);
+  EXPECT_EQ(Whole(stored).size() * 2, 2u * (12 + 8 + 16 + 9 + 6 + 8 + 10 + 7) + 2);
   GlobalFree(stored);
   ModelClose(model);
 }
