@@ -43,7 +43,8 @@ TEST(FontSubstitution, DefaultsMapEachNameOfADeviceFontToIt) {
   ASSERT_NE(model, nullptr);
   LPWSTR defaults = ReadFontSubDefaults(model);
   ASSERT_NE(defaults, nullptr);
-  EXPECT_EQ(Whole(defaults), Multi({u"Courier New", u"Courier", u"Times New Roman", u"CG Times", u"Arial", u"Univers"}));
+  EXPECT_EQ(Whole(defaults), Multi({u"Courier New", u"Courier", u"Times New Roman", u"CG Times", u"Arial", u"Univers",
+                                         u"IPAMincho", u"Mincho"}));
   EXPECT_EQ(std::u16string(MultiStringFind(defaults, u"Arial")), u"Univers");
   EXPECT_EQ(MultiStringFind(defaults, u"arial"), nullptr);  // case matters
   EXPECT_EQ(MultiStringFind(defaults, u"Courier"), nullptr);  // a value is no key
@@ -57,7 +58,7 @@ TEST(FontSubstitution, DefaultsMapEachNameOfADeviceFontToIt) {
   EXPECT_TRUE(EnsureFontSubTable(printer.handle(), model));
   LPWSTR stored = ReadStoredFontSubTable(printer.handle());
   ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(Whole(stored).size() * 2, 2u * (12 + 8 + 16 + 9 + 6 + 8) + 2);
+  EXPECT_EQ(Whole(stored).size() * 2, 2u * (12 + 8 + 16 + 9 + 6 + 8 + 10 + 7) + 2);
   GlobalFree(stored);
   ModelClose(model);
 }
