@@ -3,10 +3,8 @@
 // The argument checks are the driver's own. What the checks pass on goes to
 // BltCore and PathCore: on the device surface the PCL XL drawing layer
 // writes it into the page (render/draw); on engine bitmaps the engine draws
-// it. Text goes to the text output of the drawing layer (render/draw/text). The escape and device-font entry points answer as a driver without
-// them.
-// it. The device-font entry points answer as a driver without them; the
-// escapes are in escapes/.
+// it. Text goes to the text output of the drawing layer (render/draw/text),
+// device fonts included; the escapes are in escapes/.
 #include "driver-enable.h"
 
 #include "bitmap/blt-output.h"
@@ -150,18 +148,14 @@ BOOL TextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, R
                  BRUSHOBJ* foreground, BRUSHOBJ* background, POINTL* origin, MIX mix) {
   Pdev* pdev = PdevOf(surface);
   if (!surface || !text || !font || !foreground || !IsValidPdev(pdev)) return InvalidParameter();
+  if (!DrawingStartsPage(pdev)) return FALSE;
+  // Outside a page there is nothing to print on.
+  if (!(pdev->ddiFlags & DDI_INSIDE_PAGE)) return TRUE;
+  // Images waiting in the queue go before the text drawn over them.
+  if (FlushPendingImages(pdev, 1) != 0) return FALSE;
   // The printer's own fonts print by name, nothing downloaded.
   if (IsDeviceFontObject(font))
     return DeviceFontTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
-  // Other text is drawn by the engine, which hands the result to DrvCopyBits.
-  if (!DrawingStartsPage(PdevOf(surface))) return FALSE;
-  // Images waiting in the queue go before the text drawn over them.
-  if ((PdevOf(surface)->ddiFlags & DDI_INSIDE_PAGE) && FlushPendingImages(PdevOf(surface), 1) != 0) return FALSE;
-  return EngTextOut(surface, text, font, clip, extra, opaque, foreground, background, origin, mix);
-  if (pdev->ddiFlags & DDI_DOCUMENT_FAILED) return FALSE;
-  // Outside a page there is nothing to print on.
-  if (!(pdev->ddiFlags & DDI_INSIDE_PAGE)) return TRUE;
-  if (JobEnsurePage(pdev) != 0) return FALSE;
   return DrawTextRuns(pdev, text, font, clip, extra, opaque, foreground, background, origin, mix);
 }
 
