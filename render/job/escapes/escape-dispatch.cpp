@@ -4,6 +4,7 @@
 
 #include "controller/job-controller.h"
 #include "fax/fax-job.h"
+#include "imposition/layout-geometry.h"
 #include "paper-geometry.h"
 #include "renderer-helpers.h"
 #include "transform-tracker.h"
@@ -100,27 +101,6 @@ bool IsCurrentPrinterData(Pdev* pdev, const BYTE* in) {
          signature == CURRENT_LAYOUT_SIGNATURE;
 }
 
-// Whether the sheet is used turned for the overlays: the page's landscape
-// flag for one page a sheet, else the N-up orientation against the grid.
-bool IsSheetTurnedForOverlay(Pdev* pdev) {
-  const JobOptions& o = pdev->jobOptions;
-  SHORT orientation = GetPdevSettingShort(pdev, kNupLandscape);
-  if (orientation == 0) orientation = GetPdevSettingShort(pdev, kOrientation);
-  const bool nupLandscape = orientation == 2;
-  if (o.booklet) return !nupLandscape;
-  switch (o.nup) {
-    case 2:
-    case 8:
-    case 32:
-      return !nupLandscape;
-    case 4:
-    case 16:
-      return nupLandscape;
-    default:
-      return pdev->documentPaper.landscape != 0;
-  }
-}
-
 bool AnyAnnotationItem(Pdev* pdev) {
   for (WORD i = 0; i < 6; ++i)
     if (GetPdevSettingShort(pdev, static_cast<WORD>(kAnnotationFirst + i)) != -1) return true;
@@ -208,7 +188,7 @@ LONG EscStampPlacement(Pdev* pdev, ULONG inSize, const BYTE* in, ULONG outSize, 
   placement.frontArea[1] = Dots(pdev, static_cast<LONG>(output.top));
   placement.frontArea[2] = Dots(pdev, static_cast<LONG>(output.right));
   placement.frontArea[3] = Dots(pdev, static_cast<LONG>(output.bottom));
-  if (IsSheetTurnedForOverlay(pdev)) {
+  if (IsSheetTurned(pdev)) {
     std::swap(placement.frontArea[0], placement.frontArea[1]);
     std::swap(placement.frontArea[2], placement.frontArea[3]);
   }
@@ -226,9 +206,11 @@ LONG EscSetDrawingOffset(Pdev* pdev, ULONG inSize, const BYTE* in) {
   if (!(Flags(pdev) & JOB_PAGE_BEGUN) && JobStartPage(pdev) != 0) failure = -1;
   auto* tracker = static_cast<TransformTracker*>(pdev->transformTracker);
   if (!tracker) return kFailed;
-  // The overlay is drawn in the sheet's dots shifted by the offset.
-  const PageTransform transform{1, 0, 0, 1, static_cast<FLOAT>(x), static_cast<FLOAT>(y)};
-  if (ApplyTransformIfChanged(tracker, &transform) != 0) failure = -1;
+  // The overlay is drawn on the sheet of the current face, moved by the
+  // offset.
+  PageTransform transform{};
+  if (OverlayTransform(pdev, x, y, &transform) != 0 || ApplyTransformIfChanged(tracker, &transform) != 0)
+    failure = -1;
   if (ClipToPageIfPending(tracker) != 0) failure = -1;
   return failure == 0 ? 1 : kFailed;
 }

@@ -1104,10 +1104,9 @@ TEST_F(Escapes, StampPlacementFollowsPagesAndFaces) {
   const StampCase cases[] = {
       {"behind every page", false, false, {{0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}}, {0, 0}},
       {"behind the first page only", false, true, {{0, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}, {0, 0}},
-      // In front when a page ends its face. (Until pages share a sheet,
-      // every page ends its own, so no half-filled face is left at the
-      // document's end.)
-      {"in front of each face", true, false, {{0, 0}, {1, 0}, {0, 0}, {1, 0}, {0, 0}}, {0, 0}},
+      // In front when a page ends its face; the fifth page leaves a
+      // half-filled face, which gets its stamp at the document's end.
+      {"in front of each face", true, false, {{0, 0}, {1, 0}, {0, 0}, {1, 0}, {0, 0}}, {1, 0}},
   };
   SamplePrinter printer(kMonoModel);
   for (const StampCase& c : cases) {
