@@ -107,20 +107,18 @@ void HeapRelease(Pdev* pdev, void* p) {
 }
 
 // ANSI text of the block as UTF-16, at most `units` characters and a NUL.
+// A longer text is converted whole and cut: a conversion into a buffer too
+// small fails after filling it, which would leave no NUL.
 void AnsiToWide(const char* text, WCHAR* out, size_t units) {
   out[0] = 0;
-  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, out, static_cast<int>(units + 1));
-  if (n <= 0) {
-    // Too long: convert into a larger buffer and cut.
-    WCHAR wide[512];
-    n = MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 512);
-    if (n <= 0) return;
-    const size_t keep = std::min<size_t>(units, static_cast<size_t>(n - 1));
-    std::memcpy(out, wide, keep * sizeof(WCHAR));
-    out[keep] = 0;
-    return;
-  }
-  out[std::min<size_t>(units, static_cast<size_t>(n - 1))] = 0;
+  const int needed = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (needed <= 0) return;
+  std::vector<WCHAR> wide(static_cast<size_t>(needed));
+  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), needed);
+  if (n <= 0) return;
+  const size_t keep = std::min<size_t>(units, static_cast<size_t>(n - 1));
+  std::memcpy(out, wide.data(), keep * sizeof(WCHAR));
+  out[keep] = 0;
 }
 
 size_t WideLength(const WCHAR* s) {

@@ -428,6 +428,24 @@ TEST(DamagedMetricsBlocks, AreRefusedWhereverTheyPointOutside) {
   }
 }
 
+// A face name far longer than the 32 characters kept (found by the fuzz
+// target: the cut conversion left the name without its end) is cut.
+TEST(DamagedMetricsBlocks, AnOverlongFaceNameIsCut) {
+  ModelPdev model(SampleModel());
+  for (size_t length : {33u, 600u, 5000u}) {
+    std::vector<BYTE> block = SampleBlock(2);
+    Put32(block, 45, static_cast<DWORD>(block.size() - 6));
+    block.insert(block.end(), length, 'A');  // the face, then its family
+    block.push_back(0);
+    block.push_back('B');
+    block.push_back(0);
+    DeviceFontRecord* built = BuildDeviceFontRecord(model.get(), block.data(), static_cast<DWORD>(block.size()));
+    ASSERT_NE(built, nullptr) << length;
+    const IFIMETRICS* ifi = DeviceFontIfi(built);
+    EXPECT_EQ(NameAt(ifi, ifi->dpwszFaceName), std::u16string(32, u'A')) << length;
+  }
+}
+
 // The sample model copied into the data root with the metrics block of font
 // record `damaged` pointing its face name outside itself.
 fs::path DamagedModelCopy(WORD damaged) {
