@@ -1,19 +1,13 @@
 #include "device-context.h"
 
-#include <atomic>
 #include <cstring>
 
+#include "device-wizard.h"
 #include "kemaro/devattr.h"
 #include "wait-task.h"
 
 namespace devattr {
 namespace {
-
-std::atomic<DeviceWizard> g_wizard{nullptr};
-
-// The wizard's pages are not part of the library yet: the selection goes
-// on as after a wizard the user cancelled.
-INT_PTR CancelledWizard(CDeviceContext&, HWND) { return 0; }
 
 constexpr size_t kTextLimit = CDeviceContext::kNameBytes - 1;
 
@@ -42,13 +36,6 @@ int CountDots(const char* text) {
 }
 
 }  // namespace
-
-DeviceWizard CurrentDeviceWizard() {
-  DeviceWizard wizard = g_wizard.load();
-  return wizard ? wizard : CancelledWizard;
-}
-
-void SetDeviceWizard(DeviceWizard wizard) { g_wizard.store(wizard); }
 
 int StatusOfResult(int32_t result) {
   switch (result) {
@@ -161,7 +148,7 @@ int CDeviceContext::SelectDevice(HWND parent, const char* port, const char* mode
   if (result != 1) return result;
 
   // The port's device could not be found and proved: the user picks it.
-  if (CurrentDeviceWizard()(*this, parent) < 0) return m_nStatus;
+  if (RunDeviceWizard(*this, parent) < 0) return m_nStatus;
   // Finish selected a device; Cancel left none, and the reads that follow
   // answer 7. The caller relies on this 0 either way.
   return kQVZADCSuccess;

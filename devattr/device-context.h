@@ -152,15 +152,6 @@ class CDeviceContext : public HeapObject {
   char m_szCurrentCommunity[kCommunityBytes] = "";
 };
 
-// The device-selection wizard: when the port's device cannot be found and
-// proved, the selection hands the context to it. It answers a negative value
-// when it cannot be built or shown, else what the property sheet answered.
-using DeviceWizard = INT_PTR (*)(CDeviceContext& context, HWND parent);
-// The wizard the selection runs. Until its pages exist it is the one that
-// answers as a wizard the user cancelled (0, nothing selected).
-DeviceWizard CurrentDeviceWizard();
-void SetDeviceWizard(DeviceWizard wizard);  // NULL puts the default back
-
 // The status a result of the option query library maps to: 0 -> 0, -5 -> 3,
 // -2 -> 2, -1 -> 1, 3 -> 6, anything else -> 1.
 int StatusOfResult(int32_t result);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devattr-module.h"
 #include "dialog-host.h"
 
 namespace devattr {
@@ -30,6 +31,26 @@ INT_PTR CResourceModule::RunDialog(WORD id, HWND parent, DLGPROC procedure, LPAR
   DWORD size = SizeofResource(m_hModule, found);
   if (!bytes || size == 0) return -1;
   return RunDialogFromTemplate(m_hModule, bytes, size, parent, procedure, object);
+}
+
+void* CResourceModule::CopyTemplate(WORD id, DWORD* size) const {
+  if (size) *size = 0;
+  HRSRC found = Find(RT_DIALOG, id);
+  if (!found) return nullptr;
+  HGLOBAL loaded = LoadResource(m_hModule, found);
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  const DWORD bytes_size = SizeofResource(m_hModule, found);
+  HANDLE heap = PrivateHeap();
+  if (!bytes || bytes_size < sizeof(DLGTEMPLATE) || !heap) return nullptr;
+  void* copy = HeapAlloc(heap, 0, bytes_size);
+  if (!copy) return nullptr;
+  std::memcpy(copy, bytes, bytes_size);
+  if (size) *size = bytes_size;
+  return copy;
+}
+
+void CResourceModule::FreeTemplate(void* copy) {
+  if (copy && PrivateHeap()) HeapFree(PrivateHeap(), 0, copy);
 }
 
 void CResourceModule::LoadText(UINT id, char* buffer, size_t size) const {

@@ -21,6 +21,11 @@ class CResourceModule {
   // be made.
   INT_PTR RunDialog(WORD id, HWND parent, DLGPROC procedure, LPARAM object) const;
 
+  // A copy of dialog template `id`, looked for as RunDialog looks, in the
+  // library's private heap (free it with FreeTemplate); NULL when missing.
+  void* CopyTemplate(WORD id, DWORD* size) const;
+  static void FreeTemplate(void* copy);
+
   // String `id`, cut to 511 characters, in the ANSI code page; a missing
   // string is the empty text.
   void LoadText(UINT id, char* buffer, size_t size) const;

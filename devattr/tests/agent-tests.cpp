@@ -100,6 +100,7 @@ TEST_F(Agents, AnotherModelBehindThePortIsNotSelected) {
   AddTcpPort("OTHER_1", kOther);
   void* context = OpenUnlimited();
   ASSERT_EQ(api_.Set(context, QVZADC_ATTR_COMMUNITY, "kemaro-private"), kQVZADCSuccess);
+  CancelWizardWhenShown();
   EXPECT_EQ(api_.Select(context, nullptr, "OTHER_1", kModel, kFilter), kQVZADCSuccess);
   LONG trays = 0;
   EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
@@ -125,6 +126,7 @@ TEST_F(Agents, ModeTwoFindsTheAddressOfThePortOrTriesTheGivenOne) {
   // A try address with two dots is not an address to try: no probe starts,
   // so the device selected before stays.
   ASSERT_EQ(api_.Set(context, QVZADC_ATTR_TRY_ADDRESS, "198.51.100"), kQVZADCSuccess);
+  CancelWizardWhenShown();
   ASSERT_EQ(api_.Select(context, nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
   EXPECT_EQ(Text(context, QVZADC_VALUE_NETWORK_ADDRESS), kSecond);
   EXPECT_TRUE(kemaro::platform::stall_history().empty());
@@ -144,6 +146,7 @@ TEST_F(Agents, CancelDuringAProbeLeavesNothingSelected) {
       cancelled = true;
       kemaro::platform::press_key(VK_ESCAPE);
     });
+    CancelWizardWhenShown();  // where the cancelled probe leads
     EXPECT_EQ(api_.Select(context, nullptr, "KEMARO_1", kModel, kFilter), kQVZADCSuccess);
     LONG trays = 0;
     EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), cancelled ? kQVZADCNoDevice : kQVZADCSuccess)
@@ -165,6 +168,7 @@ TEST_F(Agents, TheTimeLimitEndsAWaitThatTheDeviceNeverAnswers) {
   ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_DEVICE_TIMEOUT, 4), kQVZADCSuccess);
   ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_DEVICE_RETRIES, 0), kQVZADCSuccess);
   const auto start = Clock::now();
+  CancelWizardWhenShown();
   EXPECT_EQ(api_.Select(context, nullptr, "NOBODY_1", kModel, kFilter), kQVZADCSuccess);
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3500));
   LONG trays = 0;
@@ -215,7 +219,6 @@ class Search : public Agents {
     context_->SetAttribute(QVZADC_ATTR_WIZARD_TIME_LIMIT, &unlimited);
   }
   void TearDown() override {
-    devattr::SetDeviceWizard(nullptr);
     delete context_;
     Agents::TearDown();
   }
@@ -235,6 +238,7 @@ class Search : public Agents {
 };
 
 TEST_F(Search, ABroadcastFindsThePrintersOfTheModelWithTheirNames) {
+  CancelWizardWhenShown();
   ASSERT_EQ(context_->SelectDevice(nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
   CDiscoveryTask* task = context_->NewDiscoveryTask("255.255.255.255", 1);
   ASSERT_NE(task, nullptr);
@@ -246,6 +250,7 @@ TEST_F(Search, ABroadcastFindsThePrintersOfTheModelWithTheirNames) {
 }
 
 TEST_F(Search, ASearchThatFindsNothingWarnsWithTheModelName) {
+  CancelWizardWhenShown();
   ASSERT_EQ(context_->SelectDevice(nullptr, "LPT1:", kModel, "1.3.6.1.4.1.9999"), kQVZADCSuccess);
   CDiscoveryTask* task = context_->NewDiscoveryTask("255.255.255.255", 1);
   EXPECT_FALSE(task->RunInList(nullptr));
@@ -266,6 +271,7 @@ TEST_F(Search, ACancelledSearchListsNothing) {
 }
 
 TEST_F(Search, TheTimeLimitEndsASearchWithTheWarning) {
+  CancelWizardWhenShown();
   ASSERT_EQ(context_->SelectDevice(nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
   uint32_t one_second = 1, five_seconds = 5;
   context_->SetAttribute(QVZADC_ATTR_WIZARD_TIME_LIMIT, &one_second);
@@ -280,63 +286,244 @@ TEST_F(Search, TheTimeLimitEndsASearchWithTheWarning) {
                                                "the printer is switched on and connected to the network.|10030"}));
 }
 
-// What the wizard's pages do once they exist: search and pick a found
-// printer, or probe a typed address, each with its own warning.
-std::string g_wizard_address;
-int g_wizard_message = 0;
-bool g_wizard_selected = false;
+// ---- the device-selection wizard, driven as a person drives it ---------------
 
-INT_PTR PickFirstFound(CDeviceContext& context, HWND parent) {
-  CDiscoveryTask* task = context.NewDiscoveryTask("255.255.255.255", 1);
-  if (!task) return -1;
-  if (task->RunInList(nullptr) && task->LineCount() > 0) {
-    std::string line = task->Line(0);
-    g_wizard_address = line.substr(0, line.find('\t'));
-    g_wizard_selected = context.ProbeAddress(parent, g_wizard_address.c_str(), task->LineProtocol(0), 4101);
+class Wizard : public Agents {
+ protected:
+  // The list's lines, sorted (the agents answer a broadcast in any order).
+  static std::vector<std::string> ListLines(HWND list) {
+    std::vector<std::string> lines;
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      char text[512] = "";
+      if (SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) < static_cast<LRESULT>(sizeof text))
+        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      lines.push_back(text);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
   }
-  context.KeepTask(task);
-  return g_wizard_selected ? 1 : 0;
-}
+  // A click on the line of the list that starts with `prefix`.
+  static void ClickLine(HWND list, const char* prefix) {
+    const LRESULT line = SendMessageA(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(prefix));
+    ASSERT_NE(line, LB_ERR) << prefix;
+    RECT row{};
+    SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(&row));
+    kemaro::platform::click_at(list, POINT{row.left + 4, (row.top + row.bottom) / 2});
+  }
+  // Types the four parts of an IPv4 address into the address page's edits.
+  static void TypeIpAddress(HWND sheet, const std::u16string& a, const std::u16string& b, const std::u16string& c,
+                            const std::u16string& d) {
+    TypeInto(PageItem(sheet, 3301), a);
+    TypeInto(PageItem(sheet, 3302), b);
+    TypeInto(PageItem(sheet, 3303), c);
+    TypeInto(PageItem(sheet, 3304), d);
+  }
+  void ExpectNothingLeft() {
+    EXPECT_EQ(kemaro::platform::pending_modal_steps(), 0u) << "a page the test expected never showed";
+    EXPECT_TRUE(kemaro::platform::stall_history().empty());
+  }
+};
 
-INT_PTR TypeAddress(CDeviceContext& context, HWND parent) {
-  g_wizard_selected = context.ProbeAddress(parent, g_wizard_address.c_str(), 1, g_wizard_message);
-  return g_wizard_selected ? 1 : 0;
-}
-
-TEST_F(Search, TheWizardSelectsAFoundPrinterAndReadsIt) {
-  devattr::SetDeviceWizard(PickFirstFound);
-  g_wizard_selected = false;
-  ASSERT_EQ(context_->SelectDevice(nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
-  ASSERT_TRUE(g_wizard_selected);
-  char address[256];
-  ASSERT_EQ(context_->GetValueString(QVZADC_VALUE_NETWORK_ADDRESS, 0, address), kQVZADCSuccess);
-  EXPECT_EQ(address, g_wizard_address);
-  LONG trays = 0;
-  EXPECT_EQ(context_->GetValueInteger("NumberOfInputTray", 0, &trays), kQVZADCSuccess);
-  EXPECT_EQ(trays, g_wizard_address == kSecond ? 0 : 3);
-}
-
-TEST_F(Search, TheWizardSelectsATypedAddressAndRefusesTheOtherModel) {
-  devattr::SetDeviceWizard(TypeAddress);
-  g_wizard_address = kPrinter;
-  g_wizard_message = 4102;
-  ASSERT_EQ(context_->SelectDevice(nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
-  EXPECT_TRUE(g_wizard_selected);
-  LONG trays = 0;
-  EXPECT_EQ(context_->GetValueInteger("NumberOfInputTray", 0, &trays), kQVZADCSuccess);
-  EXPECT_EQ(trays, 3);
+TEST_F(Wizard, PicksAPrinterTheSearchFoundAndReadsIt) {
+  void* context = OpenUnlimited();
+  std::vector<std::string> lines;
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) {
+    Screenshot(sheet, "wizard-3002-search-method.png");
+    EXPECT_TRUE(IsDlgButtonChecked(CurrentPage(sheet), 3202));
+    EXPECT_FALSE(IsWindowEnabled(PageItem(sheet, 3309))) << "no community was set";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet, PSH_IDC_BACK)));
+    Press(sheet, PSH_IDC_NEXT);
+  });
+  kemaro::platform::on_modal_idle(kListPage, [&](HWND sheet) {
+    HWND list = PageItem(sheet, 3401);
+    lines = ListLines(list);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 0) << "the first line is chosen";
+    Screenshot(sheet, "wizard-3003-printers-found.png");
+    ClickLine(list, "198.51.100.1\t");
+    Press(sheet, PSH_IDC_FINISH);
+  });
+  EXPECT_EQ(api_.Select(context, nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
+  EXPECT_EQ(lines, (std::vector<std::string>{"198.51.100.1\tKEMARO-PRN-01", "198.51.100.2\tKEMARO-PRN-02"}));
+  EXPECT_EQ(Text(context, QVZADC_VALUE_NETWORK_ADDRESS), "198.51.100.1");
+  EXPECT_EQ(Text(context, QVZADC_VALUE_DEVICE_NAME), "KEMARO-PRN-01");
+  EXPECT_EQ(Integer(context, "NumberOfInputTray"), 3);
   EXPECT_TRUE(Boxes().empty());
+  ExpectNothingLeft();
+}
 
-  // The other model answers its own community but is not the supported
-  // printer: the warning of a typed address, and the device selected
-  // before is gone.
-  context_->SetAttribute(QVZADC_ATTR_COMMUNITY, "kemaro-private");
-  g_wizard_address = kOther;
-  ASSERT_EQ(context_->SelectDevice(nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
-  EXPECT_FALSE(g_wizard_selected);
-  EXPECT_EQ(context_->GetValueInteger("NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Printer Selection|No supported printer answered at the address you "
-                                               "entered. Check the address.|10030"}));
+// The address page: digits beyond 255 are refused with a beep, the typed
+// address is probed, and the printer selected.
+TEST_F(Wizard, SelectsThePrinterAtATypedAddress) {
+  void* context = OpenUnlimited();
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) {
+    kemaro::platform::click(PageItem(sheet, 3203));
+    Press(sheet, PSH_IDC_NEXT);
+  });
+  kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) {
+    EXPECT_TRUE(IsDlgButtonChecked(CurrentPage(sheet), 3204));
+    EXPECT_FALSE(IsWindowEnabled(PageItem(sheet, 3205))) << "no IPX on this machine";
+    TypeInto(PageItem(sheet, 3301), u"300");
+  });
+  kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) {
+    EXPECT_EQ(WindowText(PageItem(sheet, 3301)), "30");
+    const auto beeps = kemaro::platform::beep_history();
+    EXPECT_NE(std::find(beeps.begin(), beeps.end(), 0xFFFFFFFFu), beeps.end());
+    EraseIn(PageItem(sheet, 3301), 2);
+    TypeIpAddress(sheet, u"127", u"0", u"0", u"1");
+  });
+  kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) {
+    Screenshot(sheet, "wizard-3004-printer-address.png");
+    Press(sheet, PSH_IDC_FINISH);
+  });
+  EXPECT_EQ(api_.Select(context, nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
+  EXPECT_EQ(Text(context, QVZADC_VALUE_NETWORK_ADDRESS), kPrinter);
+  EXPECT_EQ(Integer(context, "NumberOfInputTray"), 3);
+  EXPECT_TRUE(Boxes().empty());
+  ExpectNothingLeft();
+}
+
+// The other model answers its community but is not the supported printer:
+// the typed address's warning, the wizard stays, and after Cancel nothing
+// is selected. An incomplete address is refused before any probe.
+TEST_F(Wizard, RefusesTheOtherModelWithItsMessage) {
+  void* context = OpenUnlimited();
+  ASSERT_EQ(api_.Set(context, QVZADC_ATTR_COMMUNITY, "kemaro-private"), kQVZADCSuccess);
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) {
+    kemaro::platform::click(PageItem(sheet, 3203));
+    Press(sheet, PSH_IDC_NEXT);
+  });
+  kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) {
+    TypeIpAddress(sheet, u"198", u"51", u"100", u"");
+    Press(sheet, PSH_IDC_FINISH);
+  });
+  kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) {
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                           "Printer Selection|The address is incomplete. Enter every part of the address.|10030"}));
+    kemaro::platform::reset_message_boxes();
+    TypeInto(PageItem(sheet, 3304), u"3");
+    Press(sheet, PSH_IDC_FINISH);
+  });
+  kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) {
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Printer Selection|No supported printer answered at the address "
+                                                 "you entered. Check the address.|10030"}));
+    Press(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(api_.Select(context, nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess)
+      << "a cancelled wizard answers 0";
+  LONG trays = 0;
+  EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
+  ExpectNothingLeft();
+}
+
+// The community edit shows "*" for every character, also once it was
+// emptied and a new name typed; a name with a character a community may
+// not hold is refused, and a good one is what the probe sends.
+TEST_F(Wizard, TheCommunityEditKeepsItsPasswordCharacterAndItsNameIsUsed) {
+  void* context = OpenUnlimited();
+  ASSERT_EQ(api_.Set(context, QVZADC_ATTR_COMMUNITY, "kemaro-private"), kQVZADCSuccess);
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) {
+    HWND edit = PageItem(sheet, 3309);
+    EXPECT_TRUE(IsWindowEnabled(edit));
+    EXPECT_EQ(WindowText(edit), "kemaro-private");
+    EraseIn(edit, 14);
+    kemaro::platform::type_text(u"caf\u00e9");
+  });
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) {
+    HWND edit = PageItem(sheet, 3309);
+    EXPECT_EQ(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0), '*') << "emptied and typed again";
+    Screenshot(sheet, "wizard-3002-community.png");
+    Press(sheet, PSH_IDC_NEXT);
+  });
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) {
+    HWND edit = PageItem(sheet, 3309);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                           "Printer Selection|The community name holds a character that is not allowed.|10030"}));
+    EXPECT_EQ(WindowText(edit), "kemaro-private") << "the name the page opened with comes back";
+    EXPECT_EQ(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0), '*');
+    kemaro::platform::reset_message_boxes();
+    EraseIn(edit, 14);
+    kemaro::platform::type_text(u"kemaro-bare");
+    kemaro::platform::click(PageItem(sheet, 3203));
+    Press(sheet, PSH_IDC_NEXT);
+  });
+  kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) {
+    TypeIpAddress(sheet, u"198", u"51", u"100", u"5");
+    Press(sheet, PSH_IDC_FINISH);
+  });
+  EXPECT_EQ(api_.Select(context, nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
+  EXPECT_EQ(Text(context, QVZADC_VALUE_NETWORK_ADDRESS), "198.51.100.5");
+  EXPECT_EQ(Text(context, QVZADC_ATTR_COMMUNITY), "kemaro-bare");
+  EXPECT_TRUE(Boxes().empty());
+  ExpectNothingLeft();
+}
+
+// Cancel in the search's wait dialog: the wizard goes back to its first
+// page without a message; Cancel there leaves nothing selected, and once
+// the library is freed no thread of it is left.
+TEST_F(Wizard, ACancelledSearchReturnsToTheFirstPage) {
+  const size_t threads_before = ThreadCount();
+  void* context = Open();
+  bool searched = false;
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) { Press(sheet, PSH_IDC_NEXT); });
+  kemaro::platform::on_modal_idle(kSearchDialog, [&](HWND dialog) {
+    searched = true;
+    Screenshot(dialog, "wizard-3102-searching.png");
+    kemaro::platform::press_key(VK_ESCAPE);
+  });
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) { Press(sheet, IDCANCEL); });
+  EXPECT_EQ(api_.Select(context, nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
+  EXPECT_TRUE(searched);
+  LONG trays = 0;
+  EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
+  EXPECT_TRUE(Boxes().empty());
+  ExpectNothingLeft();
+  EXPECT_EQ(Close(context), kQVZADCSuccess);
+  api_.Free();
+  EXPECT_TRUE(WaitUntil([] { return GetModuleHandleA("devattr.dll") == nullptr; }));
+  EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threads_before; }));
+  ASSERT_TRUE(api_.Load());
+}
+
+// The time limit passes on the test clock, first in a search that would
+// go on for five seconds, then in a probe of an address nobody answers:
+// each ends with its warning and the wizard stays; nothing is selected,
+// and no thread is left once the library is freed.
+TEST_F(Wizard, TheTimeLimitEndsASearchAndAProbe) {
+  const size_t threads_before = ThreadCount();
+  void* context = Open();
+  ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_WIZARD_TIME_LIMIT, 1), kQVZADCSuccess);
+  ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_FIND_TIMEOUT, 5), kQVZADCSuccess);
+  ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_DEVICE_TIMEOUT, 5), kQVZADCSuccess);
+  ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_DEVICE_RETRIES, 0), kQVZADCSuccess);
+  const std::string nothing_found =
+      "Printer Selection|No Vosk Laser Printer 4800qx was found. Check that the printer is switched on and "
+      "connected to the network.|10030";
+  const std::string nobody_answered =
+      "Printer Selection|No supported printer answered at the address you entered. Check the address.|10030";
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) { Press(sheet, PSH_IDC_NEXT); });
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) {
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{nothing_found}));
+    kemaro::platform::click(PageItem(sheet, 3203));
+    Press(sheet, PSH_IDC_NEXT);
+  });
+  kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) {
+    TypeIpAddress(sheet, u"198", u"51", u"100", u"9");
+    Press(sheet, PSH_IDC_FINISH);
+  });
+  kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) { Press(sheet, IDCANCEL); });
+  const auto start = Clock::now();
+  EXPECT_EQ(api_.Select(context, nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4500)) << "neither wait ran to its own time-out";
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{nothing_found, nobody_answered}));
+  LONG trays = 0;
+  EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
+  ExpectNothingLeft();
+  EXPECT_EQ(Close(context), kQVZADCSuccess);
+  api_.Free();
+  EXPECT_TRUE(WaitUntil([] { return GetModuleHandleA("devattr.dll") == nullptr; }));
+  EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threads_before; }));
+  ASSERT_TRUE(api_.Load());
 }
 
 }  // namespace

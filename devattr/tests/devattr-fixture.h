@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -103,6 +105,57 @@ inline void CancelWhenIdle(const char16_t* title) {
 }
 inline constexpr const char16_t* kProbeDialog = u"Connecting to the Printer";
 inline constexpr const char16_t* kSearchDialog = u"Searching for Printers";
+
+// The device-selection wizard: its pages by the titles its title bar shows,
+// their controls, and the sheet's buttons.
+inline constexpr const char16_t* kMethodPage = u"Find the Printer";
+inline constexpr const char16_t* kListPage = u"Printers Found";
+inline constexpr const char16_t* kAddressPage = u"Printer Address";
+inline constexpr const char16_t* kSettingsDialog = u"Search Settings";
+
+inline HWND CurrentPage(HWND sheet) {
+  return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+// Control `id` of the wizard's current page.
+inline HWND PageItem(HWND sheet, int id) { return GetDlgItem(CurrentPage(sheet), id); }
+inline std::string WindowText(HWND window) {
+  char text[256] = "";
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+// A click on the sheet's button (PSH_IDC_NEXT, PSH_IDC_FINISH, IDCANCEL...).
+inline void Press(HWND sheet, int button) { kemaro::platform::click(GetDlgItem(sheet, button)); }
+// A click into the edit, the caret to its end, and the text typed. The
+// click is handled before the keys are queued, as a person waits for the
+// caret before typing (after a message box the dialog has no focus, and
+// keys queued with the click would reach no edit).
+inline void TypeInto(HWND edit, std::u16string_view text) {
+  kemaro::platform::click(edit);
+  kemaro::platform::pump_until_idle();
+  kemaro::platform::press_key(VK_END);
+  kemaro::platform::type_text(text);
+}
+// Backspace `count` times in the edit, after a click and End.
+inline void EraseIn(HWND edit, int count) {
+  kemaro::platform::click(edit);
+  kemaro::platform::pump_until_idle();
+  kemaro::platform::press_key(VK_END);
+  for (int i = 0; i < count; ++i) kemaro::platform::press_key(VK_BACK);
+}
+// The wizard cancelled as soon as it shows.
+inline void CancelWizardWhenShown() {
+  kemaro::platform::on_modal_idle(kMethodPage, [](HWND sheet) { Press(sheet, IDCANCEL); });
+}
+
+// A screenshot of `window` in the test's temporary directory, copied to
+// $KEMARO_KEEP_SCREENSHOTS when that is set (for looking at by hand).
+inline void Screenshot(HWND window, const std::string& name) {
+  const auto png = std::filesystem::path(::testing::TempDir()) / name;
+  EXPECT_TRUE(kemaro::platform::screenshot(window, png)) << name;
+  if (const char* keep = std::getenv("KEMARO_KEEP_SCREENSHOTS"))
+    std::filesystem::copy_file(png, std::filesystem::path(keep) / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
 
 // A Standard TCP/IP port of the spooler whose printer is at `host`.
 void AddTcpPort(const std::string& port, const std::string& host);

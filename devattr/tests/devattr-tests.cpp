@@ -99,6 +99,8 @@ TEST_F(DevattrTest, APortWithoutAnAddressEndsAsACancelledWizard) {
   void* context = Open();
   for (uint16_t mode : {1, 2}) {
     ASSERT_EQ(api_.Set16(context, QVZADC_ATTR_MODE, mode), kQVZADCSuccess);
+    CancelWizardWhenShown();
+    CancelWizardWhenShown();
     EXPECT_EQ(api_.Select(context, nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess) << mode;
     EXPECT_EQ(api_.Select(context, nullptr, nullptr, kModel, kFilter), kQVZADCSuccess) << mode;
     LONG trays = -1;
@@ -147,6 +149,7 @@ TEST_F(DevattrTest, ADeviceIsNotSupportedWithoutTheSupportCheck) {
   ASSERT_EQ(api_.Set(context, QVZADC_ATTR_COMMUNITY, "abcdefghijklmnopqrstuvwxyz0123456789"), kQVZADCSuccess);
   ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_DEVICE_TIMEOUT, 3), kQVZADCSuccess);
   ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_DEVICE_RETRIES, 10), kQVZADCSuccess);
+  CancelWizardWhenShown();
   EXPECT_EQ(api_.Select(context, nullptr, "IP_127.0.0.1", kModel, kFilter), kQVZADCSuccess);
   LONG trays = -1;
   EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
@@ -241,6 +244,7 @@ TEST_F(FakeLibraries, EachKindOfAddressIsProbedWithItsProtocol) {
     kemaro::testing::ScopedEnv address("DEVATTR_FAKE_ADDRESS", c.address);
     void* context = OpenFakes();
     ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_WIZARD_TIME_LIMIT, 0), kQVZADCSuccess);
+    if (!*c.probe) CancelWizardWhenShown();
     EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess) << c.kind;
     char text[256] = "";
     const int status = api_.String(context, QVZADC_VALUE_NETWORK_ADDRESS, 0, text);
@@ -275,6 +279,7 @@ TEST_F(FakeLibraries, ADeviceThatAnswersAfterCancelIsNotSelected) {
     kemaro::platform::press_key(VK_ESCAPE);
     OpenGate();
   });
+  CancelWizardWhenShown();
   EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess);
   LONG trays = 0;
   EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
@@ -311,6 +316,7 @@ TEST_F(FakeLibraries, TheTimeLimitPassesOnTheTestClock) {
   kemaro::testing::ScopedEnv kind("DEVATTR_FAKE_KIND", "0");
   kemaro::testing::ScopedEnv address("DEVATTR_FAKE_ADDRESS", "10.0.0.7");
   void* context = OpenFakes();
+  CancelWizardWhenShown();
   EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess);
   LONG trays = 0;
   EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
@@ -436,6 +442,7 @@ TEST_F(FakeLibraries, AContextKeepsOneLoadOfTheLibraryUntilItsCloseThreadEnds) {
   for (int i = 0; i < 3; ++i) {
     void* context = OpenFakes();
     // The time limit leaves a worker running in each context's chain.
+    CancelWizardWhenShown();
     EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess);
     contexts.push_back(context);
   }
