@@ -333,6 +333,8 @@ TEST_F(Wizard, PicksAPrinterTheSearchFoundAndReadsIt) {
     EXPECT_TRUE(IsDlgButtonChecked(CurrentPage(sheet), 3202));
     EXPECT_FALSE(IsWindowEnabled(PageItem(sheet, 3309))) << "no community was set";
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet, PSH_IDC_BACK)));
+    EXPECT_NE(LoadIconW(reinterpret_cast<HINSTANCE>(api_.module), MAKEINTRESOURCEW(2001)), nullptr)
+        << "the library carries the wizard's icon";
     Press(sheet, PSH_IDC_NEXT);
   });
   kemaro::platform::on_modal_idle(kListPage, [&](HWND sheet) {
@@ -524,6 +526,43 @@ TEST_F(Wizard, TheTimeLimitEndsASearchAndAProbe) {
   EXPECT_TRUE(WaitUntil([] { return GetModuleHandleA("devattr.dll") == nullptr; }));
   EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threads_before; }));
   ASSERT_TRUE(api_.Load());
+}
+
+// The search settings: a search at one given address lists only the
+// printer there.
+TEST_F(Wizard, SearchesAtTheAddressGivenInTheSearchSettings) {
+  void* context = OpenUnlimited();
+  std::vector<std::string> lines;
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) { kemaro::platform::click(PageItem(sheet, 3201)); });
+  kemaro::platform::on_modal_idle(kSettingsDialog, [&](HWND dialog) {
+    EXPECT_TRUE(IsDlgButtonChecked(dialog, 3204));
+    EXPECT_FALSE(IsDlgButtonChecked(dialog, 3206));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 3301))) << "no given address yet";
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, 3304)), "255");
+    kemaro::platform::click(GetDlgItem(dialog, 3206));
+  });
+  kemaro::platform::on_modal_idle(kSettingsDialog, [&](HWND dialog) {
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 3301)));
+    const std::u16string parts[] = {u"198", u"51", u"100", u"2"};
+    for (int i = 0; i < 4; ++i) {
+      EraseIn(GetDlgItem(dialog, 3301 + i), 3);
+      kemaro::platform::type_text(parts[i]);
+    }
+  });
+  kemaro::platform::on_modal_idle(kSettingsDialog, [&](HWND dialog) {
+    Screenshot(dialog, "wizard-3101-search-settings.png");
+    kemaro::platform::click(GetDlgItem(dialog, IDOK));
+  });
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) { Press(sheet, PSH_IDC_NEXT); });
+  kemaro::platform::on_modal_idle(kListPage, [&](HWND sheet) {
+    lines = ListLines(PageItem(sheet, 3401));
+    Press(sheet, PSH_IDC_FINISH);
+  });
+  EXPECT_EQ(api_.Select(context, nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
+  EXPECT_EQ(lines, (std::vector<std::string>{"198.51.100.2\tKEMARO-PRN-02"}));
+  EXPECT_EQ(Text(context, QVZADC_VALUE_NETWORK_ADDRESS), kSecond);
+  EXPECT_TRUE(Boxes().empty());
+  ExpectNothingLeft();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // devattr.so through its exports, without a printer: the argument checks,
 // the attributes, the selection's errors and the way a context goes.
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -453,6 +454,82 @@ TEST_F(FakeLibraries, AContextKeepsOneLoadOfTheLibraryUntilItsCloseThreadEnds) {
   EXPECT_TRUE(WaitUntil([] { return GetModuleHandleA("devattr.dll") == nullptr; }));
   EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threads_before; }));
   ASSERT_TRUE(api_.Load());
+}
+
+// The wizard over the stand-in option library, whose transports the test
+// chooses. With IPX alone the address page starts on IPX with the IP radio
+// disabled; the IPX edits take hexadecimal digits only, an address of 7
+// network digits is incomplete, and a whole one is probed over IPX.
+TEST_F(FakeLibraries, TheWizardTakesAnIpxAddressWhenOnlyIpxIsAvailable) {
+  kemaro::testing::ScopedEnv log("DEVATTR_FAKE_QTN_LOG", log_.string());
+  kemaro::testing::ScopedEnv transports("DEVATTR_FAKE_TRANSPORTS", "2");
+  kemaro::testing::ScopedEnv kind("DEVATTR_FAKE_KIND", "4");
+  void* context = OpenFakes();
+  ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_WIZARD_TIME_LIMIT, 0), kQVZADCSuccess);
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) {
+    kemaro::platform::click(PageItem(sheet, 3203));
+    Press(sheet, PSH_IDC_NEXT);
+  });
+  kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) {
+    HWND page = CurrentPage(sheet);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 3204)));
+    EXPECT_TRUE(IsDlgButtonChecked(page, 3205));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 3301)));
+    TypeInto(GetDlgItem(page, 3305), u"000g");
+  });
+  kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) {
+    EXPECT_EQ(WindowText(PageItem(sheet, 3305)), "000");
+    const auto beeps = kemaro::platform::beep_history();
+    EXPECT_NE(std::find(beeps.begin(), beeps.end(), 0xFFFFFFFFu), beeps.end());
+    TypeInto(PageItem(sheet, 3305), u"0000");  // seven digits
+    TypeInto(PageItem(sheet, 3306), u"00000000000b");
+    Press(sheet, PSH_IDC_FINISH);
+  });
+  kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) {
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                           "Printer Selection|The address is incomplete. Enter every part of the address.|10030"}));
+    EXPECT_EQ(Calls().find("device"), std::string::npos) << "nothing was probed";
+    TypeInto(PageItem(sheet, 3305), u"a");
+    Press(sheet, PSH_IDC_FINISH);
+  });
+  EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess);
+  char text[256] = "";
+  EXPECT_EQ(api_.String(context, QVZADC_VALUE_NETWORK_ADDRESS, 0, text), kQVZADCSuccess);
+  EXPECT_STREQ(text, "0000000A:00000000000B");
+  EXPECT_EQ(kemaro::platform::pending_modal_steps(), 0u);
+  CloseAndUnload(context);
+  EXPECT_NE(Calls().find("device 0000000A:00000000000B 2 3000 1\n"), std::string::npos) << Calls();
+}
+
+// In mode 2 the wizard offers no IPX, neither in the search settings nor
+// on the address page, even where the transport exists.
+TEST_F(FakeLibraries, InModeTwoTheWizardOffersNoIpx) {
+  kemaro::testing::ScopedEnv transports("DEVATTR_FAKE_TRANSPORTS", "12");
+  kemaro::testing::ScopedEnv kind("DEVATTR_FAKE_KIND", "4");
+  void* context = OpenFakes();
+  ASSERT_EQ(api_.Set16(context, QVZADC_ATTR_MODE, 2), kQVZADCSuccess);
+  bool settings_shown = false, page_shown = false;
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) { kemaro::platform::click(PageItem(sheet, 3201)); });
+  kemaro::platform::on_modal_idle(kSettingsDialog, [&](HWND dialog) {
+    settings_shown = true;
+    EXPECT_TRUE(IsDlgButtonChecked(dialog, 3204));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 3205)));
+    kemaro::platform::click(GetDlgItem(dialog, IDCANCEL));
+  });
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) {
+    kemaro::platform::click(PageItem(sheet, 3203));
+    Press(sheet, PSH_IDC_NEXT);
+  });
+  kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) {
+    page_shown = true;
+    EXPECT_TRUE(IsDlgButtonChecked(CurrentPage(sheet), 3204));
+    EXPECT_FALSE(IsWindowEnabled(PageItem(sheet, 3205)));
+    Press(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess);
+  EXPECT_TRUE(settings_shown);
+  EXPECT_TRUE(page_shown);
+  EXPECT_TRUE(kemaro::platform::stall_history().empty());
 }
 
 }  // namespace
