@@ -21,6 +21,7 @@ struct PendingWait {
   std::condition_variable completed;
   bool done = false;
   DWORD result = WAIT_TIMEOUT;
+  ClockPark* park = nullptr;  // while the wait follows the clock
 };
 
 namespace {
@@ -47,6 +48,7 @@ bool try_complete(PendingWait& wait) {
     wait.result = (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + static_cast<DWORD>(i);
   }
   wait.done = true;
+  if (wait.park) wait.park->wake();
   wait.completed.notify_one();
   return true;
 }
@@ -140,11 +142,14 @@ DWORD wait_for_objects(std::span<const std::shared_ptr<Waitable>> objects, bool 
   } else if (thread_follows_clock()) {
     // The wait ends by the clock, which a skip moves forward.
     const ULONGLONG deadline = clock_now() + timeout_ms;
+    ClockPark park(deadline);
+    wait.park = &park;
     for (;;) {
       const auto slice = clock_wait_slice(deadline);
       if (wait.done || slice.count() == 0) break;
       wait.completed.wait_for(lock, slice, [&] { return wait.done; });
     }
+    wait.park = nullptr;
   } else {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     wait.completed.wait_until(lock, deadline, [&] { return wait.done; });

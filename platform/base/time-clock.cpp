@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/clock-waits.h"
+#include "base/thread-object.h"
 #include "kemaro/base-config.h"
 #include "kemaro/clock.h"
 #include "win/base.h"
@@ -52,6 +53,18 @@ Listeners& listeners() {
   static Listeners* l = new Listeners;  // outlives static destructors
   return *l;
 }
+
+struct Parks {
+  std::mutex lock;
+  std::vector<const ClockPark*> list;
+};
+
+Parks& parks() {
+  static Parks* p = new Parks;  // outlives static destructors
+  return *p;
+}
+
+bool still_parked(const ClockPark& park, ULONGLONG now) { return !park.woken() && park.deadline() > now; }
 
 }  // namespace
 
@@ -104,6 +117,42 @@ void add_clock_listener(ClockListener listener) {
 
 bool thread_follows_clock() { return mode != ClockMode::real; }
 
+ClockPark::ClockPark(ULONGLONG deadline) : deadline_(deadline) {
+  const Thread* self = current_thread_if_bound();
+  layer_thread_ = self && self->created_by_layer;
+  auto& p = parks();
+  std::lock_guard guard(p.lock);
+  p.list.push_back(this);
+}
+
+ClockPark::~ClockPark() {
+  auto& p = parks();
+  std::lock_guard guard(p.lock);
+  std::erase(p.list, this);
+}
+
+int threads_parked() {
+  const ULONGLONG now = clock_now();
+  auto& p = parks();
+  std::lock_guard guard(p.lock);
+  int count = 0;
+  for (const ClockPark* park : p.list) {
+    if (park->layer_thread() && still_parked(*park, now)) ++count;
+  }
+  return count;
+}
+
+ULONGLONG next_park_deadline() {
+  const ULONGLONG now = clock_now();
+  auto& p = parks();
+  std::lock_guard guard(p.lock);
+  ULONGLONG next = 0;
+  for (const ClockPark* park : p.list) {
+    if (still_parked(*park, now) && (!next || park->deadline() < next)) next = park->deadline();
+  }
+  return next;
+}
+
 void clock_sleep(DWORD milliseconds) {
   if (mode == ClockMode::skip) {
     advance_clock(milliseconds);
@@ -111,6 +160,7 @@ void clock_sleep(DWORD milliseconds) {
   }
   auto& l = listeners();
   const ULONGLONG deadline = clock_now() + milliseconds;
+  const ClockPark park(deadline);
   std::unique_lock lock(l.sleep_lock);
   for (;;) {
     const ULONGLONG now = clock_now();

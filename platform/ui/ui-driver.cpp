@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/clock-waits.h"
 #include "base/thread-object.h"
 #include "core/utf.h"
 #include "gdi/gdi-bitmap.h"
@@ -35,6 +36,7 @@ struct DriverState {
   std::vector<StallRecord> stalls;
   std::vector<UINT> beeps;
   DWORD stall_grace_ms = 2000;
+  DWORD worker_grace_ms = 2000;
 };
 
 DriverState& driver() {
@@ -99,10 +101,29 @@ bool run_modal_loop(HWND window, const std::function<bool()>& ended, const std::
                     const std::function<bool(MSG&)>& filter, const std::function<void()>& idle) {
   auto q = current_queue();
   ++q->modal_depth;
+  // The loop's own thread is never a worker it waits for.
+  const Thread* self = current_thread_if_bound();
+  const int self_count = self && self->created_by_layer ? 1 : 0;
   int stalls = 0;
   ULONGLONG skipped = 0;
-  auto waited_since = std::chrono::steady_clock::time_point{};
-  bool waiting = false;
+  // The quiet spell: since when nothing but timers and painting happened.
+  auto quiet_since = std::chrono::steady_clock::time_point{};
+  bool quiet = false;
+  int last_busy = -1;
+  auto quiet_for = [&](DWORD DriverState::*grace_of) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!quiet) {
+      quiet = true;
+      quiet_since = now;
+    }
+    DWORD grace;
+    {
+      auto& d = driver();
+      std::lock_guard guard(d.lock);
+      grace = d.*grace_of;
+    }
+    return now - quiet_since >= std::chrono::milliseconds(grace);
+  };
   bool result = true;
   while (!ended()) {
     MSG m;
@@ -112,8 +133,10 @@ bool run_modal_loop(HWND window, const std::function<bool()>& ended, const std::
         PostQuitMessage(static_cast<int>(m.wParam));
         break;
       }
-      if (m.message != WM_TIMER && m.message != WM_PAINT) skipped = 0;
-      waiting = false;
+      if (m.message != WM_TIMER && m.message != WM_PAINT) {
+        skipped = 0;
+        quiet = false;
+      }
       if (filter && filter(m)) continue;
       TranslateMessage(&m);
       DispatchMessageW(&m);
@@ -127,7 +150,7 @@ bool run_modal_loop(HWND window, const std::function<bool()>& ended, const std::
     // Idle: a script step for this window first.
     if (run_step(window)) {
       skipped = 0;
-      waiting = false;
+      quiet = false;
       continue;
     }
     // On a real display a person may still answer: the loop waits in real
@@ -136,8 +159,28 @@ bool run_modal_loop(HWND window, const std::function<bool()>& ended, const std::
       wait_for_queue(q, 50);
       continue;
     }
-    // Then the next timer: the clock skips to it.
-    if (ULONGLONG due = next_timer_due(q); due && skipped < kMaxSkipWithoutEvents) {
+    // A worker that is running (not parked on the clock) may still post or
+    // finish: the loop waits for it in real time, its timers coming when
+    // they are really due, until it has been quiet for the worker grace
+    // (then it is presumed to wait on something outside, such as a device
+    // that never answers). Skipping the clock now would end a time limit
+    // before the work it limits.
+    const int busy = threads_running() - self_count - threads_parked();
+    if (busy != last_busy) {
+      // A worker started, ended, parked or woke: that is news.
+      last_busy = busy;
+      quiet = false;
+    }
+    if (busy > 0 && !quiet_for(&DriverState::worker_grace_ms)) {
+      wait_for_queue(q, 10);
+      continue;
+    }
+    // Nothing else can happen before the clock moves: it skips to the next
+    // timer, or to the wake-up of a worker sleeping on the clock if that
+    // comes first, so both happen in the order of their times.
+    ULONGLONG due = next_timer_due(q);
+    if (ULONGLONG wake = next_park_deadline(); wake && (!due || wake < due)) due = wake;
+    if (due && skipped < kMaxSkipWithoutEvents) {
       const ULONGLONG now = clock_now();
       if (due > now) {
         skipped += due - now;
@@ -146,22 +189,9 @@ bool run_modal_loop(HWND window, const std::function<bool()>& ended, const std::
       continue;
     }
     // A live worker may still send or post: wait for it, for a while.
-    if (threads_running() > 0) {
-      const auto now = std::chrono::steady_clock::now();
-      if (!waiting) {
-        waiting = true;
-        waited_since = now;
-      }
-      DWORD grace;
-      {
-        auto& d = driver();
-        std::lock_guard guard(d.lock);
-        grace = d.stall_grace_ms;
-      }
-      if (now - waited_since < std::chrono::milliseconds(grace)) {
-        wait_for_queue(q, 10);
-        continue;
-      }
+    if (threads_running() > 0 && !quiet_for(&DriverState::stall_grace_ms)) {
+      wait_for_queue(q, 10);
+      continue;
     }
     // Nothing can wake the loop: it stalls, and ends through its cancel path.
     StallRecord record;
@@ -177,7 +207,7 @@ bool run_modal_loop(HWND window, const std::function<bool()>& ended, const std::
       std::lock_guard guard(d.lock);
       d.stalls.push_back(record);
     }
-    waiting = false;
+    quiet = false;
     skipped = 0;
     if (++stalls > 1) {
       result = false;
@@ -519,6 +549,12 @@ void set_stall_grace(DWORD milliseconds) {
   d.stall_grace_ms = milliseconds;
 }
 
+void set_worker_grace(DWORD milliseconds) {
+  auto& d = driver();
+  std::lock_guard guard(d.lock);
+  d.worker_grace_ms = milliseconds;
+}
+
 std::vector<UINT> beep_history() {
   auto& d = driver();
   std::lock_guard guard(d.lock);
@@ -532,6 +568,7 @@ void reset_ui_driver() {
   d.stalls.clear();
   d.beeps.clear();
   d.stall_grace_ms = 2000;
+  d.worker_grace_ms = 2000;
 }
 
 }  // namespace kemaro::platform

@@ -1,7 +1,9 @@
-// The modal loop every modal window of the layer runs (message boxes now,
-// dialogs and property sheets later): messages first; when idle, a script
-// step of the test driver, then a skip of the clock to the next timer,
-// then a bounded wait for live worker threads, and at last the stall rule.
+// The modal loop every modal window of the layer runs (message boxes,
+// dialogs and property sheets): messages first; when idle, a script step of
+// the test driver, then a real-time wait while a worker thread is running
+// (bounded by the worker grace), then a skip of the clock to the next timer
+// or clock sleeper's wake-up, then a bounded wait for live worker threads,
+// and at last the stall rule.
 #pragma once
 
 #include <functional>

@@ -107,11 +107,16 @@ KEMARO_EXPORT std::vector<StallRecord> stall_history();
 // Real milliseconds an idle modal loop waits for a live worker thread to
 // send or post something before it stalls (default 2000).
 KEMARO_EXPORT void set_stall_grace(DWORD milliseconds);
+// Real milliseconds an idle modal loop waits for a running worker thread
+// that neither posts nor ends before it presumes the worker waits on
+// something outside and lets the clock skip to the next timer (default
+// 2000; a worker wins over a time limit if it answers within this).
+KEMARO_EXPORT void set_worker_grace(DWORD milliseconds);
 
 // MessageBeep calls since the last reset (their types).
 KEMARO_EXPORT std::vector<UINT> beep_history();
 
-// Forgets scripts, stalls and beeps.
+// Forgets scripts, stalls and beeps, and sets both graces back.
 KEMARO_EXPORT void reset_ui_driver();
 
 }  // namespace kemaro::platform

@@ -191,6 +191,80 @@ TEST_F(WindowTest, AnIdleModalLoopRunsScriptsSkipsToTimersWaitsForWorkersOrStall
   }
 }
 
+// A wait dialog: a worker does the work and posts when done, a one-minute
+// timer limits the wait, a ten-second timer ticks. The clock skips only
+// when nothing else can happen: a worker working in real time is waited
+// for (until it has been silent for the worker grace), a worker sleeping on
+// the clock wakes at its time, and every tick and the limit come in the
+// order of their due times.
+struct RaceCase {
+  const char* name;
+  enum Worker { none, real_time, on_clock } worker;
+  DWORD work_ms;  // real milliseconds, or clock milliseconds on the clock
+  std::vector<std::string> want;
+  DWORD worker_grace = 2000;
+};
+
+DWORD WINAPI race_worker(LPVOID p) {
+  auto* c = static_cast<std::pair<HWND, const RaceCase*>*>(p);
+  if (c->second->worker == RaceCase::on_clock) kemaro::platform::set_thread_clock_mode(kemaro::platform::ClockMode::follow);
+  Sleep(c->second->work_ms);
+  PostMessageW(c->first, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
+TEST_F(WindowTest, AnIdleModalLoopSkipsTheClockOnlyWhenNothingElseCanHappen) {
+  const RaceCase cases[] = {
+      {"no worker: the ticks, then the limit", RaceCase::none, 0,
+       {"tick 10000", "tick 20000", "tick 30000", "tick 40000", "tick 50000", "limit 60000"}},
+      {"a worker done after 150 real ms wins", RaceCase::real_time, 150, {"done 0"}},
+      {"a worker sleeping 25 s on the clock wins after two ticks", RaceCase::on_clock, 25000,
+       {"tick 10000", "tick 20000", "done 25000"}},
+      {"a worker sleeping 90 s on the clock loses", RaceCase::on_clock, 90000,
+       {"tick 10000", "tick 20000", "tick 30000", "tick 40000", "tick 50000", "limit 60000"}},
+      {"a worker silent past the worker grace loses", RaceCase::real_time, 1500,
+       {"tick 10000", "tick 20000", "tick 30000", "tick 40000", "tick 50000", "limit 60000"}, 100},
+  };
+  for (const RaceCase& c : cases) {
+    kemaro::platform::reset_ui_driver();
+    kemaro::platform::set_worker_grace(c.worker_grace);
+    HWND dialog = top(u"Wait", WS_POPUP | WS_VISIBLE);
+    const ULONGLONG start = kemaro::platform::clock_now();
+    std::vector<std::string> got;
+    bool ended = false;
+    handler() = [&](HWND h, UINT msg, WPARAM w, LPARAM, LRESULT*) {
+      if (h != dialog || ended) return false;
+      const std::string at = std::to_string(kemaro::platform::clock_now() - start);
+      if (msg == WM_TIMER && w == 2) got.push_back("tick " + at);
+      if (msg == WM_TIMER && w == 1) got.push_back("limit " + at);
+      if (msg == WM_COMMAND && LOWORD(w) == IDOK) got.push_back("done " + at);
+      ended = (msg == WM_TIMER && w == 1) || msg == WM_COMMAND;
+      return false;
+    };
+    SetTimer(dialog, 1, 60000, nullptr);
+    SetTimer(dialog, 2, 10000, nullptr);
+    std::pair<HWND, const RaceCase*> param{dialog, &c};
+    HANDLE worker = nullptr;
+    if (c.worker != RaceCase::none) {
+      worker = CreateThread(nullptr, 0, race_worker, &param, 0, nullptr);
+      ASSERT_TRUE(worker) << c.name;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(run_modal_loop(dialog, [&] { return ended; })) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
+    EXPECT_EQ(got, c.want) << c.name;
+    EXPECT_TRUE(kemaro::platform::stall_history().empty()) << c.name;
+    handler() = nullptr;
+    DestroyWindow(dialog);
+    if (worker) {
+      // The losing worker sleeps on the clock: move it on so it ends.
+      for (int i = 0; i < 400 && WaitForSingleObject(worker, 5) == WAIT_TIMEOUT; ++i) kemaro::platform::advance_clock(1000);
+      EXPECT_EQ(WaitForSingleObject(worker, 0), WAIT_OBJECT_0) << c.name;
+      CloseHandle(worker);
+    }
+  }
+}
+
 TEST_F(WindowTest, ALoopThatIgnoresItsCancelPathEndsAtTheSecondStall) {
   HWND dialog = top(u"Stubborn", WS_POPUP | WS_VISIBLE);
   EXPECT_FALSE(run_modal_loop(dialog, [] { return false; }));
