@@ -5,11 +5,11 @@
 // "kemaro-private"); nothing answers at 198.51.100.9. Run outside that
 // script every test is skipped.
 //
-// The wait dialogs run the window system's modal loop, which skips the test
-// clock to the next timer when it has nothing to do: a probe that a real
-// agent answers in milliseconds would lose against a time limit, so the tests
-// that expect an answer set the time limit to 0 (no timer), and the tests of
-// the time limit use an address nobody answers.
+// The wait dialogs run the window system's modal loop, which lets the test
+// clock skip to the next timer only after a running worker went quiet for a
+// while; most tests here set the time limit to 0 (no timer) anyway, the
+// wizard's keep the default minute, and the tests of the time limit use an
+// address nobody answers or a search longer than the limit.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -290,6 +290,14 @@ TEST_F(Search, TheTimeLimitEndsASearchWithTheWarning) {
 
 class Wizard : public Agents {
  protected:
+  void SetUp() override {
+    Agents::SetUp();
+    // A broadcast search collects answers for its whole find time-out (two
+    // seconds): the idle wait dialog waits that long for its worker before
+    // the test clock may skip to the wizard's time limit.
+    kemaro::platform::set_worker_grace(10000);
+  }
+
   // The list's lines, sorted (the agents answer a broadcast in any order).
   static std::vector<std::string> ListLines(HWND list) {
     std::vector<std::string> lines;
@@ -325,8 +333,9 @@ class Wizard : public Agents {
   }
 };
 
+// With the default time limit of a minute, which a real printer beats.
 TEST_F(Wizard, PicksAPrinterTheSearchFoundAndReadsIt) {
-  void* context = OpenUnlimited();
+  void* context = Open();
   std::vector<std::string> lines;
   kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) {
     Screenshot(sheet, "wizard-3002-search-method.png");
@@ -357,7 +366,7 @@ TEST_F(Wizard, PicksAPrinterTheSearchFoundAndReadsIt) {
 // The address page: digits beyond 255 are refused with a beep, the typed
 // address is probed, and the printer selected.
 TEST_F(Wizard, SelectsThePrinterAtATypedAddress) {
-  void* context = OpenUnlimited();
+  void* context = Open();
   kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) {
     kemaro::platform::click(PageItem(sheet, 3203));
     Press(sheet, PSH_IDC_NEXT);
