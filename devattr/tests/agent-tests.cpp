@@ -396,7 +396,8 @@ TEST_F(Wizard, SelectsThePrinterAtATypedAddress) {
 
 // The other model answers its community but is not the supported printer:
 // the typed address's warning, the wizard stays, and after Cancel nothing
-// is selected. An incomplete address is refused before any probe.
+// is selected. An incomplete address is refused before any probe; Back
+// leads to the first page.
 TEST_F(Wizard, RefusesTheOtherModelWithItsMessage) {
   void* context = OpenUnlimited();
   ASSERT_EQ(api_.Set(context, QVZADC_ATTR_COMMUNITY, "kemaro-private"), kQVZADCSuccess);
@@ -418,6 +419,10 @@ TEST_F(Wizard, RefusesTheOtherModelWithItsMessage) {
   kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) {
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"Printer Selection|No supported printer answered at the address "
                                                  "you entered. Check the address.|10030"}));
+    Press(sheet, PSH_IDC_BACK);
+  });
+  kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) {
+    EXPECT_TRUE(IsDlgButtonChecked(CurrentPage(sheet), 3203)) << "Back returns to the page as it was left";
     Press(sheet, IDCANCEL);
   });
   EXPECT_EQ(api_.Select(context, nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess)
