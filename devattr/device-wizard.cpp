@@ -441,7 +441,15 @@ INT_PTR CDeviceWizard::Run(HWND parent) {
   header.nPages = static_cast<UINT>(m_nPages);
   header.nStartPage = 0;
   header.phpage = handles;
-  return PropertySheetA(&header);
+  const INT_PTR result = PropertySheetA(&header);
+  if (result < 0) {
+    // A wizard the window system could not show was never cancelled by
+    // anyone: an error, not the 0 of a cancelled wizard. The message has no
+    // owner, since the caller's window may be what the sheet refused.
+    m_context.ShowError(nullptr, kErrorFailure);
+    return -1;
+  }
+  return result;
 }
 
 INT_PTR RunDeviceWizard(CDeviceContext& context, HWND parent) {

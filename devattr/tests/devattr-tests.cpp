@@ -532,5 +532,16 @@ TEST_F(FakeLibraries, InModeTwoTheWizardOffersNoIpx) {
   EXPECT_TRUE(kemaro::platform::stall_history().empty());
 }
 
+// A wizard that cannot be shown (its owner is no window) is an error with
+// its message, not the 0 of a cancelled wizard.
+TEST_F(FakeLibraries, AWizardThatCannotBeShownIsAnError) {
+  kemaro::testing::ScopedEnv kind("DEVATTR_FAKE_KIND", "4");
+  void* context = OpenFakes();
+  HWND forged = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFF1234));
+  EXPECT_EQ(api_.Select(context, forged, "PORT1", kModelName, "1.3"), kQVZADCFailure);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("The printer could not be selected because of an error."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace devattr_test
