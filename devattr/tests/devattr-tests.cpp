@@ -543,5 +543,33 @@ TEST_F(FakeLibraries, AWizardThatCannotBeShownIsAnError) {
   EXPECT_NE(Boxes()[0].find("The printer could not be selected because of an error."), std::string::npos);
 }
 
+// The wizard's pages and dialogs come in the context's language, else its
+// primary language (Austrian German gets the German ones).
+TEST_F(FakeLibraries, TheWizardComesInTheContextsLanguage) {
+  kemaro::testing::ScopedEnv kind("DEVATTR_FAKE_KIND", "4");
+  for (LANGID language : {LANGID{0x0407}, LANGID{0x0C07}}) {
+    kemaro::platform::reset_ui_driver();
+    void* context = OpenFakes();
+    ASSERT_EQ(api_.Set16(context, QVZADC_ATTR_LANGID, language), kQVZADCSuccess);
+    std::string title;
+    kemaro::platform::on_modal_idle(u"Drucker suchen", [&](HWND sheet) {
+      title = WindowText(PageItem(sheet, 2103));
+      if (language == 0x0407) Screenshot(sheet, "wizard-3002-german.png");
+      kemaro::platform::click(PageItem(sheet, 3201));
+    });
+    kemaro::platform::on_modal_idle(u"Sucheinstellungen",
+                                    [](HWND dialog) { kemaro::platform::click(GetDlgItem(dialog, IDCANCEL)); });
+    kemaro::platform::on_modal_idle(u"Drucker suchen", [](HWND sheet) {
+      kemaro::platform::click(PageItem(sheet, 3203));
+      Press(sheet, PSH_IDC_NEXT);
+    });
+    kemaro::platform::on_modal_idle(u"Druckeradresse", [](HWND sheet) { Press(sheet, IDCANCEL); });
+    EXPECT_EQ(api_.Select(context, nullptr, "PORT1", kModelName, "1.3"), kQVZADCSuccess) << language;
+    EXPECT_EQ(title, "Wie soll der Drucker gefunden werden?") << language;
+    EXPECT_EQ(kemaro::platform::pending_modal_steps(), 0u) << language;
+    EXPECT_TRUE(kemaro::platform::stall_history().empty()) << language;
+  }
+}
+
 }  // namespace
 }  // namespace devattr_test
