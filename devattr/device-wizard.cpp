@@ -40,7 +40,7 @@ INT_PTR CALLBACK CDialogBase::DialogProc(HWND dialog, UINT message, WPARAM wpara
 INT_PTR CALLBACK CDialogBase::PageProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   CDialogBase* object;
   if (message == WM_INITDIALOG) {
-    const auto* record = reinterpret_cast<const PROPSHEETPAGEA*>(lparam);
+    const auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lparam);
     object = record ? reinterpret_cast<CDialogBase*>(record->lParam) : nullptr;
     if (!object) return FALSE;
     object->m_hWnd = dialog;
@@ -105,14 +105,14 @@ bool CWizardPage::Create() {
   DWORD size = 0;
   m_pTemplate = Context().Resources().CopyTemplate(m_wId, &size);
   if (!m_pTemplate) return false;
-  PROPSHEETPAGEA page{};
+  PROPSHEETPAGEW page{};
   page.dwSize = sizeof page;
   page.dwFlags = PSP_DLGINDIRECT;
   page.hInstance = Context().Resources().Module();
   page.pResource = static_cast<const DLGTEMPLATE*>(m_pTemplate);
   page.pfnDlgProc = PageProc;
   page.lParam = reinterpret_cast<LPARAM>(this);
-  m_hPage = CreatePropertySheetPageA(&page);
+  m_hPage = CreatePropertySheetPageW(&page);
   return m_hPage != nullptr;
 }
 
@@ -432,16 +432,16 @@ INT_PTR CDeviceWizard::Run(HWND parent) {
     handles[i] = m_apPages[i]->Handle();
     m_apPages[i]->Release();  // the sheet releases its pages however it ends
   }
-  PROPSHEETHEADERA header{};
+  PROPSHEETHEADERW header{};
   header.dwSize = sizeof header;
   header.dwFlags = PSH_WIZARD | PSH_USEICONID;
   header.hwndParent = parent;
   header.hInstance = m_context.Resources().Module();
-  header.pszIcon = MAKEINTRESOURCEA(kIconId);
+  header.pszIcon = MAKEINTRESOURCEW(kIconId);
   header.nPages = static_cast<UINT>(m_nPages);
   header.nStartPage = 0;
   header.phpage = handles;
-  const INT_PTR result = PropertySheetA(&header);
+  const INT_PTR result = PropertySheetW(&header);
   if (result < 0) {
     // A wizard the window system could not show was never cancelled by
     // anyone: an error, not the 0 of a cancelled wizard. The message has no
