@@ -26,6 +26,7 @@
 #include "windows.h"
 
 class CWinApp;
+class CWnd;
 
 // ---- module state ----------------------------------------------------------
 CWinApp* AfxGetApp();
@@ -418,17 +419,33 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority =
 // ---- application object ----------------------------------------------------------
 // One per module. In a regular library its InitInstance runs when the
 // library is loaded (FALSE refuses the load; ExitInstance then runs at once)
-// and ExitInstance when it is unloaded.
+// and ExitInstance when it is unloaded. In a program AfxWinMain runs it:
+// InitInstance, then (when it answered TRUE) Run, the message loop, until
+// WM_QUIT; when it answered FALSE the main window is destroyed and
+// ExitInstance runs at once. Either way the program ends with
+// ExitInstance's answer.
 class CWinApp : public CWinThread {
  public:
   explicit CWinApp(LPCTSTR app_name = nullptr);
   ~CWinApp() override;
 
   virtual BOOL InitInstance();
+  // The WM_QUIT's code when the message loop ended with one, else 0.
   virtual int ExitInstance();
+  // The message loop of a program: each message goes through
+  // PreTranslateMessage (the windows' objects from the message's window up,
+  // then the application's) before it is dispatched. Ends with ExitInstance.
+  virtual int Run();
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
 
   LPCTSTR m_pszAppName = nullptr;
   HINSTANCE m_hInstance = nullptr;
+  LPTSTR m_lpCmdLine = nullptr;
+  int m_nCmdShow = 0;
+  // The program's main window: modal dialogs without a parent are owned by
+  // it (a wizard program points it at its sheet).
+  CWnd* m_pMainWnd = nullptr;
+  MSG m_msgCur{};
 
  private:
   friend LPCTSTR AfxGetAppName();
@@ -445,3 +462,17 @@ int AfxMessageBox(UINT prompt_id, UINT type = MB_OK, UINT help_id = static_cast<
 // succeeds and reports exactly version 1.1 (otherwise it is cleaned up
 // again). The module's sockets are cleaned up when it is unloaded.
 BOOL AfxSocketInit(WSADATA* data = nullptr);
+
+// ---- program start -------------------------------------------------------------------
+// Runs the program's application object (see CWinApp) and answers the
+// program's exit code; -1 when the program has no application object.
+int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, int nCmdShow);
+// The entry point of a program linked with `mfc_exe`, called by its main()
+// with the command line after the program name.
+int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nShowCmd);
+#define _tWinMain wWinMain
+
+// ---- windows, dialogs, property sheets, controls ----------------------------------
+#include "win/mfc-wnd.h"
+#include "win/mfc-dialog.h"
+#include "win/mfc-controls.h"
