@@ -28,6 +28,11 @@ BOOL CWinApp::PreTranslateMessage(MSG* pMsg) {
   return pMsg && pMsg->hwnd && kemaro::mfc::pre_translate_tree(top, *pMsg);
 }
 
+HICON CWinApp::LoadIcon(UINT nIDResource) const { return LoadIcon(MAKEINTRESOURCEW(nIDResource)); }
+HICON CWinApp::LoadIcon(LPCTSTR lpszResourceName) const {
+  return ::LoadIconW(AfxGetResourceHandle(), lpszResourceName);
+}
+
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPTSTR lpCmdLine, int nCmdShow) {
   auto& state = module_state();
   CWinApp* app = state.app;

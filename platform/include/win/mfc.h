@@ -1,16 +1,21 @@
-// The first classes of the Microsoft Foundation Classes that the package
-// uses: the application object of a regular library (CWinApp, whose
+// The classes of the Microsoft Foundation Classes that the package uses:
+// the application object of a regular library (CWinApp, whose
 // InitInstance and ExitInstance run when the library is loaded and
-// unloaded), strings (CStringA, CStringW, CString), the array collection
-// (CArray), critical sections (CCriticalSection, CSingleLock), worker
-// threads (AfxBeginThread, CWinThread), message boxes from the module's own
-// strings (AfxMessageBox) and Windows Sockets start-up (AfxSocketInit).
+// unloaded) and of a program (AfxWinMain), strings (CStringA, CStringW,
+// CString), the array collection (CArray), critical sections
+// (CCriticalSection, CSingleLock), worker threads (AfxBeginThread,
+// CWinThread), message boxes from the module's own strings (AfxMessageBox),
+// Windows Sockets start-up (AfxSocketInit), and the window classes: CWnd
+// with message maps (win/mfc-wnd.h), dialogs, property sheets and pages
+// (win/mfc-dialog.h) and the control wrappers (win/mfc-controls.h).
 //
 // The classes live in the static library `mfc`, which every library or
 // program that uses them links, as MFC is linked statically: each module has
 // its own application object and module state. A regular library (one with a
 // CWinApp object) also links `mfc_dll`, which gives it the DllMain entry
 // point that runs the application object; it does not define DllMain itself.
+// A program links `mfc_exe`, which gives it main() (calling wWinMain and
+// AfxWinMain); it defines one CWinApp object and no main() of its own.
 // See docs/mfc.md.
 #pragma once
 
@@ -437,6 +442,9 @@ class CWinApp : public CWinThread {
   // then the application's) before it is dispatched. Ends with ExitInstance.
   virtual int Run();
   virtual BOOL PreTranslateMessage(MSG* pMsg);
+  // An icon of the module's resources.
+  HICON LoadIcon(UINT nIDResource) const;
+  HICON LoadIcon(LPCTSTR lpszResourceName) const;
 
   LPCTSTR m_pszAppName = nullptr;
   HINSTANCE m_hInstance = nullptr;
