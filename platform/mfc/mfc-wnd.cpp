@@ -9,8 +9,20 @@
 namespace kemaro::mfc {
 
 ThreadState& thread_state() {
-  thread_local ThreadState state;
-  return state;
+  // The state goes when its thread ends. Objects destroyed after that (the
+  // main thread's static objects, at exit) find a fresh, empty state: they
+  // let their windows be, as the window system is ending too.
+  thread_local ThreadState* state = nullptr;
+  struct Reaper {
+    ThreadState** state;
+    ~Reaper() {
+      delete *state;
+      *state = nullptr;
+    }
+  };
+  thread_local Reaper reaper{&state};
+  if (!state) state = new ThreadState;
+  return *state;
 }
 
 ThreadState::~ThreadState() {

@@ -264,6 +264,12 @@ class CPrinterPage : public CJournalPage {
     return TRUE;
   }
   afx_msg void OnListClick(NMHDR*, LRESULT*) { log("NM_CLICK reached the page"); }
+  afx_msg void OnHeaderClick(NMHDR* header, LRESULT*) {
+    log(("header click " + std::to_string(reinterpret_cast<NMHEADERW*>(header)->iItem)).c_str());
+  }
+  afx_msg void OnColumnClick(NMHDR* header, LRESULT*) {
+    log(("column click " + std::to_string(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem)).c_str());
+  }
   afx_msg void OnGiveUp() {
     log("give up");
     GetParentSheet()->PressButton(PSBTN_CANCEL);
@@ -274,6 +280,8 @@ class CPrinterPage : public CJournalPage {
 
 BEGIN_MESSAGE_MAP(CPrinterPage, CJournalPage)
   ON_NOTIFY(NM_CLICK, 1010, OnListClick)
+  ON_NOTIFY(HDN_ITEMCLICK, 0, OnHeaderClick)
+  ON_NOTIFY(LVN_COLUMNCLICK, 1010, OnColumnClick)
   ON_BN_CLICKED(1012, OnGiveUp)
 END_MESSAGE_MAP()
 
@@ -550,9 +558,21 @@ TEST_F(WizardTest, PrinterListTogglesItsCheckImagesOnClicks) {
   }
   steps.push_back([&](HWND sheet) {
     seen.push_back(states(sheet));
-    click(GetDlgItem(sheet, IDCANCEL));
+    // A click on the second column's title: the header's notification
+    // passes through the list's object (which has no entry for it) to the
+    // page, then the list's own LVN_COLUMNCLICK.
+    HWND header = reinterpret_cast<HWND>(SendMessageW(find_control(sheet, "1010"), LVM_GETHEADER, 0, 0));
+    ASSERT_TRUE(header);
+    RECT title{};
+    ASSERT_TRUE(SendMessageW(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&title)));
+    click_at(header, POINT{(title.left + title.right) / 2, (title.top + title.bottom) / 2});
   });
+  steps.push_back([](HWND sheet) { click(GetDlgItem(sheet, IDCANCEL)); });
   run(steps);
+  const Lines& j = journal();
+  auto header_click = std::find(j.begin(), j.end(), "page2:header click 1");
+  EXPECT_NE(header_click, j.end());
+  EXPECT_NE(std::find(header_click, j.end(), "page2:column click 1"), j.end());
   std::vector<std::string> expected{"1234"};
   for (const Click& c : clicks) expected.push_back(c.states_after);
   EXPECT_EQ(seen, expected);
