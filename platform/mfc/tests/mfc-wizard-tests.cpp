@@ -544,6 +544,26 @@ TEST_F(WizardTest, PrinterListTogglesItsCheckImagesOnClicks) {
     HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(list, LVM_GETIMAGELIST, LVSIL_STATE, 0));
     EXPECT_EQ(ImageList_GetImageCount(images), 4);
     EXPECT_TRUE(kemaro::platform::screenshot(sheet, screenshot_path("wizard-printers.png")));
+    // Each row shows its own state image in front of its text: the first
+    // 16 pixels of the rows differ from one another.
+    auto capture = kemaro::platform::capture_window(list);
+    RECT window{};
+    GetWindowRect(list, &window);
+    POINT origin{0, 0};
+    ClientToScreen(list, &origin);
+    auto band = [&](int row) {
+      RECT r{};
+      r.left = LVIR_BOUNDS;
+      SendMessageW(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r));
+      std::vector<uint32_t> pixels;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.left + 16; ++x)
+          pixels.push_back(capture.at(x + origin.x - window.left, y + origin.y - window.top));
+      return pixels;
+    };
+    EXPECT_NE(band(0), band(1)) << "unchecked and checked look different";
+    EXPECT_NE(band(1), band(2)) << "checked and locked look different";
+    EXPECT_NE(band(0), band(3));
   });
   for (const Click& c : clicks) {
     steps.push_back([&c, &seen, &clicks, states](HWND sheet) {
