@@ -6,19 +6,40 @@
 
 using kemaro::mfc::module_state;
 
-int CWinApp::Run() {
+namespace {
+
+// One message: FALSE for WM_QUIT (kept in `current`).
+BOOL pump_one(CWinApp* app, MSG& current) {
   MSG msg{};
+  BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+  if (got == -1) return TRUE;
+  current = msg;
+  if (!got) return FALSE;
+  bool taken = app ? app->PreTranslateMessage(&msg)
+                   : msg.hwnd && kemaro::mfc::pre_translate_tree(::GetAncestor(msg.hwnd, GA_ROOT), msg);
+  if (!taken) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CWinApp::PumpMessage() { return pump_one(this, m_msgCur); }
+
+BOOL AfxPumpMessage() {
+  if (CWinApp* app = AfxGetApp()) return app->PumpMessage();
+  MSG current{};
+  return pump_one(nullptr, current);
+}
+
+int CWinApp::Run() {
+  MSG peek{};
   for (;;) {
     // Idle: the temporary window objects go before the loop waits.
-    if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) CWnd::DeleteTempMap();
-    BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-    if (got == -1) continue;
-    m_msgCur = msg;
-    if (!got) break;
-    if (!PreTranslateMessage(&msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
+    if (!::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) CWnd::DeleteTempMap();
+    if (!PumpMessage()) break;
   }
   return ExitInstance();
 }

@@ -442,6 +442,9 @@ class CWinApp : public CWinThread {
   // then the application's) before it is dispatched. Ends with ExitInstance.
   virtual int Run();
   virtual BOOL PreTranslateMessage(MSG* pMsg);
+  // Retrieves (waiting when there is none) and dispatches one message of
+  // the thread, through PreTranslateMessage; FALSE when it was WM_QUIT.
+  virtual BOOL PumpMessage();
   // An icon of the module's resources.
   HICON LoadIcon(UINT nIDResource) const;
   HICON LoadIcon(LPCTSTR lpszResourceName) const;
@@ -474,6 +477,8 @@ BOOL AfxSocketInit(WSADATA* data = nullptr);
 // ---- program start -------------------------------------------------------------------
 // Runs the program's application object (see CWinApp) and answers the
 // program's exit code; -1 when the program has no application object.
+// The application's PumpMessage (or the same without an application object).
+BOOL AfxPumpMessage();
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, int nCmdShow);
 // The entry point of a program linked with `mfc_exe`, called by its main()
 // with the command line after the program name.

@@ -367,4 +367,40 @@ TEST_F(WindowTest, ModelessDialogLivesUntilDestroyWindowAndMayDeleteItself) {
   owner.Detach();
 }
 
+class CKeyDlg : public CDialog {
+ public:
+  void OnCancel() override {
+    note("OnCancel");
+    CDialog::OnCancel();
+  }
+  afx_msg LRESULT OnApp(WPARAM, LPARAM) {
+    note("WM_APP");
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CKeyDlg, CDialog)
+  ON_MESSAGE(WM_APP, OnApp)
+END_MESSAGE_MAP()
+
+TEST_F(WindowTest, PumpedMessagesGiveModelessDialogsTheirKeys) {
+  CKeyDlg dialog;
+  ASSERT_TRUE(dialog.Create(120));
+  dialog.ShowWindow(SW_SHOW);
+  dialog.GetDlgItem(1001)->SetFocus();
+  dialog.PostMessage(WM_APP);
+  kemaro::platform::press_key(VK_ESCAPE);
+  // The key reaches the focused edit; the dialog's PreTranslateMessage
+  // (IsDialogMessage) makes it the dialog's Cancel.
+  MSG peek{};
+  for (int i = 0; i < 1000 && PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE); ++i) ASSERT_TRUE(AfxPumpMessage());
+  EXPECT_EQ(journal(), (std::vector<std::string>{"WM_APP", "OnCancel"}));
+  EXPECT_FALSE(dialog.IsWindowVisible()) << "EndDialog hides a modeless dialog";
+  PostQuitMessage(4);
+  EXPECT_FALSE(AfxPumpMessage()) << "WM_QUIT";
+  EXPECT_EQ(AfxGetApp()->m_msgCur.wParam, 4u);
+  AfxGetApp()->m_msgCur = MSG{};
+  dialog.DestroyWindow();
+}
+
 }  // namespace
