@@ -258,6 +258,7 @@ class CJournalPage : public CPropertyPage {
     return CPropertyPage::OnQueryCancel();
   }
   void OnCancel() override { log("OnCancel"); }
+  void OnOK() override { log("OnOK"); }
   afx_msg void OnDestroy() {
     log("OnDestroy");
     CPropertyPage::OnDestroy();
@@ -688,6 +689,36 @@ TEST_F(WizardTest, ProgressDialogCountsUpOnItsTimerWhileTheWizardWaits) {
     if (line.rfind("tick", 0) == 0 || line.rfind("progress", 0) == 0) seen.push_back(line);
   EXPECT_EQ(seen, ticks);
   EXPECT_EQ(script().result, ID_WIZFINISH);
+}
+
+TEST_F(WizardTest, RegularSheetAppliesEveryPageMadeOnOk) {
+  CPropertySheet sheet(u"Settings");
+  CJournalPage first(kPage1, "first"), second(kExtraPage, "second"), never(kExtraPage, "never");
+  sheet.AddPage(&first);
+  sheet.AddPage(&second);
+  sheet.AddPage(&never);
+  on_modal_idle(u"Settings", [](HWND h) { SendMessageW(h, PSM_SETCURSEL, 1, 0); });
+  on_modal_idle(u"Settings", [](HWND h) { click(GetDlgItem(h, IDOK)); });
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  const Lines expected = {"first:OnInitDialog", "first:OnSetActive", "first:OnKillActive", "second:OnInitDialog",
+                          "second:OnSetActive", "second:OnKillActive", "first:OnOK", "second:OnOK"};
+  Lines handlers(journal().begin(), journal().begin() + std::min(journal().size(), expected.size()));
+  EXPECT_EQ(handlers, expected) << "OnApply (OnOK) for the pages made, in page order";
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "never:OnInitDialog"), 0);
+  EXPECT_EQ(sheet.m_hWnd, nullptr);
+}
+
+TEST_F(WizardTest, SheetThatCannotBeMadeAnswersMinusOne) {
+  CPropertySheet empty(u"Empty");
+  EXPECT_EQ(empty.DoModal(), -1) << "no pages";
+  CPropertySheet sheet(u"Broken");
+  CJournalPage missing(4242, "missing");
+  sheet.AddPage(&missing);
+  sheet.SetWizardMode();
+  EXPECT_EQ(sheet.DoModal(), -1) << "no page template";
+  EXPECT_EQ(sheet.m_hWnd, nullptr);
+  EXPECT_EQ(missing.m_hWnd, nullptr);
+  EXPECT_TRUE(journal().empty());
 }
 
 TEST_F(WizardTest, PageRunsAModalDialogWithAWorkerOverTheWizard) {
