@@ -691,6 +691,19 @@ TEST_F(WizardTest, ProgressDialogCountsUpOnItsTimerWhileTheWizardWaits) {
   EXPECT_EQ(script().result, ID_WIZFINISH);
 }
 
+TEST_F(WizardTest, WizardNobodyAnswersStallsAndCancelsThroughThePages) {
+  EXPECT_EQ(run({kNext}), 3);
+  EXPECT_EQ(script().result, IDCANCEL);
+  ASSERT_EQ(kemaro::platform::stall_history().size(), 1u);
+  EXPECT_EQ(kemaro::platform::stall_history()[0].title, u"Test wizard");
+  const Lines& j = journal();
+  Lines cancels;
+  for (const std::string& line : j)
+    if (line.find("OnQueryCancel") != std::string::npos || line.find("OnCancel") != std::string::npos)
+      cancels.push_back(line);
+  EXPECT_EQ(cancels, (Lines{"page2:OnQueryCancel", "page1:OnCancel", "page2:OnCancel"}));
+}
+
 TEST_F(WizardTest, RegularSheetAppliesEveryPageMadeOnOk) {
   CPropertySheet sheet(u"Settings");
   CJournalPage first(kPage1, "first"), second(kExtraPage, "second"), never(kExtraPage, "never");
