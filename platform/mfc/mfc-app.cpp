@@ -37,7 +37,7 @@ CWinApp::~CWinApp() {
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
-int CWinApp::ExitInstance() { return 0; }
+int CWinApp::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
 
 CWinApp* AfxGetApp() { return module_state().app; }
 

@@ -1,16 +1,21 @@
-// The first classes of the Microsoft Foundation Classes that the package
-// uses: the application object of a regular library (CWinApp, whose
+// The classes of the Microsoft Foundation Classes that the package uses:
+// the application object of a regular library (CWinApp, whose
 // InitInstance and ExitInstance run when the library is loaded and
-// unloaded), strings (CStringA, CStringW, CString), the array collection
-// (CArray), critical sections (CCriticalSection, CSingleLock), worker
-// threads (AfxBeginThread, CWinThread), message boxes from the module's own
-// strings (AfxMessageBox) and Windows Sockets start-up (AfxSocketInit).
+// unloaded) and of a program (AfxWinMain), strings (CStringA, CStringW,
+// CString), the array collection (CArray), critical sections
+// (CCriticalSection, CSingleLock), worker threads (AfxBeginThread,
+// CWinThread), message boxes from the module's own strings (AfxMessageBox),
+// Windows Sockets start-up (AfxSocketInit), and the window classes: CWnd
+// with message maps (win/mfc-wnd.h), dialogs, property sheets and pages
+// (win/mfc-dialog.h) and the control wrappers (win/mfc-controls.h).
 //
 // The classes live in the static library `mfc`, which every library or
 // program that uses them links, as MFC is linked statically: each module has
 // its own application object and module state. A regular library (one with a
 // CWinApp object) also links `mfc_dll`, which gives it the DllMain entry
 // point that runs the application object; it does not define DllMain itself.
+// A program links `mfc_exe`, which gives it main() (calling wWinMain and
+// AfxWinMain); it defines one CWinApp object and no main() of its own.
 // See docs/mfc.md.
 #pragma once
 
@@ -26,6 +31,7 @@
 #include "windows.h"
 
 class CWinApp;
+class CWnd;
 
 // ---- module state ----------------------------------------------------------
 CWinApp* AfxGetApp();
@@ -418,17 +424,39 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority =
 // ---- application object ----------------------------------------------------------
 // One per module. In a regular library its InitInstance runs when the
 // library is loaded (FALSE refuses the load; ExitInstance then runs at once)
-// and ExitInstance when it is unloaded.
+// and ExitInstance when it is unloaded. In a program AfxWinMain runs it:
+// InitInstance, then (when it answered TRUE) Run, the message loop, until
+// WM_QUIT; when it answered FALSE the main window is destroyed and
+// ExitInstance runs at once. Either way the program ends with
+// ExitInstance's answer.
 class CWinApp : public CWinThread {
  public:
   explicit CWinApp(LPCTSTR app_name = nullptr);
   ~CWinApp() override;
 
   virtual BOOL InitInstance();
+  // The WM_QUIT's code when the message loop ended with one, else 0.
   virtual int ExitInstance();
+  // The message loop of a program: each message goes through
+  // PreTranslateMessage (the windows' objects from the message's window up,
+  // then the application's) before it is dispatched. Ends with ExitInstance.
+  virtual int Run();
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
+  // Retrieves (waiting when there is none) and dispatches one message of
+  // the thread, through PreTranslateMessage; FALSE when it was WM_QUIT.
+  virtual BOOL PumpMessage();
+  // An icon of the module's resources.
+  HICON LoadIcon(UINT nIDResource) const;
+  HICON LoadIcon(LPCTSTR lpszResourceName) const;
 
   LPCTSTR m_pszAppName = nullptr;
   HINSTANCE m_hInstance = nullptr;
+  LPTSTR m_lpCmdLine = nullptr;
+  int m_nCmdShow = 0;
+  // The program's main window: modal dialogs without a parent are owned by
+  // it (a wizard program points it at its sheet).
+  CWnd* m_pMainWnd = nullptr;
+  MSG m_msgCur{};
 
  private:
   friend LPCTSTR AfxGetAppName();
@@ -445,3 +473,19 @@ int AfxMessageBox(UINT prompt_id, UINT type = MB_OK, UINT help_id = static_cast<
 // succeeds and reports exactly version 1.1 (otherwise it is cleaned up
 // again). The module's sockets are cleaned up when it is unloaded.
 BOOL AfxSocketInit(WSADATA* data = nullptr);
+
+// ---- program start -------------------------------------------------------------------
+// Runs the program's application object (see CWinApp) and answers the
+// program's exit code; -1 when the program has no application object.
+// The application's PumpMessage (or the same without an application object).
+BOOL AfxPumpMessage();
+int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, int nCmdShow);
+// The entry point of a program linked with `mfc_exe`, called by its main()
+// with the command line after the program name.
+int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nShowCmd);
+#define _tWinMain wWinMain
+
+// ---- windows, dialogs, property sheets, controls ----------------------------------
+#include "win/mfc-wnd.h"
+#include "win/mfc-dialog.h"
+#include "win/mfc-controls.h"
