@@ -64,3 +64,4 @@ void CtxSetChanges(CallbackContext* context, DWORD pending, WORD* changed, Contr
 void CtxSetCommandResult(CallbackContext* context, LONG result) {
   if (context) context->commandResult = result;
 }
+INT_PTR TableDialogProc(HWND, UINT, WPARAM, LPARAM, LONG, WORD) { return 0; }
