@@ -282,7 +282,7 @@ LONG MergeDocumentDevMode(DOCUMENTPROPERTYHEADER* header) {
   do {
     if (!devmode || !block) break;
     DWORD size = kDevmodeBytes;
-    info = GetPrinterInfoConverted(header->hPrinter, model, devmode, &size, nullptr);
+    info = PrinterInfoWithDevmode(header->hPrinter, model, devmode, &size);
     if (!info) break;
     if (!LoadPrinterDataBlock(header->hPrinter, block, model)) break;
     PDEVMODEW in = header->pdmIn;

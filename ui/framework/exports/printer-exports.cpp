@@ -29,6 +29,7 @@
 
 #include "exports/exports-internal.h"
 #include "kemaro/ui/ui-session.h"
+#include "session/session-internal.h"
 
 namespace {
 
@@ -284,7 +285,7 @@ KEMARO_API DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR, WORD index,
   LPVOID block = GlobalAlloc(GPTR, UI_PRINTER_DATA_BYTES);
   if (model && settings && block) {
     DWORD size = SettingsBufferSize(0);
-    PRINTER_INFO_2W* info = GetPrinterInfoConverted(printer, model, settings, &size, nullptr);
+    PRINTER_INFO_2W* info = PrinterInfoWithDevmode(printer, model, settings, &size);
     if (info) {
       GlobalFree(info);
       if (LoadPrinterDataBlock(printer, block, model) &&

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <win/spooler.h>
 
 struct UiSession;
 
@@ -14,3 +15,11 @@ void FreeUiSessionRecord(UiSession* ui);
 // registered under the TempFile key. Setting 374 travels in DEVMODEs that
 // documents and applications hand in, so its text is never taken on trust.
 BOOL IsOwnFaxTempFile(LPCWSTR path);
+
+struct ModelHandle;
+
+// The printer's PRINTER_INFO_2 (GlobalFree it) with its DEVMODE converted
+// for the model into `settings` (GetPrinterInfoConverted); a printer that has
+// no DEVMODE yet, as a new printer before the spooler stored its first
+// default, gets the model's defaults there. Null when neither can be had.
+PRINTER_INFO_2W* PrinterInfoWithDevmode(HANDLE printer, ModelHandle* model, PDEVMODEW settings, LPDWORD size);

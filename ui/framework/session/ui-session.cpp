@@ -20,6 +20,7 @@
 #include <kemaro/drvcore/paper-slots.h>
 #include <kemaro/drvcore/record-store.h>
 #include <kemaro/drvcore/settings-buffers.h>
+#include <kemaro/drvcore/spooler-info.h>
 #include <kemaro/drvcore/setting-values.h>
 #include <kemaro/drvcore/user-settings-store.h>
 
@@ -97,6 +98,19 @@ void LoadSettingsExtension(HANDLE printer, UiSession* ui, PDEVMODEW settings, LP
 
 }  // namespace
 
+PRINTER_INFO_2W* PrinterInfoWithDevmode(HANDLE printer, ModelHandle* model, PDEVMODEW settings, LPDWORD size) {
+  if (PRINTER_INFO_2W* info = GetPrinterInfoConverted(printer, model, settings, size, nullptr)) return info;
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
+  if (!info) return nullptr;
+  if (info->pDevMode || !info->pPrinterName ||
+      ConvertDevmode(info->pPrinterName, nullptr, settings, size, CDM_DRIVER_DEFAULT) < CONVERT_DEVMODE_CONVERTED) {
+    GlobalFree(info);
+    return nullptr;
+  }
+  info->pDevMode = settings;
+  return info;
+}
+
 BOOL IsOwnFaxTempFile(LPCWSTR path) {
   if (!path || !*path) return FALSE;
   const size_t length = std::char_traits<char16_t>::length(path);
@@ -123,7 +137,7 @@ SheetSession* CreateUiSession(HANDLE printer, const DEVMODEW* devmodeIn, DWORD) 
   do {
     if (!snapshot.settings || !snapshot.printerData) break;
     DWORD size = kDevmodeBytes;
-    info = GetPrinterInfoConverted(printer, model, settings, &size, nullptr);
+    info = PrinterInfoWithDevmode(printer, model, settings, &size);
     if (!info) break;
     if (!LoadPrinterDataBlock(printer, snapshot.printerData, model)) break;
     if (devmodeIn &&
