@@ -57,6 +57,10 @@ bool FileExists(const std::u16string& path) { return GetFileAttributesW(path.c_s
 // Where the tests leave their screenshots when asked to.
 void MaybeScreenshot(HWND window, const char* name) {
   if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
+    // The whole sheet painted again, parents first: a page's controls can be
+    // left under the tab control's own painting after a page change.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    kemaro::platform::pump_until_idle();
     kemaro::platform::screenshot(window, std::filesystem::path(directory) / name);
   }
 }
@@ -111,8 +115,8 @@ TEST_F(SheetTest, PrintingPreferencesShowsTheStandInPagesAndOkStoresThroughADire
       pagesSeen.push_back(caption);
       // Every page of the sheet holds the main sheet session.
       EXPECT_NE(GetWindowLongPtrW(page, DWLP_USER), 0) << "page " << n;
+      MaybeScreenshot(sheet, n == 0 ? "preferences-paper.png" : "preferences-settings.png");
     }
-    MaybeScreenshot(sheet, "preferences.png");
     ASSERT_TRUE(kemaro::platform::click(GetDlgItem(sheet, IDOK)));
   });
   std::vector<BYTE> out;
