@@ -16,6 +16,7 @@
 #include "kemaro/drvcore/setting-values.h"
 #include "kemaro/drvcore/settings-buffers.h"
 #include "kemaro/ui/conflict-resolution.h"
+#include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"
@@ -148,7 +149,7 @@ BOOL FindConflictSourceItem(HWND window, WORD mode, WORD settingId, DWORD* value
   if (valueId) *valueId = 0;
   if (kind) *kind = 4;
   UiSession* ui = GetUiSession(window);
-  ControlDescriptor* controls = nullptr;
+  const ControlDescriptor* controls = nullptr;
   LONG count = 0;
   if (!ui || !GetPageItemTable(window, ui->activePage, &controls, &count) || !controls) return TRUE;
   for (LONG i = 0; i < count; ++i) {

@@ -10,6 +10,7 @@
 #include "kemaro/drvcore/module-paths.h"
 #include "kemaro/drvcore/option-items.h"
 #include "kemaro/drvcore/preset-config.h"
+#include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"
@@ -91,7 +92,7 @@ const ControlDescriptor* FindItemInTable(const ControlDescriptor* controls, LONG
 }
 
 const ControlDescriptor* FindItemByControlId(HWND window, LONG dialogIndex, LONG controlId) {
-  ControlDescriptor* controls = nullptr;
+  const ControlDescriptor* controls = nullptr;
   LONG count = 0;
   if (!GetPageItemTable(window, dialogIndex, &controls, &count)) return nullptr;
   return FindItemInTable(controls, count, controlId);
@@ -111,7 +112,7 @@ BOOL FindItemSetting(const ControlDescriptor* item, WORD settingId, LONG* positi
 const ControlDescriptor* FindSiblingItemOfType(CallbackContext* context, HWND window, const ControlDescriptor* item,
                                                ULONGLONG controlType) {
   if (!context || !item) return nullptr;
-  ControlDescriptor* controls = nullptr;
+  const ControlDescriptor* controls = nullptr;
   LONG count = 0;
   if (!GetPageItemTable(window ? window : context->window, context->dialogIndex, &controls, &count)) return nullptr;
   for (LONG i = 0; i < count; ++i)
@@ -517,9 +518,8 @@ BOOL RemoveControlData(HWND window, LONG kind, LONG controlId, ULONGLONG key) {
 
 // ---- building and releasing a dialog's records -------------------------------------------------
 
-void ReleaseItemSelections(CallbackContext* context, ControlDescriptor* controls, LONG count) {
-  if (!context || !controls) return;
-  HWND window = context->window;
+void ReleaseItemSelections(HWND window, const ControlDescriptor* controls, LONG count) {
+  if (!window || !controls) return;
   KeyedList* selections = GetSelectionTable(window);
   KeyedList* states = GetOptionStateTable(window);
   for (LONG i = 0; i < count; ++i) {
@@ -537,9 +537,8 @@ void ReleaseItemSelections(CallbackContext* context, ControlDescriptor* controls
   }
 }
 
-BOOL BuildItemSelections(CallbackContext* context, ControlDescriptor* controls, LONG count) {
-  if (!context || !controls) return FALSE;
-  HWND window = context->window;
+BOOL BuildItemSelections(HWND window, const ControlDescriptor* controls, LONG count) {
+  if (!window || !controls) return FALSE;
   KeyedList* selections = GetSelectionTable(window);
   UiSession* ui = GetUiSession(window);
   if (!selections || !ui) return FALSE;
@@ -549,7 +548,7 @@ BOOL BuildItemSelections(CallbackContext* context, ControlDescriptor* controls, 
     LONG created = CreateItemSelection(window, item, selections);
     if (created == 2) continue;  // built already: its references are held
     if (created != 0) {
-      ReleaseItemSelections(context, controls, i);
+      ReleaseItemSelections(window, controls, i);
       return FALSE;
     }
     LONG n = 0;
@@ -558,7 +557,7 @@ BOOL BuildItemSelections(CallbackContext* context, ControlDescriptor* controls, 
       WORD id = ITEM_CODE_SETTING(item->settings[n]);
       if (IsPseudoSetting(id)) continue;
       OptionItemList* list = nullptr;
-      LONG acquired = AcquireOptionList(window, resources, context->model ? context->model : ui->model, id, 0, nullptr,
+      LONG acquired = AcquireOptionList(window, resources, ui->model, id, 0, nullptr,
                                         &list);
       if (acquired == -2) continue;
       if (acquired != 0) {
@@ -586,7 +585,7 @@ BOOL BuildItemSelections(CallbackContext* context, ControlDescriptor* controls, 
       ItemSelection* record = GetItemSelectionRecord(window, item);
       KeyedListRemove(selections, SelectionKey(item), WindowKey(window));
       FreeSelection(record);
-      ReleaseItemSelections(context, controls, i);
+      ReleaseItemSelections(window, controls, i);
       return FALSE;
     }
   }
