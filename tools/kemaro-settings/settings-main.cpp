@@ -217,6 +217,31 @@ struct SheetWork {
   }
 };
 
+// Stores a DEVMODE as the printer's settings (its level 2 DEVMODE), which
+// every later job and sheet of the printer starts from.
+bool StoreDevmode(std::u16string printer, PDEVMODEW devmode, std::string& error) {
+  HANDLE handle = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(printer.data(), &handle, &access)) {
+    error = "storing the settings of \"" + Utf8(printer) +
+            "\" needs the right to administer the printer (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  DWORD needed = 0;
+  GetPrinterW(handle, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  bool ok = needed && GetPrinterW(handle, 2, buffer.data(), needed, &needed);
+  if (ok) {
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+    info->pDevMode = devmode;
+    info->pSecurityDescriptor = nullptr;
+    ok = SetPrinterW(handle, 2, buffer.data(), 0);
+  }
+  if (!ok) error = "the settings of \"" + Utf8(printer) + "\" could not be stored (error " + std::to_string(GetLastError()) + ")";
+  ClosePrinter(handle);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -324,6 +349,16 @@ int main(int argc, char** argv) {
       return Fail("the Printing Preferences could not be shown (error " + std::to_string(GetLastError()) + ")");
     }
     stored = answer == IDOK;
+    if (stored) {
+      // The driver has stored its own part (the settings extension, where
+      // its host window says); the DEVMODE it hands back becomes the
+      // printer's settings, as the spooler's preferences window stores it.
+      std::string error;
+      if (!StoreDevmode(writable, reinterpret_cast<PDEVMODEW>(devmode.data()), error)) {
+        ClosePrinter(handle);
+        return Fail(error);
+      }
+    }
   }
   ClosePrinter(handle);
 
