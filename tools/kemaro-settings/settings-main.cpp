@@ -199,6 +199,9 @@ struct SheetWork {
     if (!screenshot.empty()) {
       for (int i = 0; i < pages; ++i) {
         SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(i), 0);
+        // The page just shown is painted whole before the picture is taken.
+        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        kp::pump_until_idle();
         fs::path path = ShotPath(screenshot, i, pages);
         if (!kp::screenshot(sheet, path)) {
           error = "cannot write " + path.string();
