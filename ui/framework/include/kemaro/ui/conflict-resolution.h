@@ -122,12 +122,14 @@ WORD AskConflictResolution(HWND window, HANDLE printer, const ConflictContext* c
                            const ConflictRuleData* ruleData);
 WORD ApplyResolvedValues(const ConflictContext* context, const SettingChange* change, WORD count,
                          const ResolvedValue* values, ChangedIdList* changed, ConflictList* list);
-WORD DeriveDependentSettings(const ConflictContext* context, const SettingChange* change);
+// Settings 7 and 295 only: the N-up page order settings 267, 320 and 341
+// derived for the new layout, each id added to `changed`.
+WORD DeriveDependentSettings(const ConflictContext* context, const SettingChange* change, ChangedIdList* changed);
 BOOL FindConflictSourceItem(HWND window, WORD mode, WORD settingId, DWORD* valueId, WORD* kind);
 
 // ---- services of the conflict engine -----------------------------------------------
 
-WORD ConflictRuleDispatch(ModelHandle* model, const ConflictContext* context, const SettingChange* change,
+WORD ConflictRuleDispatch(HANDLE printer, ModelHandle* model, const ConflictContext* context, const SettingChange* change,
                           ConflictList* list, WORD ruleKind, WORD* outKind, ConflictMessageRecord* record);
 WORD CheckValueRange(const ConflictContext* context, const SettingChange* change, ConflictMessageRecord* record,
                      WORD* outKind);
@@ -136,11 +138,14 @@ WORD ConflictResolveStep(HWND window, const ConflictContext* context, const Sett
 WORD ConflictCheckList(WORD selector, const ConflictContext* context, ChangedIdList* changed, WORD n,
                        const WORD* records);
 WORD ConflictCheckItems(const ConflictContext* context, ChangedIdList* changed, WORD n, const ResolvedValue* items);
-WORD ConflictIgnore(HWND window, const ConflictContext* context, ConflictList* list);
+// Shows the forced changes (`changed` without the change itself); always 4.
+WORD ConflictIgnore(HWND window, const ConflictContext* context, const SettingChange* change,
+                    const ChangedIdList* changed);
 // 0 the rule does not apply; 1 setting 297 unreadable; 2 no memory; else 3
-// with the two texts (`*lines`, freed by the caller) and the two changes.
-WORD ConflictStampRule(const ConflictContext* context, const SettingChange* change, LPWSTR* lines,
-                       ResolvedValue changes[2]);
+// with the conflict line and the change line (GlobalAlloc, freed by the
+// caller) and the two changes that clear the stamp.
+WORD ConflictStampRule(const ConflictContext* context, const SettingChange* change, LPWSTR* conflictLine,
+                       LPWSTR* changeLine, ResolvedValue changes[2]);
 WORD ConflictAutoResolve(HWND window, const ConflictContext* context, const SettingChange* change);
 // 0 shown, 1 the text could not be made.
 WORD ShowConflictWarning(HWND window, const ConflictContext* context, WORD divisor, DWORD integral, WORD settingId,
@@ -158,6 +163,10 @@ BOOL FormatConflictLine(LPWSTR out, HMODULE module, const ConflictContext* conte
                         const DWORD unitFlags[2]);
 // "12.05" for 1205 / 100, "-1.5" for -15 / 10; by type "%d" / "%u".
 BOOL FormatScaledNumber(LONG value, WORD divisor, WORD type, BOOL integral, LPWSTR out, int capacity);
+
+// 1 for the settings whose texts are secrets (stored through the text
+// codec): their values never reach a message or the trace log.
+BOOL IsPasswordLikeSetting(WORD settingId);
 
 // Setting ids of a changed list: the ids, their count.
 const WORD* ChangedIds(const ChangedIdList* list);

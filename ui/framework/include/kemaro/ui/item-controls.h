@@ -16,6 +16,7 @@
 #include <kemaro/drvcore/option-items.h>
 #include <kemaro/drvcore/setting-values.h>
 
+#include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/keyed-list.h"
 
 struct CallbackContext;
@@ -84,21 +85,6 @@ struct UiSession;
 #define ITEM_LIST_RANGE 4
 #define ITEM_LIST_RANGE_SHORT 6
 
-// Preset flags the framework reads (GetPresetFlags).
-#define PRESET_FLAG_ENFORCED 0x2
-#define PRESET_FLAG_HIDE 0x4
-#define PRESET_FLAG_DIMOUT 0x8
-#define PRESET_FLAG_SHOW 0x10
-
-// Private window messages of the settings interface.
-#define WM_ITEM_REFRESH 2524
-#define WM_ITEM_VALIDATE 2526
-#define WM_ITEM_CANCEL 2527
-#define WM_ITEM_SHOW_WARNINGS 2528
-#define WM_ITEM_QUERY_INDEX 2529
-#define WM_ITEM_CONTROL_A 2530
-#define WM_ITEM_CONTROL_B 2531
-
 // Results of ApplyItemChange.
 #define ITEM_CHANGE_CHANGED 1
 #define ITEM_CHANGE_REFUSED 2
@@ -111,12 +97,8 @@ struct UiSession;
 
 // ---- records ----------------------------------------------------------------------
 
-// Every control-type handler and per-control handler: (callback context,
-// message, wParam, lParam, the control, its parameter block) -> 32-bit
-// result. A per-control handler replaces its type handler and reaches it
-// through CtxGetTypeHandler.
-typedef LONG (*ControlHandler)(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                               const ControlDescriptor* control, LPVOID params);
+// Control handlers (ControlHandler of callback-context.h): a per-control
+// handler replaces its type handler and reaches it through CtxGetTypeHandler.
 
 // One control of a page or dialog (static, in its dialog's ItemTable).
 struct ControlDescriptor {
@@ -187,13 +169,6 @@ struct ControlDataEntry {
   LPVOID data;  // owned by the control's handler
 };
 
-// The tables of one window's selection model. The sheet session holds one
-// and every window of it looks things up there.
-struct ItemStateTables {
-  KeyedList* selections;    // ItemSelection by (control id, window)
-  KeyedList* optionStates;  // OptionStateEntry by (setting id, window)
-};
-
 // ---- descriptors and tables ------------------------------------------------------
 
 LONG GetItemControlId(const ControlDescriptor* item);
@@ -213,9 +188,11 @@ const void* GetSubDialogRecord(LPVOID params, LONG n);
 
 // ---- selection records -------------------------------------------------------------
 
-// The selection model's tables of a window (from its sheet session); null
-// without one.
-ItemStateTables* GetItemStateTables(HWND window);
+// The selection model's tables of a window (from its sheet session): the
+// selection records by (control id, window), the option-state lists by
+// (setting id, window). Null without a sheet session.
+KeyedList* GetSelectionTable(HWND window);
+KeyedList* GetOptionStateTable(HWND window);
 
 LONG CreateItemSelection(HWND window, const ControlDescriptor* item, KeyedList* selections);
 ItemSelection* GetItemSelectionRecord(HWND window, const ControlDescriptor* item);
@@ -233,11 +210,10 @@ LPVOID GetSettingValueData(SettingValue* value);
 WORD GetSettingValueId(const SettingValue* value);
 BOOL GetItemValueRange(CallbackContext* context, const ControlDescriptor* item, LONG* minimum, LONG* maximum);
 
-// Builds, for every control of a dialog, its selection record and, per
-// setting, the option-list reference and the option-state list; releases
-// what it built on failure. ReleaseItemSelections undoes it.
-BOOL BuildItemSelections(HWND window, const ControlDescriptor* controls, LONG count);
-void ReleaseItemSelections(HWND window, const ControlDescriptor* controls, LONG count);
+// BuildItemSelections (callback-context.h) builds, for every control of the
+// context's dialog, its selection record and, per setting, the option-list
+// reference and the option-state list, and releases what it built on
+// failure; ReleaseItemSelections undoes it.
 
 // ---- option lists and states ---------------------------------------------------------
 
@@ -274,9 +250,7 @@ BOOL RemoveControlData(HWND window, LONG kind, LONG controlId, ULONGLONG key);
 // settings change only when the whole change succeeded.
 LONG ApplyItemChange(CallbackContext* context, const ControlDescriptor* item, SettingValue* value, LPCVOID newValue,
                      WORD** changed);
-BOOL RevalidatePage(CallbackContext* context, const WORD* changed);
-LONG OnPageSetActive(CallbackContext* context, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                     const ControlDescriptor* controls, LONG count);
+// RevalidatePage and OnPageSetActive: see callback-context.h.
 BOOL ReadPageItemSettings(CallbackContext* context, const ControlDescriptor* controls, LONG count);
 BOOL ReadItemSettings(CallbackContext* context, const ControlDescriptor* item);
 BOOL UpdateItemSelections(CallbackContext* context, const ControlDescriptor* controls, LONG count);
