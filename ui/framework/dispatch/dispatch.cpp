@@ -20,16 +20,6 @@
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"
 
-// The controls folder's services. Weak references: a build without the
-// controls leaves every dialog without control handling.
-ControlHandler FindControlTypeHandler(ULONGLONG controlType) __attribute__((weak));
-LONG GetOwnerDrawItemHeight(HWND window, const ControlDescriptor* control) __attribute__((weak));
-BOOL BuildItemSelections(HWND window, const ControlDescriptor* controls, LONG count) __attribute__((weak));
-void ReleaseItemSelections(HWND window, const ControlDescriptor* controls, LONG count) __attribute__((weak));
-LONG OnPageSetActive(CallbackContext* context, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                     const ControlDescriptor* controls, LONG count) __attribute__((weak));
-BOOL RevalidatePage(CallbackContext* context, const WORD* changed) __attribute__((weak));
-
 // Frees the context's changed-setting list (a GlobalAlloc block).
 void FreeIfSetList(CallbackContext* context);
 
@@ -55,8 +45,8 @@ constexpr MapRow kMessageMap[] = {
     {WM_MEASUREITEM, 0, 12},      {WM_DRAWITEM, 0, 13},          {WM_ERASEBKGND, 0, 14},
     {WM_VKEYTOITEM, 0, 15},       {783, 0, 16},   {785, 0, 17},
     {WM_PAINT, 0, 18},            {WM_MOUSEMOVE, 0, 19},         {WM_DESTROY, 0, 20},
-    {WM_ITEM_QUERY_INDEX, 0, 21}, {WM_ITEM_CONTROL_A, 0, 22},  {WM_ITEM_CONTROL_B, 0, 23},
-    {WM_ITEM_SHOW_WARNINGS, 0, 24}, {0, 0, 0}};
+    {UI_MSG_QUERY_INDEX, 0, 21}, {UI_MSG_CONTROL_A, 0, 22},  {UI_MSG_CONTROL_B, 0, 23},
+    {UI_MSG_SHOW_WARNINGS, 0, 24}, {0, 0, 0}};
 
 // ---- helpers -----------------------------------------------------------------------------------
 
@@ -70,7 +60,7 @@ void Broadcast(DispatchRecord* record, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 void Release(HWND window, DispatchRecord* record) {
-  if (ReleaseItemSelections && record->controls) ReleaseItemSelections(window, record->controls, record->count);
+  if (record->controls) ReleaseItemSelections(record->context, record->controls, record->count);
 }
 
 void FillFromSession(CallbackContext* context, HWND window) {
@@ -93,8 +83,8 @@ LONG SetActive(CallbackContext* context, HWND window, UINT message, WPARAM wPara
     ui->activePage = context->dialogIndex;
     ui->notificationHandled = 0;
   }
-  if (!OnPageSetActive || !record->controls) return 0;
-  return OnPageSetActive(context, window, message, wParam, lParam, record->controls, record->count);
+  if (!record->controls) return 0;
+  return OnPageSetActive(context, record->controls, record->count, FALSE);
 }
 
 // ---- WM_INITDIALOG -------------------------------------------------------------------------------
@@ -121,13 +111,13 @@ INT_PTR InitDialogItems(HWND window, SheetSession* session, DialogId id, Dispatc
   CallbackContext* context = record->context;
   FillFromSession(context, window);
   context->parent = id.type == UI_DIALOG_SHEET_PAGE ? GetParent(window) : (session ? session->parent : nullptr);
-  const ControlDescriptor* controls = nullptr;
+  ControlDescriptor* controls = nullptr;
   LONG count = 0;
   if (!GetPageItemTable(window, id.index, &controls, &count)) return 0;
   record->controls = controls;
   record->count = count;
-  if (!BuildItemSelections || !BuildItemSelections(window, controls, count)) {
-    if (ReleaseItemSelections) ReleaseItemSelections(window, controls, count);
+  if (!BuildItemSelections(context, controls, count)) {
+    ReleaseItemSelections(context, controls, count);
     return 0;
   }
   LONG result = CallItemHandlers(context, WM_INITDIALOG, 0, 0, controls, count, 0);
@@ -166,10 +156,9 @@ INT_PTR OnKillActiveNotify(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                            DispatchRecord* record) {
   LONG result = 0;
   Broadcast(record, message, wParam, lParam, &result);
-  if (result == 1 && OnPageSetActive && record->controls) {
+  if (result == 1 && record->controls) {
     // The kill-active marker keeps the displayed unit.
-    record->context->leaveMode = UI_LEAVE_PAGE;
-    OnPageSetActive(record->context, window, message, wParam, lParam, record->controls, record->count);
+    OnPageSetActive(record->context, record->controls, record->count, TRUE);
   }
   SetWindowLongPtrW(window, DWLP_MSGRESULT, 1);
   return result;
@@ -192,7 +181,7 @@ INT_PTR OnResetNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam, D
     if (id.type == UI_DIALOG_SHEET_PAGE && ui->applied) TellHostOk(ui);
   }
   if (id.index != UI_NO_DIALOG && record->controls) {
-    Broadcast(record, WM_ITEM_CANCEL, wParam, lParam, nullptr);
+    Broadcast(record, UI_MSG_CANCEL, wParam, lParam, nullptr);
     if (auto* header = reinterpret_cast<NMHDR*>(lParam)) header->code = static_cast<UINT>(PSN_RESET);
     Broadcast(record, message, wParam, lParam, nullptr);
     Release(window, record);
@@ -270,11 +259,11 @@ ControlDescriptor kBuiltInButtons[] = {
     {1341, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
 };
 
-const ControlDescriptor* FindControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+ControlDescriptor* FindControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                      DispatchRecord* record) {
   if (message == WM_VKEYTOITEM || message == WM_HSCROLL || message == WM_VSCROLL) {
     for (LONG i = 0; i < record->count; ++i) {
-      const ControlDescriptor& c = record->controls[i];
+      ControlDescriptor& c = record->controls[i];
       if (c.controlId != ITEM_NO_CONTROL && GetDlgItem(window, c.controlId) == reinterpret_cast<HWND>(lParam)) {
         return &c;
       }
@@ -285,7 +274,7 @@ const ControlDescriptor* FindControl(HWND window, UINT message, WPARAM wParam, L
   for (LONG i = 0; i < record->count; ++i) {
     if (record->controls[i].controlId == id) return &record->controls[i];
   }
-  for (const ControlDescriptor& c : kBuiltInButtons) {
+  for (ControlDescriptor& c : kBuiltInButtons) {
     if (c.controlId == id) return &c;
   }
   return nullptr;
@@ -293,15 +282,15 @@ const ControlDescriptor* FindControl(HWND window, UINT message, WPARAM wParam, L
 
 INT_PTR OnControlMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DialogId,
                          DispatchRecord* record) {
-  const ControlDescriptor* control = FindControl(window, message, wParam, lParam, record);
+  ControlDescriptor* control = FindControl(window, message, wParam, lParam, record);
   if (!control) return 1;
   CallbackContext* context = record->context;
-  context->typeHandler = FindControlTypeHandler ? FindControlTypeHandler(control->controlType) : nullptr;
+  context->typeHandler = FindControlTypeHandler(control->controlType);
   ControlHandler handler = control->handler ? control->handler : context->typeHandler;
   context->control = control;
   LONG result = handler ? handler(context, message, wParam, lParam, control, control->params) : 0;
   if (context->pending) {
-    if (RevalidatePage) RevalidatePage(context, context->changed);
+    RevalidatePage(context, record->controls, record->count, context->changed);
     FreeIfSetList(context);
     context->pending = 0;
   }
@@ -367,7 +356,7 @@ INT_PTR OnHelpMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, D
 
 INT_PTR OnMeasureItem(HWND window, UINT, WPARAM, LPARAM lParam, DialogId, DispatchRecord* record) {
   auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-  if (!measure || !GetOwnerDrawItemHeight) return 0;
+  if (!measure) return 0;
   for (LONG i = 0; i < record->count; ++i) {
     if (record->controls[i].controlId == static_cast<LONG>(measure->CtlID)) {
       measure->itemHeight = static_cast<UINT>(GetOwnerDrawItemHeight(window, &record->controls[i]));
@@ -392,7 +381,7 @@ INT_PTR OnEraseBackground(HWND window, UINT, WPARAM, LPARAM, DialogId, DispatchR
   UiSession* ui = GetUiSession(window);
   if (ui && !ui->warningsShown) {
     ui->warningsShown = 1;
-    if (ui->report && ui->report->texts[0]) PostMessageW(window, WM_ITEM_SHOW_WARNINGS, 0, 0);
+    if (ui->report && ui->report->texts[0]) PostMessageW(window, UI_MSG_SHOW_WARNINGS, 0, 0);
   }
   return 0;
 }
@@ -503,12 +492,12 @@ INT_PTR TableDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
 }
 
 LONG CallItemHandlers(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                      const ControlDescriptor* controls, LONG count, LONG initial) {
+                      ControlDescriptor* controls, LONG count, LONG initial) {
   LONG result = initial;
   if (!context || !controls) return result;
   for (LONG i = 0; i < count; ++i) {
-    const ControlDescriptor* control = &controls[i];
-    context->typeHandler = FindControlTypeHandler ? FindControlTypeHandler(control->controlType) : nullptr;
+    ControlDescriptor* control = &controls[i];
+    context->typeHandler = FindControlTypeHandler(control->controlType);
     ControlHandler handler = control->handler ? control->handler : context->typeHandler;
     if (!handler) continue;
     context->message = message;
@@ -516,7 +505,7 @@ LONG CallItemHandlers(CallbackContext* context, UINT message, WPARAM wParam, LPA
     const LONG answer = handler(context, message, wParam, lParam, control, control->params);
     if (answer != initial) {
       result = answer;
-      if (message == WM_ITEM_VALIDATE) break;
+      if (message == UI_MSG_VALIDATE) break;
     }
   }
   context->typeHandler = nullptr;
@@ -550,7 +539,7 @@ HWND CtxGetParentWindow(const CallbackContext* c) { return c ? c->parent : nullp
 DWORD CtxGetMayChange(const CallbackContext* c) { return c ? c->mayChange : 0; }
 LONG CtxGetPageIndex(const CallbackContext* c) { return c ? c->dialogIndex : -1; }
 
-void CtxSetChanges(CallbackContext* c, DWORD pending, WORD* changed, const ControlDescriptor* control) {
+void CtxSetChanges(CallbackContext* c, DWORD pending, WORD* changed, ControlDescriptor* control) {
   if (!c) return;
   c->pending = pending;
   if (changed != c->changed) {
@@ -572,7 +561,7 @@ BOOL CtxIsSettingChanged(const CallbackContext* c, WORD settingId) {
   return FALSE;
 }
 ControlHandler CtxGetTypeHandler(const CallbackContext* c) { return c ? c->typeHandler : nullptr; }
-const ControlDescriptor* CtxGetItem(const CallbackContext* c) { return c ? c->control : nullptr; }
+ControlDescriptor* CtxGetItem(const CallbackContext* c) { return c ? c->control : nullptr; }
 LONG CtxGetLeaveMode(const CallbackContext* c) { return c ? c->leaveMode : -1; }
 void CtxSetLeaveMode(CallbackContext* c, LONG mode) {
   if (c) c->leaveMode = mode;

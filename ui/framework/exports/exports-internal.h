@@ -6,6 +6,8 @@
 #include <win/compstui.h>
 #include <win/spooler.h>
 
+#include <string>
+
 struct SheetSession;
 struct ModelHandle;
 
@@ -63,6 +65,10 @@ BOOL InitPrinterPrivateData(HANDLE printer, ModelHandle* model, BOOL full);
 // Formats into a bounded buffer: "%!" a resource string (id argument), "%s",
 // "%c", "%d", "%u", "%x", "%X"; `*needed` the full length plus one.
 DWORD FormatBoundedText(HMODULE module, LPWSTR buffer, DWORD capacity, DWORD* needed, LPCWSTR format, ...);
-// The start command of PRINTER_EVENT_INITIALIZE: runs `command` only when it
-// begins with an absolute, quoted program path; 1 when started.
+// The start command of PRINTER_EVENT_INITIALIZE (a registry text): its
+// program when it begins with an absolute, quoted program path followed by
+// nothing or a blank; 0 otherwise.
+BOOL ParseInitializeCommand(LPCWSTR command, std::u16string* program);
+// Starts it with that program as the application name and no inherited
+// handles; 1 when started.
 BOOL StartInitializeCommand(LPCWSTR command);

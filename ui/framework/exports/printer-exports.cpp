@@ -102,17 +102,22 @@ ULONG_PTR ReadSetting(PDEVMODEW devmode, LPVOID block, WORD id, bool* ok) {
 
 }  // namespace
 
-BOOL StartInitializeCommand(LPCWSTR text) {
-  if (!text) return FALSE;
+BOOL ParseInitializeCommand(LPCWSTR text, std::u16string* program) {
+  if (!text || !program) return FALSE;
   const std::u16string command(text);
   // Only "<absolute path>" followed by nothing or a blank and arguments.
   if (command.size() < 3 || command[0] != u'"') return FALSE;
   const size_t close = command.find(u'"', 1);
   if (close == std::u16string::npos || close == 1) return FALSE;
   if (close + 1 < command.size() && command[close + 1] != u' ' && command[close + 1] != u'\t') return FALSE;
-  const std::u16string program = command.substr(1, close - 1);
-  if (!IsAbsoluteProgramPath(program)) return FALSE;
-  std::u16string line = command;
+  *program = command.substr(1, close - 1);
+  return IsAbsoluteProgramPath(*program);
+}
+
+BOOL StartInitializeCommand(LPCWSTR text) {
+  std::u16string program;
+  if (!ParseInitializeCommand(text, &program)) return FALSE;
+  std::u16string line = text;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESHOWWINDOW;

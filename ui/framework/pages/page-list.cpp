@@ -3,9 +3,10 @@
 // records; the 50-slot index from dialog index to control table.
 //
 // A page of the list takes part only when the resource module holds its
-// template. While the module holds none of a sheet's templates, the sheet
-// shows the framework's stand-in pages (templates 3900-3902) instead, whose
-// control tables the controls folder provides.
+// template; a page whose template is missing is replaced by the
+// framework's stand-in page of its dialog index where there is one
+// (templates 3901 for page 13 and 3902 for page 5), so that each sheet
+// shows its pages as they come.
 #include <windows.h>
 #include <win/commctrl.h>
 
@@ -18,14 +19,14 @@
 #include <kemaro/drvcore/module-paths.h>
 #include <kemaro/drvcore/setting-values.h>
 
+#include "kemaro/ui/basic-paper-page.h"
 #include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"
 
-// The stand-in pages' control tables, from the controls folder when it is
-// built (a weak reference: a page without table has no controls).
-extern ItemTable g_StandInPaperItems __attribute__((weak));
+// The stand-in pages' control tables, from the controls folder when it
+// provides them (a weak reference: a page without table has no controls).
 extern ItemTable g_StandInSettingsItems __attribute__((weak));
 extern ItemTable g_StandInDeviceItems __attribute__((weak));
 
@@ -41,12 +42,12 @@ INT_PTR CALLBACK TableProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 #define SUB(index, type) const PageEntry kSub##index{index, nullptr, nullptr};
 // Sub-dialogs: nested-sheet pages (3) and modal dialogs (4).
 SUB(11, 3) SUB(14, 3) SUB(26, 3) SUB(27, 3) SUB(28, 3) SUB(29, 3)
-SUB(4, 4) SUB(8, 4) SUB(10, 4) SUB(16, 4) SUB(18, 4) SUB(19, 4) SUB(22, 4) SUB(23, 4) SUB(24, 4) SUB(25, 4)
-SUB(35, 4) SUB(36, 4) SUB(40, 4) SUB(41, 4) SUB(42, 4) SUB(43, 4) SUB(44, 4) SUB(47, 4)
+SUB(4, 4) SUB(8, 4) SUB(10, 4) SUB(18, 4) SUB(19, 4) SUB(23, 4) SUB(24, 4) SUB(25, 4)
+SUB(40, 4) SUB(41, 4) SUB(47, 4)
 #undef SUB
 
-const PageEntry* const kPage1Subs[] = {&kSub28, &kSub29, &kSub16, &kSub22, &kSub35,
-                                       &kSub36, &kSub42, &kSub43, &kSub44};
+// Page 1's sub-dialogs (28, 29, 16, 22, 35, 36, 42, 43, 44) come with the full
+// paper page, which replaces the basic one.
 const PageEntry* const kPage2Subs[] = {&kSub14, &kSub28, &kSub29, &kSub10, &kSub40, &kSub41};
 const PageEntry* const kPage3Subs[] = {&kSub11, &kSub26, &kSub27};
 const PageEntry* const kPage17Subs[] = {&kSub18, &kSub19, &kSub25};
@@ -59,7 +60,6 @@ constexpr WORD CountOf(const PageEntry* const (&)[N]) {
   return static_cast<WORD>(N);
 }
 
-const DialogDescriptor kPage1Dialog{520, TableProc<1, 1>, 1, UI_NO_STRING, 0, kPage1Subs, CountOf(kPage1Subs)};
 const DialogDescriptor kPage2Dialog{521, TableProc<2, 1>, 2, UI_NO_STRING, 0, kPage2Subs, CountOf(kPage2Subs)};
 const DialogDescriptor kPage3Dialog{505, TableProc<3, 1>, 3, UI_NO_STRING, 0, kPage3Subs, CountOf(kPage3Subs)};
 const DialogDescriptor kPage3MonoDialog{537, TableProc<3, 1>, 3, UI_NO_STRING, 0, nullptr, 0};
@@ -71,7 +71,6 @@ const DialogDescriptor kPage46Dialog{3580,        TableProc<46, 1>, 46, UI_NO_ST
                                      kPage46Subs, CountOf(kPage46Subs)};
 const DialogDescriptor kPage6Dialog{503, TableProc<6, 1>, 6, UI_NO_STRING, 0, nullptr, 0};
 
-const PageEntry kPage1{1, nullptr, &kPage1Dialog};
 const PageEntry kPage2{2, nullptr, &kPage2Dialog};
 const PageEntry kPage3{3, nullptr, &kPage3Dialog};
 const PageEntry kPage3Mono{3, nullptr, &kPage3MonoDialog};
@@ -81,22 +80,29 @@ const PageEntry kPage5{5, nullptr, &kPage5Dialog};
 const PageEntry kPage46{46, nullptr, &kPage46Dialog};
 const PageEntry kPage6{6, nullptr, &kPage6Dialog};
 
-const PageEntry* const kDocumentPages[] = {&kPage1, &kPage2, &kPage3, &kPage17, &kPage13};
+// Page 1 is the basic paper page until the full paper page comes.
+const PageEntry* const kDocumentPages[] = {&kBasicPaperPage, &kPage2, &kPage3, &kPage17, &kPage13};
 const PageEntry* const kDevicePages[] = {&kPage5, &kPage6};
 const SheetPageTable kDocumentTable{kDocumentPages, 5};
 const SheetPageTable kDeviceTable{kDevicePages, 2};
 
 // The stand-ins.
-const DialogDescriptor kStandInPaperDialog{3900, TableProc<1, 1>, 1, UI_NO_STRING, 0, nullptr, 0};
 const DialogDescriptor kStandInSettingsDialog{3901, TableProc<13, 1>, 13, UI_NO_STRING, 0, nullptr, 0};
 const DialogDescriptor kStandInDeviceDialog{3902, TableProc<5, 1>, 5, UI_NO_STRING, 0, nullptr, 0};
-const PageEntry kStandInPaper{1, &g_StandInPaperItems, &kStandInPaperDialog};
 const PageEntry kStandInSettings{13, &g_StandInSettingsItems, &kStandInSettingsDialog};
 const PageEntry kStandInDevice{5, &g_StandInDeviceItems, &kStandInDeviceDialog};
-const PageEntry* const kStandInDocumentPages[] = {&kStandInPaper, &kStandInSettings};
-const PageEntry* const kStandInDevicePages[] = {&kStandInDevice};
-const SheetPageTable kStandInDocumentTable{kStandInDocumentPages, 2};
-const SheetPageTable kStandInDeviceTable{kStandInDevicePages, 1};
+// The stand-in of a page, by the dialog index it stands in for.
+const PageEntry* StandInFor(LONG dialogIndex) {
+  switch (dialogIndex) {
+    case 13:
+      return &kStandInSettings;
+    case 5:
+    case 46:
+      return &kStandInDevice;
+    default:
+      return nullptr;
+  }
+}
 
 const SheetPageTable* g_override[2] = {nullptr, nullptr};
 
@@ -118,19 +124,20 @@ WORD ModelColorType(const UiSession* ui) {
   return GetModelColorKind(ui->model) == 1 ? 2 : 1;
 }
 
-// The pages of a sheet kind as they are shown: the registered table, else
-// those of the Part list whose templates exist, else the stand-ins.
+// The pages of a sheet kind as they are shown: each page of the list (a
+// registered table's pages as they are), or its stand-in while its
+// template is missing.
 DWORD SheetPages(WORD kind, const UiSession* ui, const PageEntry** pages, DWORD capacity) {
   if (kind != UI_SHEET_DEVICE && kind != UI_SHEET_DOCUMENT) return 0;
   const SheetPageTable* table = GetSheetPageTable(kind);
   DWORD count = 0;
   for (DWORD i = 0; i < table->count && count < capacity; ++i) {
     const PageEntry* entry = SelectPageVariant(table->pages[i], ui);
-    if (g_override[kind - 1] || HasTemplate(entry)) pages[count++] = entry;
-  }
-  if (count == 0 && !g_override[kind - 1]) {
-    const SheetPageTable* standIn = kind == UI_SHEET_DEVICE ? &kStandInDeviceTable : &kStandInDocumentTable;
-    for (DWORD i = 0; i < standIn->count && count < capacity; ++i) pages[count++] = standIn->pages[i];
+    if (g_override[kind - 1] || HasTemplate(entry)) {
+      pages[count++] = entry;
+    } else if (const PageEntry* standIn = entry ? StandInFor(entry->dialogIndex) : nullptr) {
+      pages[count++] = standIn;
+    }
   }
   return count;
 }
@@ -302,7 +309,7 @@ ItemTable* GetPageItemTableOf(HWND window, LONG dialogIndex) {
   return ui && ui->pageTables ? ui->pageTables->slots[dialogIndex] : nullptr;
 }
 
-const ControlDescriptor* GetPageItems(HWND window, LONG dialogIndex) {
+ControlDescriptor* GetPageItems(HWND window, LONG dialogIndex) {
   ItemTable* table = GetPageItemTableOf(window, dialogIndex);
   return table ? table->controls : nullptr;
 }
@@ -312,7 +319,7 @@ LONG GetPageItemCount(HWND window, LONG dialogIndex) {
   return table ? table->count : -1;
 }
 
-BOOL GetPageItemTable(HWND window, LONG dialogIndex, const ControlDescriptor** controls, LONG* count) {
+BOOL GetPageItemTable(HWND window, LONG dialogIndex, ControlDescriptor** controls, LONG* count) {
   ItemTable* table = GetPageItemTableOf(window, dialogIndex);
   if (controls) *controls = table ? table->controls : nullptr;
   if (count) *count = table ? table->count : 0;

@@ -89,7 +89,7 @@ SheetSession* CreateSheetSession(HWND parent, UiSession* ui, const SettingsSnaps
     if (ok) ok = (list = KeyedListCreate()) != nullptr;
   }
   if (ok) {
-    session->tables = static_cast<ItemStateTables*>(GlobalAlloc(GPTR, sizeof(ItemStateTables)));
+    session->tables = static_cast<SheetSession::SelectionTables*>(GlobalAlloc(GPTR, sizeof(SheetSession::SelectionTables)));
     ok = session->tables && (session->tables->selections = KeyedListCreate()) &&
          (session->tables->optionStates = KeyedListCreate());
   }

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr WORD kSettingDriverExtra = 5;
 constexpr WORD kSettingDevmodeSize = 4;
 constexpr WORD kSettingFaxTempFile = 374;
 constexpr WORD kSettingStoredPerUser = 439;

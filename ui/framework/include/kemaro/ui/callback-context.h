@@ -7,11 +7,25 @@
 
 #include <windows.h>
 
-#include "kemaro/ui/item-controls.h"
-
+struct ControlDescriptor;
 struct SheetSession;
 struct SettingsSnapshot;
 struct ModelHandle;
+struct CallbackContext;
+
+// Every control-type handler and per-control item handler: (context,
+// message, wParam, lParam, control, the control's parameter block).
+typedef LONG (*ControlHandler)(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                               ControlDescriptor* control, LPVOID params);
+
+// Private messages of the settings user interface.
+#define UI_MSG_REFRESH 2524
+#define UI_MSG_VALIDATE 2526
+#define UI_MSG_CANCEL 2527
+#define UI_MSG_SHOW_WARNINGS 2528
+#define UI_MSG_QUERY_INDEX 2529
+#define UI_MSG_CONTROL_A 2530
+#define UI_MSG_CONTROL_B 2531
 
 // Built-in controls every dialog may have.
 #define UI_ID_OK_BUTTON 1092
@@ -33,7 +47,7 @@ struct CallbackContext {
   DWORD pending;       // 1 when the page must be re-validated after the handler
   WORD* changed;       // owned, zero-terminated setting ids
   ControlHandler typeHandler;
-  const ControlDescriptor* control;
+  ControlDescriptor* control;
   LONG leaveMode;
   ModelHandle* model;
   LPBYTE settings;     // the window's working snapshot
@@ -48,7 +62,7 @@ struct DialogId {
 };
 struct DispatchRecord {
   CallbackContext* context;
-  const ControlDescriptor* controls;
+  ControlDescriptor* controls;
   LONG count;
   WORD dialogType;
 };
@@ -68,7 +82,7 @@ INT_PTR TableDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
 
 // Broadcasts a message to the controls in table order.
 LONG CallItemHandlers(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                      const ControlDescriptor* controls, LONG count, LONG initial);
+                      ControlDescriptor* controls, LONG count, LONG initial);
 
 // Context accessors: each answers 0, null or -1 without a context.
 CallbackContext* InitCallbackContext(CallbackContext* context, UINT message, HWND window, HWND parent,
@@ -82,12 +96,12 @@ HWND CtxGetParentWindow(const CallbackContext* context);
 DWORD CtxGetMayChange(const CallbackContext* context);
 LONG CtxGetPageIndex(const CallbackContext* context);
 // Sets the pending flag, the changed list (a different list replaces and frees the old one) and the control.
-void CtxSetChanges(CallbackContext* context, DWORD pending, WORD* changed, const ControlDescriptor* control);
+void CtxSetChanges(CallbackContext* context, DWORD pending, WORD* changed, ControlDescriptor* control);
 WORD* CtxGetChangedList(const CallbackContext* context);
 void CtxReplaceChangedList(CallbackContext* context, WORD* changed);  // the old list is not freed
 BOOL CtxIsSettingChanged(const CallbackContext* context, WORD settingId);
 ControlHandler CtxGetTypeHandler(const CallbackContext* context);
-const ControlDescriptor* CtxGetItem(const CallbackContext* context);
+ControlDescriptor* CtxGetItem(const CallbackContext* context);
 LONG CtxGetLeaveMode(const CallbackContext* context);
 void CtxSetLeaveMode(CallbackContext* context, LONG mode);
 ModelHandle* CtxGetModelHandle(const CallbackContext* context);
@@ -98,7 +112,10 @@ DWORD CtxGetPendingFlag(const CallbackContext* context);
 void CtxSetPendingFlag(CallbackContext* context, DWORD pending);
 WORD CtxGetDialogType(const CallbackContext* context);
 
-// The control-type handler of a control type (controls folder).
+// Functions of the controls folder that dispatch calls.
 ControlHandler FindControlTypeHandler(ULONGLONG controlType);
-// The owner-draw item height of a control (controls folder).
-LONG GetOwnerDrawItemHeight(HWND window, const ControlDescriptor* control);
+BOOL BuildItemSelections(CallbackContext* context, ControlDescriptor* controls, LONG count);
+void ReleaseItemSelections(CallbackContext* context, ControlDescriptor* controls, LONG count);
+LONG OnPageSetActive(CallbackContext* context, ControlDescriptor* controls, LONG count, BOOL fromKillActive);
+LONG RevalidatePage(CallbackContext* context, ControlDescriptor* controls, LONG count, const WORD* changed);
+LONG GetOwnerDrawItemHeight(HWND window, ControlDescriptor* control);

@@ -75,9 +75,9 @@ void FreePageTitles(UiSession* ui);
 
 // Index access by any window of the sheet; an index above 49 gives nothing.
 ItemTable* GetPageItemTableOf(HWND window, LONG dialogIndex);
-const ControlDescriptor* GetPageItems(HWND window, LONG dialogIndex);
+ControlDescriptor* GetPageItems(HWND window, LONG dialogIndex);
 LONG GetPageItemCount(HWND window, LONG dialogIndex);  // -1 when there is none
-BOOL GetPageItemTable(HWND window, LONG dialogIndex, const ControlDescriptor** controls, LONG* count);
+BOOL GetPageItemTable(HWND window, LONG dialogIndex, ControlDescriptor** controls, LONG* count);
 
 // The driver's help file: an owned copy of pHelpFile (GetPrinterDriverW level 3), or null.
 LPWSTR GetDriverHelpFile(HANDLE printer);

@@ -12,7 +12,6 @@
 
 struct ModelHandle;
 struct PageItemTables;
-struct ItemStateTables;
 
 // Texts A and B of the session's fax data, in characters with the
 // terminator: text A holds at most 40 characters; text B fills the rest of
@@ -88,7 +87,10 @@ struct SheetSession {
   KeyedList* controlData[3];  // per-control data of kinds 0, 1 and 2
   // The selection table (one record per control and window) and the
   // option-state table (one list per setting).
-  ItemStateTables* tables;
+  struct SelectionTables {
+    KeyedList* selections;
+    KeyedList* optionStates;
+  }* tables;
 };
 
 // One per-control record of the session: a control's device context or
