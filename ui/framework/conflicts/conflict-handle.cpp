@@ -149,7 +149,7 @@ BOOL FindConflictSourceItem(HWND window, WORD mode, WORD settingId, DWORD* value
   if (valueId) *valueId = 0;
   if (kind) *kind = 4;
   UiSession* ui = GetUiSession(window);
-  const ControlDescriptor* controls = nullptr;
+  ControlDescriptor* controls = nullptr;
   LONG count = 0;
   if (!ui || !GetPageItemTable(window, ui->activePage, &controls, &count) || !controls) return TRUE;
   for (LONG i = 0; i < count; ++i) {

@@ -299,22 +299,20 @@ BOOL SyncLinkedItemSelection(HWND window, CallbackContext* context, const Contro
 
 // ---- the page's cycle --------------------------------------------------------------------
 
-LONG OnPageSetActive(CallbackContext* context, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                     const ControlDescriptor* controls, LONG count) {
-  if (!context || !window) return 0;
+LONG OnPageSetActive(CallbackContext* context, ControlDescriptor* controls, LONG count, BOOL fromKillActive) {
+  if (!context || !context->window) return 0;
   if (!context->model || !GetResourceModule() || !context->settings || !context->printerData ||
       context->dialogIndex == UI_NO_DIALOG)
     return 0;
+  HWND window = context->window;
   UiSession* ui = GetUiSession(window);
   if (!ui || !GetSheetSession(window)) return 0;
-  bool fromKillActive = message == WM_NOTIFY && lParam &&
-                        reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(PSN_KILLACTIVE);
   ui->activePage = context->dialogIndex;
   if (!fromKillActive) ui->displayedUnit = ui->measurementSystem;
   SetNotificationHandled(ui, 0);
   ItemTable* table = GetPageItemTableOf(window, context->dialogIndex);
   if (table && table->rebuild == 1) {
-    if (!BuildItemSelections(window, controls, count)) return 0;
+    if (!BuildItemSelections(context, controls, count)) return 0;
     table->rebuild = 0;
     DWORD index = 0;
     LONG paper = static_cast<LONG>(GetSettingAs(SettingsOf(context), context->printerData, 8, SETTING_TYPE_SHORT));
@@ -326,28 +324,26 @@ LONG OnPageSetActive(CallbackContext* context, HWND window, UINT message, WPARAM
       !EvaluateItemConstraints(context, controls, count, EVALUATE_ON_ACTIVATE, nullptr) ||
       !UpdateItemSelections(context, controls, count))
     return 0;
-  CallItemHandlers(context, message, wParam, lParam, controls, count, 0);
+  // The controls hear the activation (lParam 0: no other notification).
+  CallItemHandlers(context, context->message, 0, 0, controls, count, 0);
   RefreshItemTexts(context, controls, count, FALSE);
   if (!context->mayChange) ShowReadOnlyControls(window, context->dialogIndex, controls, count);
   return 1;
 }
 
-BOOL RevalidatePage(CallbackContext* context, const WORD* changed) {
-  if (!context) return FALSE;
-  context->message = WM_ITEM_REFRESH;
+LONG RevalidatePage(CallbackContext* context, ControlDescriptor* controls, LONG count, const WORD* changed) {
+  if (!context) return 0;
+  context->message = UI_MSG_REFRESH;
   if (context->dialogType == UI_DIALOG_SHEET_PAGE && context->parent)
     SendMessageW(context->parent, PSM_CHANGED, reinterpret_cast<WPARAM>(context->window), 0);
-  const ControlDescriptor* controls = nullptr;
-  LONG count = 0;
-  if (!GetPageItemTable(context->window, context->dialogIndex, &controls, &count) || !controls || count <= 0)
-    return TRUE;
+  if (!controls || count <= 0) return 1;
   if (!ReadPageItemSettings(context, controls, count) || !UpdateItemSelections(context, controls, count) ||
       !EvaluateItemConstraints(context, controls, count, EVALUATE_ON_CHANGE, changed) ||
       !UpdateItemSelections(context, controls, count))
-    return FALSE;
-  CallItemHandlers(context, WM_ITEM_REFRESH, 0, reinterpret_cast<LPARAM>(changed), controls, count, 0);
+    return 0;
+  CallItemHandlers(context, UI_MSG_REFRESH, 0, reinterpret_cast<LPARAM>(changed), controls, count, 0);
   RefreshItemTexts(context, controls, count, TRUE);
-  return TRUE;
+  return 1;
 }
 
 // ---- the change ----------------------------------------------------------------------------
@@ -525,7 +521,7 @@ BOOL RestorePageDefaults(CallbackContext* context, PDEVMODEW settings, LPVOID pr
   if (!context || !count || !list) return FALSE;
   *count = 0;
   *list = nullptr;
-  const ControlDescriptor* controls = nullptr;
+  ControlDescriptor* controls = nullptr;
   LONG controlCount = 0;
   if (!GetPageItemTable(context->window, context->dialogIndex, &controls, &controlCount)) return FALSE;
   LONG total = CountPageSettings(context, controls, controlCount);

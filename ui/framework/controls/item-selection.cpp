@@ -92,7 +92,7 @@ const ControlDescriptor* FindItemInTable(const ControlDescriptor* controls, LONG
 }
 
 const ControlDescriptor* FindItemByControlId(HWND window, LONG dialogIndex, LONG controlId) {
-  const ControlDescriptor* controls = nullptr;
+  ControlDescriptor* controls = nullptr;
   LONG count = 0;
   if (!GetPageItemTable(window, dialogIndex, &controls, &count)) return nullptr;
   return FindItemInTable(controls, count, controlId);
@@ -112,7 +112,7 @@ BOOL FindItemSetting(const ControlDescriptor* item, WORD settingId, LONG* positi
 const ControlDescriptor* FindSiblingItemOfType(CallbackContext* context, HWND window, const ControlDescriptor* item,
                                                ULONGLONG controlType) {
   if (!context || !item) return nullptr;
-  const ControlDescriptor* controls = nullptr;
+  ControlDescriptor* controls = nullptr;
   LONG count = 0;
   if (!GetPageItemTable(window ? window : context->window, context->dialogIndex, &controls, &count)) return nullptr;
   for (LONG i = 0; i < count; ++i)
@@ -518,8 +518,9 @@ BOOL RemoveControlData(HWND window, LONG kind, LONG controlId, ULONGLONG key) {
 
 // ---- building and releasing a dialog's records -------------------------------------------------
 
-void ReleaseItemSelections(HWND window, const ControlDescriptor* controls, LONG count) {
-  if (!window || !controls) return;
+void ReleaseItemSelections(CallbackContext* context, ControlDescriptor* controls, LONG count) {
+  if (!context || !context->window || !controls) return;
+  HWND window = context->window;
   KeyedList* selections = GetSelectionTable(window);
   KeyedList* states = GetOptionStateTable(window);
   for (LONG i = 0; i < count; ++i) {
@@ -537,8 +538,9 @@ void ReleaseItemSelections(HWND window, const ControlDescriptor* controls, LONG 
   }
 }
 
-BOOL BuildItemSelections(HWND window, const ControlDescriptor* controls, LONG count) {
-  if (!window || !controls) return FALSE;
+BOOL BuildItemSelections(CallbackContext* context, ControlDescriptor* controls, LONG count) {
+  if (!context || !context->window || !controls) return FALSE;
+  HWND window = context->window;
   KeyedList* selections = GetSelectionTable(window);
   UiSession* ui = GetUiSession(window);
   if (!selections || !ui) return FALSE;
@@ -548,7 +550,7 @@ BOOL BuildItemSelections(HWND window, const ControlDescriptor* controls, LONG co
     LONG created = CreateItemSelection(window, item, selections);
     if (created == 2) continue;  // built already: its references are held
     if (created != 0) {
-      ReleaseItemSelections(window, controls, i);
+      ReleaseItemSelections(context, controls, i);
       return FALSE;
     }
     LONG n = 0;
@@ -557,7 +559,7 @@ BOOL BuildItemSelections(HWND window, const ControlDescriptor* controls, LONG co
       WORD id = ITEM_CODE_SETTING(item->settings[n]);
       if (IsPseudoSetting(id)) continue;
       OptionItemList* list = nullptr;
-      LONG acquired = AcquireOptionList(window, resources, ui->model, id, 0, nullptr,
+      LONG acquired = AcquireOptionList(window, resources, context->model ? context->model : ui->model, id, 0, nullptr,
                                         &list);
       if (acquired == -2) continue;
       if (acquired != 0) {
@@ -585,7 +587,7 @@ BOOL BuildItemSelections(HWND window, const ControlDescriptor* controls, LONG co
       ItemSelection* record = GetItemSelectionRecord(window, item);
       KeyedListRemove(selections, SelectionKey(item), WindowKey(window));
       FreeSelection(record);
-      ReleaseItemSelections(window, controls, i);
+      ReleaseItemSelections(context, controls, i);
       return FALSE;
     }
   }

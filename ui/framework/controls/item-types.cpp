@@ -61,7 +61,7 @@ void ShowState(CallbackContext* context, HWND control, const ControlDescriptor* 
 }
 
 LONG OptionListHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                       const ControlDescriptor* control, LPVOID params) {
+                       ControlDescriptor* control, LPVOID params) {
   (void)params;
   if (!context || !control || control->controlId == ITEM_NO_CONTROL) return 0;
   HWND window = context->window;
@@ -77,7 +77,7 @@ LONG OptionListHandler(CallbackContext* context, UINT message, WPARAM wParam, LP
       ShowCurrent(window, box, control, m);
       ShowState(context, box, control);
       return 0;
-    case WM_ITEM_REFRESH:
+    case UI_MSG_REFRESH:
       (void)lParam;
       FillOptions(window, box, control, m);
       ShowCurrent(window, box, control, m);
@@ -119,7 +119,7 @@ LONG ButtonValue(const ControlDescriptor* control, bool checked) {
 }
 
 bool IsActivation(UINT message, LPARAM lParam) {
-  if (message == WM_INITDIALOG || message == WM_ITEM_REFRESH) return true;
+  if (message == WM_INITDIALOG || message == UI_MSG_REFRESH) return true;
   return message == WM_NOTIFY &&
          (!lParam || reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(PSN_SETACTIVE));
 }
@@ -153,7 +153,7 @@ void ShowButton(CallbackContext* context, const ControlDescriptor* control) {
 
 // After a refused change every button of the setting shows the old value.
 void ShowButtonsOfSetting(CallbackContext* context, WORD settingId) {
-  const ControlDescriptor* controls = nullptr;
+  ControlDescriptor* controls = nullptr;
   LONG count = 0;
   if (!GetPageItemTable(context->window, context->dialogIndex, &controls, &count)) return;
   for (LONG i = 0; i < count; ++i)
@@ -162,7 +162,7 @@ void ShowButtonsOfSetting(CallbackContext* context, WORD settingId) {
       ShowButton(context, &controls[i]);
 }
 
-LONG ButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam, const ControlDescriptor* control,
+LONG ButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam, ControlDescriptor* control,
                    LPVOID params) {
   (void)params;
   if (!context || !control || control->controlId == ITEM_NO_CONTROL) return 0;
@@ -207,7 +207,7 @@ ControlHandler FindControlTypeHandler(ULONGLONG controlType) {
   }
 }
 
-LONG GetOwnerDrawItemHeight(HWND window, const ControlDescriptor* control) {
+LONG GetOwnerDrawItemHeight(HWND window, ControlDescriptor* control) {
   (void)window;
   (void)control;
   return 16;

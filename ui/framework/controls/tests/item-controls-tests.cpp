@@ -76,7 +76,8 @@ class Sheet : public ::testing::Test {
   }
   void TearDown() override {
     for (HWND window : pages) {
-      ReleaseItemSelections(window, gControls, kControlCount);
+      CallbackContext context = ContextOf(window);
+      ReleaseItemSelections(&context, gControls, kControlCount);
       DestroyWindow(window);
     }
     EXPECT_EQ(KeyedListCount(pageTables.optionListCache), 0) << "every option list was released";
@@ -122,9 +123,10 @@ class Sheet : public ::testing::Test {
 
   // WM_INITDIALOG and PSN_SETACTIVE of a page.
   void Activate(HWND window) {
-    ASSERT_TRUE(BuildItemSelections(window, gControls, kControlCount));
-    CallbackContext context = ContextOf(window, WM_NOTIFY);
-    ASSERT_EQ(OnPageSetActive(&context, window, WM_NOTIFY, 0, 0, gControls, kControlCount), 1);
+    CallbackContext context = ContextOf(window, WM_INITDIALOG);
+    ASSERT_TRUE(BuildItemSelections(&context, gControls, kControlCount));
+    context.message = WM_NOTIFY;
+    ASSERT_EQ(OnPageSetActive(&context, gControls, kControlCount, FALSE), 1);
   }
 
   // A change as a control asks for it.
@@ -156,7 +158,7 @@ class Sheet : public ::testing::Test {
   SamplePrinter printer;
   Settings s;
   SettingsSnapshot snapshot{};
-  ItemStateTables tables{};
+  SheetSession::SelectionTables tables{};
   PageItemTables pageTables{};
   ItemTable table{};
   UiSession ui{};
@@ -237,11 +239,12 @@ TEST_F(Sheet, SelectionRecordsBeforeAndAfterActivation) {
   EXPECT_EQ(GetItemSelection(page, &two), -1);
   EXPECT_EQ(GetSelectedSettingValue(page, &two), nullptr);
 
-  ASSERT_TRUE(BuildItemSelections(page, gControls, kControlCount));
+  CallbackContext context = ContextOf(page, WM_INITDIALOG);
+  ASSERT_TRUE(BuildItemSelections(&context, gControls, kControlCount));
   EXPECT_EQ(CreateItemSelection(page, &paper, tables.selections), 2) << "present already";
   EXPECT_EQ(GetItemSelection(page, &two), ITEM_NO_ACTIVE);
-  CallbackContext context = ContextOf(page, WM_NOTIFY);
-  ASSERT_EQ(OnPageSetActive(&context, page, WM_NOTIFY, 0, 0, gControls, kControlCount), 1);
+  context.message = WM_NOTIFY;
+  ASSERT_EQ(OnPageSetActive(&context, gControls, kControlCount, FALSE), 1);
   EXPECT_EQ(ui.activePage, kPageIndex);
 
   struct Case {
@@ -283,7 +286,8 @@ TEST_F(Sheet, TwoWindowsShareOneOptionListUntilTheLastLetsGo) {
   auto entry = static_cast<OptionListCacheEntry*>(KeyedListFind(pageTables.optionListCache, 8, 0));
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->references, 2);
-  ReleaseItemSelections(second, gControls, kControlCount);
+  CallbackContext context = ContextOf(second);
+  ReleaseItemSelections(&context, gControls, kControlCount);
   EXPECT_EQ(entry->references, 1);
   EXPECT_EQ(FindWindowOptionList(page, 8), first);
   EXPECT_EQ(GetItemSelectionRecord(second, &gControls[0]), nullptr);
@@ -315,7 +319,7 @@ TEST_F(Sheet, StatesComeFromTheConstraintsAndThePresetFile) {
   EXPECT_TRUE(GetSettingState(page, 7, &state, nullptr));
   EXPECT_EQ(state, ITEM_STATE_DISABLED);
   CallbackContext context = ContextOf(page);
-  EXPECT_EQ(OnPageSetActive(&context, page, WM_NOTIFY, 0, 0, gControls, kControlCount), 1);
+  EXPECT_EQ(OnPageSetActive(&context, gControls, kControlCount, FALSE), 1);
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, 1003))) << "hidden";
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, 1002)));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 1002))) << "shown disabled";
@@ -404,7 +408,7 @@ TEST_F(Sheet, AChoiceInTheComboBoxChangesTheSettingAndRefreshesThePage) {
   std::vector<WORD> changed;
   for (WORD* p = context.changed; *p; ++p) changed.push_back(*p);
   for (WORD id : {7, 267, 320, 341}) EXPECT_NE(std::find(changed.begin(), changed.end(), id), changed.end()) << id;
-  EXPECT_TRUE(RevalidatePage(&context, context.changed));
+  EXPECT_EQ(RevalidatePage(&context, gControls, kControlCount, context.changed), 1);
   EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), other) << "the refreshed page shows the new orientation";
   GlobalFree(context.changed);
 }

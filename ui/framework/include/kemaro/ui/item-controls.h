@@ -16,6 +16,7 @@
 #include <kemaro/drvcore/option-items.h>
 #include <kemaro/drvcore/setting-values.h>
 
+#include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/keyed-list.h"
 
 struct CallbackContext;
@@ -90,27 +91,14 @@ struct UiSession;
 #define ITEM_CHANGE_UNCHANGED 3
 #define ITEM_CHANGE_ERROR (-1)
 
-// Private window messages of the settings interface.
-#define WM_ITEM_REFRESH 2524
-#define WM_ITEM_VALIDATE 2526
-#define WM_ITEM_CANCEL 2527
-#define WM_ITEM_SHOW_WARNINGS 2528
-#define WM_ITEM_QUERY_INDEX 2529
-#define WM_ITEM_CONTROL_A 2530
-#define WM_ITEM_CONTROL_B 2531
-
 // Resource strings of the labels.
 #define IDS_LABEL_SUFFIX 466
 #define IDS_BUTTON_LABEL_SUFFIX 477
 
 // ---- records ----------------------------------------------------------------------
 
-// Every control-type handler and per-control handler: (callback context,
-// message, wParam, lParam, the control, its parameter block) -> 32-bit
-// result. A per-control handler replaces its type handler and reaches it
-// through CtxGetTypeHandler.
-typedef LONG (*ControlHandler)(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                               const ControlDescriptor* control, LPVOID params);
+// Control handlers (ControlHandler of callback-context.h): a per-control
+// handler replaces its type handler and reaches it through CtxGetTypeHandler.
 
 // One control of a page or dialog (static, in its dialog's ItemTable).
 struct ControlDescriptor {
@@ -175,14 +163,6 @@ struct OptionStateEntry {
   LONG count;
 };
 
-// The tables of the selection model that a sheet session holds for all its
-// windows: the selection records by (control id, window) and the
-// option-state lists by (setting id, window).
-struct ItemStateTables {
-  KeyedList* selections;    // ItemSelection
-  KeyedList* optionStates;  // OptionStateEntry
-};
-
 // The parameter block of a radio button or check box of the framework's own
 // option types: the option value the button stands for (a check box: the
 // value when checked; unchecked is 0).
@@ -237,11 +217,10 @@ LPVOID GetSettingValueData(SettingValue* value);
 WORD GetSettingValueId(const SettingValue* value);
 BOOL GetItemValueRange(CallbackContext* context, const ControlDescriptor* item, LONG* minimum, LONG* maximum);
 
-// Builds, for every control of a dialog window, its selection record and,
-// per setting, the option-list reference and the option-state list;
-// releases what it built on failure. ReleaseItemSelections undoes it.
-BOOL BuildItemSelections(HWND window, const ControlDescriptor* controls, LONG count);
-void ReleaseItemSelections(HWND window, const ControlDescriptor* controls, LONG count);
+// BuildItemSelections (callback-context.h) builds, for every control of the
+// context's dialog, its selection record and, per setting, the option-list
+// reference and the option-state list, and releases what it built on
+// failure; ReleaseItemSelections undoes it.
 
 // ---- option lists and states ---------------------------------------------------------
 
@@ -278,14 +257,7 @@ BOOL RemoveControlData(HWND window, LONG kind, LONG controlId, ULONGLONG key);
 // settings change only when the whole change succeeded.
 LONG ApplyItemChange(CallbackContext* context, const ControlDescriptor* item, SettingValue* value, LPCVOID newValue,
                      WORD** changed);
-// After a change: PSM_CHANGED, the page's settings read again, the option
-// states of the changed settings evaluated, message 2524 to every control
-// (lParam the changed list) and the labels of the changed settings. 1 / 0.
-BOOL RevalidatePage(CallbackContext* context, const WORD* changed);
-// PSN_SETACTIVE (or, from PSN_KILLACTIVE, the refresh that keeps the
-// displayed unit; modal dialogs call it at WM_INITDIALOG): 1 / 0.
-LONG OnPageSetActive(CallbackContext* context, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                     const ControlDescriptor* controls, LONG count);
+// RevalidatePage and OnPageSetActive: see callback-context.h.
 BOOL ReadPageItemSettings(CallbackContext* context, const ControlDescriptor* controls, LONG count);
 BOOL ReadItemSettings(CallbackContext* context, const ControlDescriptor* item);
 BOOL UpdateItemSelections(CallbackContext* context, const ControlDescriptor* controls, LONG count);
