@@ -342,7 +342,11 @@ LONG RevalidatePage(CallbackContext* context, ControlDescriptor* controls, LONG 
       !UpdateItemSelections(context, controls, count))
     return 0;
   CallItemHandlers(context, UI_MSG_REFRESH, 0, reinterpret_cast<LPARAM>(changed), controls, count, 0);
+  // The labels follow the list this refresh is for.
+  WORD* own = context->changed;
+  context->changed = const_cast<WORD*>(changed);
   RefreshItemTexts(context, controls, count, TRUE);
+  context->changed = own;
   return 1;
 }
 

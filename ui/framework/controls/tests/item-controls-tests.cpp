@@ -411,6 +411,20 @@ TEST_F(Sheet, AChoiceInTheComboBoxChangesTheSettingAndRefreshesThePage) {
   EXPECT_EQ(RevalidatePage(&context, gControls, kControlCount, context.changed), 1);
   EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), other) << "the refreshed page shows the new orientation";
   GlobalFree(context.changed);
+  context.changed = nullptr;
+
+  // Only the labels of the changed settings are composed again.
+  HWND label = GetDlgItem(page, 2001);
+  SetWindowTextW(label, u"untouched");
+  WORD orientationOnly[] = {7, 0};
+  EXPECT_EQ(RevalidatePage(&context, gControls, kControlCount, orientationOnly), 1);
+  WCHAR text[64] = {};
+  GetWindowTextW(label, text, 64);
+  EXPECT_EQ(std::u16string(text), u"untouched");
+  WORD paper[] = {8, 0};
+  EXPECT_EQ(RevalidatePage(&context, gControls, kControlCount, paper), 1);
+  GetWindowTextW(label, text, 64);
+  EXPECT_NE(std::u16string(text), u"untouched");
 }
 
 TEST_F(Sheet, ReadOnlySheetsShowEveryControlDisabled) {
