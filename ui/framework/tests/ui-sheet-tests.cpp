@@ -262,4 +262,76 @@ TEST_F(SheetTest, TheDeviceSheetStoresThePrinterDataOnlyWithPermission) {
   }
 }
 
+// The paper page's paper size changed as the combo box reports a person's
+// choice: the next paper of the list that the model's constraints allow
+// with the other settings (a paper they refuse raises a message, answered
+// OK, and the combo box shows the old paper again).
+void ChooseAnotherPaper(HWND sheet) {
+  PropSheet_SetCurSel(sheet, nullptr, 0);
+  kemaro::platform::pump_until_idle();
+  HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+  HWND paper = GetDlgItem(page, 1001);
+  ASSERT_TRUE(paper);
+  ASSERT_TRUE(IsWindowEnabled(paper));
+  const LRESULT before = SendMessageW(paper, CB_GETCURSEL, 0, 0);
+  const LRESULT count = SendMessageW(paper, CB_GETCOUNT, 0, 0);
+  ASSERT_GE(before, 0);
+  for (LRESULT candidate = before + 1; candidate < count; ++candidate) {
+    SendMessageW(paper, CB_SETCURSEL, candidate, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1001, CBN_SELCHANGE), reinterpret_cast<LPARAM>(paper));
+    kemaro::platform::pump_until_idle();
+    if (SendMessageW(paper, CB_GETCURSEL, 0, 0) == candidate) return;
+  }
+  FAIL() << "no other paper is allowed";
+}
+
+TEST_F(SheetTest, APaperChosenOnThePageIsWhatOkAndApplyStoreAndCancelDrops) {
+  HANDLE printer = Open();
+  std::vector<BYTE> defaults = DefaultDevmode(printer);
+  const short paper = Dm(defaults)->dmPaperSize;
+  struct Case {
+    const char* name;
+    bool apply;
+    int button;
+    LONG result;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"OK", false, IDOK, IDOK, true},
+      {"Cancel", false, IDCANCEL, IDCANCEL, false},
+      {"Apply, then Cancel", true, IDCANCEL, IDOK, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OnSheet(kPreferencesTitle, [&](HWND sheet) {
+      ChooseAnotherPaper(sheet);
+      if (c.apply) {
+        PropSheet_Apply(sheet);
+        kemaro::platform::pump_until_idle();
+      }
+      ASSERT_TRUE(kemaro::platform::click(GetDlgItem(sheet, c.button)));
+    });
+    std::vector<BYTE> out;
+    EXPECT_EQ(Preferences(out, nullptr), c.result);
+    if (c.result == IDOK) EXPECT_EQ(Dm(out)->dmPaperSize != paper, c.changed) << Dm(out)->dmPaperSize;
+  }
+}
+
+TEST_F(SheetTest, WithoutPermissionTheSettingsAreShownButCannotBeChanged) {
+  bool paperEnabled = true, okEnabled = false;
+  OnSheet(kPreferencesTitle, [&](HWND sheet) {
+    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+    HWND paper = GetDlgItem(page, 1001);
+    ASSERT_TRUE(paper);
+    paperEnabled = IsWindowEnabled(paper);
+    okEnabled = IsWindowEnabled(GetDlgItem(sheet, IDOK));
+    MaybeScreenshot(sheet, "preferences-read-only.png");
+    ASSERT_TRUE(kemaro::platform::click(GetDlgItem(sheet, IDOK)));
+  });
+  std::vector<BYTE> out;
+  EXPECT_EQ(Preferences(out, nullptr, DM_NOPERMISSION), IDOK);
+  EXPECT_FALSE(paperEnabled);
+  EXPECT_TRUE(okEnabled);
+}
+
 }  // namespace
