@@ -168,9 +168,12 @@ TEST_F(SheetTest, CancelStoresNothingAndApplyThenCancelKeepsWhatWasApplied) {
 TEST_F(SheetTest, AForeignFileInTheDevmodeIsNeverWrittenAndANewTemporaryFileIsMade) {
   // A file the library did not make, named where setting 374 travels.
   const std::u16string foreign = TempDirectory() + u"QVF1234.tmp";
-  {
-    std::ofstream(std::filesystem::path(std::string(foreign.begin(), foreign.end()))) << "not the driver's";
-  }
+  const std::string content = "not the driver's";
+  HANDLE file = CreateFileW(foreign.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  CloseHandle(file);
   HANDLE printer = Open();
   std::vector<BYTE> in = DefaultDevmode(printer);
   ASSERT_EQ(SetSettingAs(Dm(in), nullptr, kFaxTempFile, SETTING_TYPE_TEXT, foreign.c_str()), 0);
@@ -184,10 +187,13 @@ TEST_F(SheetTest, AForeignFileInTheDevmodeIsNeverWrittenAndANewTemporaryFileIsMa
     EXPECT_EQ(file.rfind(TempDirectory(), 0), 0u);
     EXPECT_TRUE(FileExists(file));
   }
-  std::ifstream back(std::filesystem::path(std::string(foreign.begin(), foreign.end())));
-  std::string content;
-  std::getline(back, content);
-  EXPECT_EQ(content, "not the driver's");
+  file = CreateFileW(foreign.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  char back[64] = {};
+  DWORD read = 0;
+  ReadFile(file, back, sizeof(back) - 1, &read, nullptr);
+  CloseHandle(file);
+  EXPECT_EQ(std::string(back, read), content) << "the foreign file is untouched";
 }
 
 TEST_F(SheetTest, TheFileTheLibraryMadeIsReusedByTheNextSheetOfTheDocument) {
@@ -260,6 +266,78 @@ TEST_F(SheetTest, TheDeviceSheetStoresThePrinterDataOnlyWithPermission) {
                               sizeof(size), &needed) == ERROR_SUCCESS,
               c.stored);
   }
+}
+
+// The paper page's paper size changed as the combo box reports a person's
+// choice: the next paper of the list that the model's constraints allow
+// with the other settings (a paper they refuse raises a message, answered
+// OK, and the combo box shows the old paper again).
+void ChooseAnotherPaper(HWND sheet) {
+  PropSheet_SetCurSel(sheet, nullptr, 0);
+  kemaro::platform::pump_until_idle();
+  HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+  HWND paper = GetDlgItem(page, 1001);
+  ASSERT_TRUE(paper);
+  ASSERT_TRUE(IsWindowEnabled(paper));
+  const LRESULT before = SendMessageW(paper, CB_GETCURSEL, 0, 0);
+  const LRESULT count = SendMessageW(paper, CB_GETCOUNT, 0, 0);
+  ASSERT_GE(before, 0);
+  for (LRESULT candidate = before + 1; candidate < count; ++candidate) {
+    SendMessageW(paper, CB_SETCURSEL, candidate, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1001, CBN_SELCHANGE), reinterpret_cast<LPARAM>(paper));
+    kemaro::platform::pump_until_idle();
+    if (SendMessageW(paper, CB_GETCURSEL, 0, 0) == candidate) return;
+  }
+  FAIL() << "no other paper is allowed";
+}
+
+TEST_F(SheetTest, APaperChosenOnThePageIsWhatOkAndApplyStoreAndCancelDrops) {
+  HANDLE printer = Open();
+  std::vector<BYTE> defaults = DefaultDevmode(printer);
+  const short paper = Dm(defaults)->dmPaperSize;
+  struct Case {
+    const char* name;
+    bool apply;
+    int button;
+    LONG result;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"OK", false, IDOK, IDOK, true},
+      {"Cancel", false, IDCANCEL, IDCANCEL, false},
+      {"Apply, then Cancel", true, IDCANCEL, IDOK, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OnSheet(kPreferencesTitle, [&](HWND sheet) {
+      ChooseAnotherPaper(sheet);
+      if (c.apply) {
+        PropSheet_Apply(sheet);
+        kemaro::platform::pump_until_idle();
+      }
+      ASSERT_TRUE(kemaro::platform::click(GetDlgItem(sheet, c.button)));
+    });
+    std::vector<BYTE> out;
+    EXPECT_EQ(Preferences(out, nullptr), c.result);
+    if (c.result == IDOK) EXPECT_EQ(Dm(out)->dmPaperSize != paper, c.changed) << Dm(out)->dmPaperSize;
+  }
+}
+
+TEST_F(SheetTest, WithoutPermissionTheSettingsAreShownButCannotBeChanged) {
+  bool paperEnabled = true, okEnabled = false;
+  OnSheet(kPreferencesTitle, [&](HWND sheet) {
+    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+    HWND paper = GetDlgItem(page, 1001);
+    ASSERT_TRUE(paper);
+    paperEnabled = IsWindowEnabled(paper);
+    okEnabled = IsWindowEnabled(GetDlgItem(sheet, IDOK));
+    MaybeScreenshot(sheet, "preferences-read-only.png");
+    ASSERT_TRUE(kemaro::platform::click(GetDlgItem(sheet, IDOK)));
+  });
+  std::vector<BYTE> out;
+  EXPECT_EQ(Preferences(out, nullptr, DM_NOPERMISSION), IDOK);
+  EXPECT_FALSE(paperEnabled);
+  EXPECT_TRUE(okEnabled);
 }
 
 }  // namespace
