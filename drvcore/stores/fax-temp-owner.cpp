@@ -1,14 +1,22 @@
-// The owner test of the direct-fax temporary files.
-//
-// The platform layer has no window system yet: no window handle names a
-// live window, a window has no parent and no instance. So a recorded owner
-// always counts as gone, and the age of its file alone decides whether a
-// clean-up keeps it. The window system's IsWindow, GetAncestor (GA_ROOT) and
-// GetWindowLongPtrW (GWLP_HINSTANCE) take these three places when it lands.
+// The owner test of the direct-fax temporary files, through the window
+// system: a file's owner is the top-level window of the sheet that made it
+// and that window's instance; the owner counts as alive while a window of
+// that handle exists and still belongs to the same instance (a handle that
+// names a window of another instance is someone else's window).
 #include "fax-temp-owner.h"
 
-HWND FaxTempOwnerWindow(HWND window) { return window; }
+HWND FaxTempOwnerWindow(HWND window) {
+  if (!window || !IsWindow(window)) return window;
+  HWND root = GetAncestor(window, GA_ROOT);
+  return root ? root : window;
+}
 
-HINSTANCE FaxTempOwnerInstance(HWND) { return nullptr; }
+HINSTANCE FaxTempOwnerInstance(HWND window) {
+  if (!window || !IsWindow(window)) return nullptr;
+  return reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
+}
 
-BOOL FaxTempOwnerAlive(HWND, HINSTANCE) { return FALSE; }
+BOOL FaxTempOwnerAlive(HWND window, HINSTANCE instance) {
+  if (!window || !IsWindow(window)) return FALSE;
+  return reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE)) == instance;
+}

@@ -435,4 +435,32 @@ TEST(FaxTempFiles, TheCleanUpKeepsRecentFilesAndDeletesOnlyItsOwnOldOnes) {
   EXPECT_FALSE(IsInDriverTempDirectory((TempDirectory() + u"sub\\x.tmp").c_str()));
 }
 
+TEST(FaxTempFiles, AnOldFileIsKeptWhileTheWindowThatMadeItLives) {
+  const std::u16string old = MakeFile(TempDirectory() + u"QVFLIVE.TMP", 9);
+  // The sheet that made it: a page inside a top-level window of an instance.
+  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetModuleHandleW(nullptr));
+  HWND top = CreateWindowExW(0, u"#32770", u"Sheet", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, instance,
+                             nullptr);
+  ASSERT_TRUE(top);
+  HWND page = CreateWindowExW(0, u"#32770", u"Page", WS_CHILD, 0, 0, 100, 50, top, nullptr, instance, nullptr);
+  ASSERT_TRUE(page);
+  RegisterFaxTempFile(page, old.c_str());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, FAX_TEMP_KEY, 0, KEY_READ, &key), ERROR_SUCCESS);
+  FaxTempFileRecord record{};
+  DWORD size = sizeof(record), type = 0;
+  ASSERT_EQ(RegQueryValueExW(key, u"DFaxInfo_1", nullptr, &type, reinterpret_cast<LPBYTE>(&record), &size),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(record.window, reinterpret_cast<ULONG_PTR>(top)) << "the top-level window is recorded";
+  EXPECT_EQ(record.instance, reinterpret_cast<ULONG_PTR>(instance));
+  ClearFaxTempFiles();
+  EXPECT_TRUE(Exists(old));
+  EXPECT_EQ(Recorded(FAX_TEMP_KEY).size(), 1u);
+  DestroyWindow(top);
+  ClearFaxTempFiles();
+  EXPECT_FALSE(Exists(old));
+  EXPECT_TRUE(Recorded(FAX_TEMP_KEY).empty());
+}
+
 }  // namespace

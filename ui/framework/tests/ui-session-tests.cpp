@@ -1,0 +1,170 @@
+// The framework's parts called directly on the sample printer: the
+// property-sheet callback with a host of the test's own (which may refuse a
+// page), the sheet sessions and snapshots, the page list and the host
+// window classes.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <win/commctrl.h>
+#include <win/compstui.h>
+#include <win/spooler.h>
+
+#include <cstring>
+#include <vector>
+
+#include "exports/exports-internal.h"
+#include "kemaro/ui/callback-context.h"
+#include "kemaro/ui/page-list.h"
+#include "kemaro/ui/ui-session.h"
+#include "ui-test-support.h"
+
+using namespace ui_testing;
+
+namespace {
+
+// A host that takes pages until it has taken `accept`, then refuses.
+struct FakeHost {
+  int accept = 100;
+  std::vector<HPROPSHEETPAGE> pages;
+  std::vector<std::pair<UINT, LPARAM>> calls;
+};
+FakeHost* g_host = nullptr;
+
+LONG_PTR CALLBACK HostFunction(HANDLE, UINT function, LPARAM lParam1, LPARAM lParam2) {
+  g_host->calls.push_back({function, lParam2});
+  if (function != CPSFUNC_ADD_HPROPSHEETPAGE) return 0;
+  if (static_cast<int>(g_host->pages.size()) >= g_host->accept) return 0;
+  g_host->pages.push_back(reinterpret_cast<HPROPSHEETPAGE>(lParam1));
+  return static_cast<LONG_PTR>(g_host->pages.size());
+}
+
+UINT CALLBACK AnyPage(HWND, UINT, PROPSHEETPAGEW*) { return 1; }
+
+class CallbackTest : public SamplePrinterTest {
+ protected:
+  void TearDown() override {
+    for (HPROPSHEETPAGE page : host_.pages) DestroyPropertySheetPage(page);
+    g_host = nullptr;
+    SamplePrinterTest::TearDown();
+  }
+  PROPSHEETUI_INFO Info(WORD reason, LPARAM init) {
+    PROPSHEETUI_INFO info{};
+    info.cbSize = sizeof(info);
+    info.Version = PROPSHEETUI_INFO_VERSION;
+    info.Reason = reason;
+    info.pfnComPropSheet = HostFunction;
+    info.hComPropSheet = reinterpret_cast<HANDLE>(0x1234);
+    info.lParamInit = init;
+    return info;
+  }
+  FakeHost host_;
+};
+
+TEST_F(CallbackTest, InitBuildsTheSessionAndHandsEveryPageToTheHost) {
+  g_host = &host_;
+  HANDLE printer = Open();
+  DEVICEPROPERTYHEADER device{sizeof(DEVICEPROPERTYHEADER), 0, printer, nullptr};
+  std::u16string name(kPrinter);
+  DOCUMENTPROPERTYHEADER document{};
+  document.cbSize = sizeof(document);
+  document.hPrinter = printer;
+  document.pszPrinterName = name.data();
+  document.fMode = DM_IN_PROMPT | DM_OUT_BUFFER | DM_NOPERMISSION;
+  struct Case {
+    const char* name;
+    WORD kind;
+    LPVOID header;
+    size_t pages;
+    WORD mode;
+    DWORD mayChange;
+  };
+  const Case cases[] = {
+      {"document sheet without permission", UI_SHEET_DOCUMENT, &document, 2, UI_MODE_DOCUMENT, 0},
+      {"device sheet", UI_SHEET_DEVICE, &device, 1, UI_MODE_DEVICE, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.pages.clear();
+    PROPSHEETUI_INFO info = Info(PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(c.header));
+    ASSERT_EQ(PropertySheetUiCallback(c.kind, &info, 0, c.header, AnyPage), 1);
+    auto* main = reinterpret_cast<SheetSession*>(info.UserData);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(host_.pages.size(), c.pages);
+    EXPECT_EQ(main->ui->sheetMode, c.mode);
+    EXPECT_EQ(main->ui->mayChange, c.mayChange);
+    EXPECT_EQ(main->ui->pageCount, c.pages);
+    EXPECT_TRUE(main->ui->model);
+    EXPECT_TRUE(IsSettingsSnapshotValid(main->working));
+    EXPECT_EQ(std::memcmp(main->working->settings, main->start->settings, UI_SETTINGS_BUFFER_BYTES), 0);
+    EXPECT_FALSE(IsSettingsSnapshotValid(main->applied));
+    // The user paper sizes come from the spooler's forms: none exist, so
+    // every slot is 210 x 297 mm.
+    EXPECT_EQ(GetSettingAs(reinterpret_cast<PDEVMODEW>(main->working->settings), main->working->printerData, 5889,
+                           SETTING_TYPE_WORD),
+              2100u);
+    EXPECT_EQ(GetSettingAs(reinterpret_cast<PDEVMODEW>(main->working->settings), main->working->printerData, 5928,
+                           SETTING_TYPE_WORD),
+              2970u);
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(PropertySheetUiCallback(c.kind, &info, 0, c.header, AnyPage), 1);
+    EXPECT_EQ(info.UserData, 0u);
+  }
+}
+
+TEST_F(CallbackTest, AHostThatRefusesTheSecondPageEndsInitWithoutASession) {
+  g_host = &host_;
+  host_.accept = 1;
+  HANDLE printer = Open();
+  DOCUMENTPROPERTYHEADER document{};
+  document.cbSize = sizeof(document);
+  document.hPrinter = printer;
+  document.fMode = DM_IN_PROMPT | DM_OUT_BUFFER;
+  PROPSHEETUI_INFO info = Info(PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&document));
+  EXPECT_EQ(PropertySheetUiCallback(UI_SHEET_DOCUMENT, &info, 0, &document, AnyPage), -1);
+  EXPECT_EQ(info.UserData, 0u);
+  EXPECT_EQ(host_.pages.size(), 1u);
+  // The host's DESTROY after a failed INIT finds nothing to free.
+  info.Reason = PROPSHEETUI_REASON_DESTROY;
+  EXPECT_EQ(PropertySheetUiCallback(UI_SHEET_DOCUMENT, &info, 0, &document, AnyPage), -1);
+}
+
+TEST_F(CallbackTest, RevertGoesToTheAppliedSnapshotOnceThereIsOne) {
+  HANDLE printer = Open();
+  SheetSession* main = CreateUiSession(printer, nullptr, 0);
+  ASSERT_TRUE(main);
+  const std::vector<BYTE> start(main->start->settings, main->start->settings + UI_SETTINGS_BUFFER_BYTES);
+  main->working->settings[100] ^= 0x5A;  // a change
+  EXPECT_TRUE(RevertSheetSettings(main, FALSE));
+  EXPECT_EQ(std::memcmp(main->working->settings, start.data(), start.size()), 0) << "no Apply yet: back to the start";
+  main->working->settings[100] ^= 0x5A;
+  ASSERT_TRUE(CommitSheetSettings(main));  // Apply
+  const BYTE applied = main->working->settings[100];
+  main->working->settings[100] ^= 0xFF;    // a later change, then Cancel
+  EXPECT_TRUE(RevertSheetSettings(main, FALSE));
+  EXPECT_EQ(main->working->settings[100], applied);
+  EXPECT_TRUE(RevertSheetSettings(main, TRUE));
+  EXPECT_EQ(main->working->settings[100], start[100]);
+  FreeUiSession(main);
+}
+
+TEST_F(CallbackTest, AChildSheetSessionStartsFromItsOpenerAndOwnsItsCopies) {
+  HANDLE printer = Open();
+  SheetSession* main = CreateUiSession(printer, nullptr, 0);
+  ASSERT_TRUE(main);
+  main->working->settings[10] = 0x42;
+  ASSERT_TRUE(CommitSheetSettings(main));
+  SheetSession* child = CreateSheetSession(nullptr, main->ui, main->working, main->applied);
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->working->settings[10], 0x42);
+  EXPECT_TRUE(IsSettingsSnapshotValid(child->applied));
+  child->working->settings[10] = 0x43;
+  EXPECT_EQ(main->working->settings[10], 0x42);
+  FreeSheetSession(&child);
+  EXPECT_EQ(child, nullptr);
+  // Without a valid start there is no session.
+  SettingsSnapshot empty{};
+  EXPECT_EQ(CreateSheetSession(nullptr, main->ui, &empty, nullptr), nullptr);
+  FreeUiSession(main);
+}
+
+}  // namespace
