@@ -73,6 +73,7 @@ struct Writer {
 enum : uint8_t {
   kColorSpace = 3, kNullBrush = 4, kNullPen = 5, kGrayLevel = 9, kBoundingBox = 66, kEndPoint = 69,
   kPenWidth = 75, kPoint = 76, kCharSize = 166, kFontName = 168, kSymbolSet = 170, kTextData = 171,
+  kXSpacingData = 175,
   kPopGS = 0x60, kPushGS = 0x61, kSetBrushSource = 0x63, kSetColorSpace = 0x6A, kSetCursor = 0x6B,
   kSetFont = 0x6F, kSetPenSource = 0x79, kSetPenWidth = 0x7A, kNewPath = 0x85, kPaintPath = 0x86,
   kLinePath = 0x9B, kRectangle = 0xA0, kText = 0xA8,
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
       std::getline(words >> std::ws, text);
       ok = ok && !text.empty();
       if (ok) {
-        w.Text("Univers         ", kFontName);
+        w.Text("Univers       Bd", kFontName);
         w.Real(static_cast<float>(size * 600.0 / 72.0), kCharSize);
         w.UInt16(277, kSymbolSet);  // Roman-8
         w.Byte(kSetFont);
@@ -160,6 +161,13 @@ int main(int argc, char** argv) {
         w.Xy(Dots(a), Dots(b), kPoint);
         w.Byte(kSetCursor);
         w.Text(text, kTextData);
+        // Each letter advances by two thirds of the size (the heading is
+        // a word in capitals).
+        w.Byte(0xC9);
+        w.Byte(0xC1);
+        w.U16(static_cast<unsigned>(text.size()));
+        for (size_t i = 0; i < text.size(); ++i) w.U16(static_cast<unsigned>(size * 600.0 / 72.0 * 2.0 / 3.0));
+        w.Attr(kXSpacingData);
         w.Byte(kText);
       }
     } else {
