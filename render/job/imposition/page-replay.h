@@ -37,6 +37,10 @@ bool ImpositionReplaysAtEnd(Pdev* pdev);
 int ImpositionEndDocument(Pdev* pdev);
 
 int CopiesStartPage(Pdev* pdev);
+// A face of automatic colour written as soon as it ends (no other mode
+// records it).
+int ColorStartSheet(Pdev* pdev);
+int ColorEndSheet(Pdev* pdev);
 int CopiesEndPage(Pdev* pdev);
 int PosterStartPage(Pdev* pdev);
 int PosterEndPage(Pdev* pdev);
