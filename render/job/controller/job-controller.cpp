@@ -277,6 +277,8 @@ int JobEndDocument(Pdev* pdev) {
         trailer = false;
       } else if (failure == 0) {
         failure = ImpositionEndDocument(pdev);
+        // A stored job wrote its own trailer.
+        if (pdev->jobOptions.storeToFile) trailer = false;
       } else {
         PageRecordingEnd(pdev);
       }
@@ -486,6 +488,20 @@ int JobStartPageLogic(Pdev* pdev) {
   LogJobEvent(pdev, JOB_EVENT_START_PAGE);
   const int transform = ApplyLogicalPageTransform(pdev);
   const int comment = EmitJobOptionComment(pdev);
+  const JobOptions& o = pdev->jobOptions;
+  if (o.layoutFlag) {
+    // Whether the page's images go out turned for its medium.
+    const LayoutSettings* s = GetLayoutSettings(&pdev->layout);
+    PageMediaRecord media{};
+    media.landscape = s->pageLandscape;
+    media.mediaSource = s->mediaSource;
+    media.paperCode = pdev->layout.media.paperCode == 267 ? pdev->layout.page.paperCode : pdev->layout.media.paperCode;
+    media.value438 = static_cast<BYTE>(GetPdevEffective(pdev, 438) == 1 ? 1 : 0);
+    media.nupCount = o.booklet ? 2 : static_cast<WORD>(o.nup);
+    media.nupOrders[0] = o.nupOrders[0];
+    media.nupOrders[1] = o.nupOrders[1];
+    PdevJobControl(pdev)->pageRotation = static_cast<DWORD>(NeedsPageRotation(pdev, &media));
+  }
   return Combine(transform, comment);
 }
 

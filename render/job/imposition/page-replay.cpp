@@ -95,7 +95,9 @@ bool ImpositionReplaysAtEnd(Pdev* pdev) {
 
 int ImpositionStartSheet(Pdev* pdev) {
   const JobOptions& o = pdev->jobOptions;
-  if (o.storeToFile) return 0;
+  // A job stored to a file records its faces as driver copies do; its
+  // header and the stored face go out when the job ends.
+  if (o.storeToFile) return CopiesStartPage(pdev);
   if (o.booklet) {
     int result = 0;
     if (!Recording(pdev)) result = BookletBeginRecording(pdev);
@@ -125,7 +127,7 @@ int ColorStartSheet(Pdev* pdev) {
   if (!Recording(pdev) && PageRecordingBegin(pdev, pdev->jobState.facesOutput, 1) != 0) return -1;
   const WORD page = NextRecordedPage(channel);
   if (PageRecordingStartPage(pdev, page, static_cast<LONG>(pdev->jobState.pageColorMode),
-                             RECORD_KEPT | RECORD_BEGIN_PAGE, 0, 0, 0) != 0)
+                             RECORD_BEGIN_PAGE, 0, 0, 0) != 0)
     return -1;
   return StorePageMedia(pdev, page);
 }
@@ -188,7 +190,7 @@ int ReplayPosterTiles(Pdev* pdev, WORD page) {
 
 int CopiesStartPage(Pdev* pdev) {
   const JobOptions& o = pdev->jobOptions;
-  if (o.booklet || o.poster || RecordingPage(pdev)) return -1;
+  if (((o.booklet || o.poster) && !o.storeToFile) || RecordingPage(pdev)) return -1;
   OutputChannel* channel = PdevOutputChannel(pdev);
   if (!channel) return -1;
   // One recording holds every face of the job.
@@ -524,8 +526,26 @@ int ReplayWithCopies(Pdev* pdev) {
   return result;
 }
 
+int StoreJobToFile(Pdev* pdev) {
+  OutputChannel* channel = PdevOutputChannel(pdev);
+  if (!channel) return -1;
+  int result = RecordingPage(pdev) ? CopiesEndPage(pdev) : 0;
+  // The copy in the file, unless the user interface keeps it from being
+  // made (escape 0x502B).
+  const bool copy = pdev->jobOptions.storeToFileControl == 0;
+  if (result == 0 && copy) result = OutputOpenStoreFile(pdev);
+  if (result == 0) result = EmitJobHeader(pdev, 0);
+  if (result == 0)
+    result = ReplayPage(pdev, channel->recordingFirstPage, REPLAY_BEGIN_PAGE, nullptr, REPLAY_NO_PAGE,
+                        pdev->jobOptions.colorMode, -1);
+  if (result == 0) result = EmitJobTrailer(pdev);
+  if (copy) OutputCloseFile(pdev);
+  return Combine(result, PageRecordingEnd(pdev));
+}
+
 int ImpositionEndDocument(Pdev* pdev) {
   if (!Recording(pdev)) return 0;
+  if (pdev->jobOptions.storeToFile) return StoreJobToFile(pdev);
   int result = 0;
   // A header that waits for the end (the booklet's) goes first.
   if (pdev->jobOptions.bookletHeaderAtEnd) result = EmitJobHeader(pdev, 0);
