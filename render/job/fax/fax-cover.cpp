@@ -30,7 +30,7 @@ constexpr WORD kVariant = 1804, kTitle = 1805, kCommonFlag = 379, kCommonText = 
                kFirstPrefix = 5141, kFirstFlag = 5142, kSecondPrefix = 5143, kSecondFlag = 5144,
                kNoPrefixFlag = 5145, kResolutionX = 20, kResolutionY = 21;
 constexpr WORD kFontTable = 27, kCoverFileTable = 28, kA4 = 9, kPaperKind = 10, kFontKind = 11;
-constexpr DWORD kCopyBlock = 16384, kReadPiece = 512;
+constexpr DWORD kCopyBlock = 16384, kReadChunk = 512;
 
 // Rows: kind, string a / b, style, centred, baseline, size, x a / b, y, width, lines, spacing, variant a only.
 constexpr FaxCoverRow kTitleRows[] = {
@@ -238,7 +238,7 @@ int CopyCoverFile(Pdev* pdev) {
     bool end = false;
     while (filled < kCopyBlock) {
       DWORD got = 0;
-      if (!ReadFile(file, block.data() + filled, std::min(kReadPiece, kCopyBlock - filled), &got, nullptr)) {
+      if (!ReadFile(file, block.data() + filled, std::min(kReadChunk, kCopyBlock - filled), &got, nullptr)) {
         result = -1;
         end = true;
         break;
