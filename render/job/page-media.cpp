@@ -249,6 +249,21 @@ int MediaSizeForBeginPage(Pdev* pdev, const OutputMedia* media, BYTE* code, floa
   return 0;
 }
 
+int MediaRotationRule(Pdev* pdev, WORD source, WORD paper) {
+  if (!pdev) return 0;
+  DddListRecord* record = FindListRecord(pdev, DDD_SETTING_SOURCE_LIST, source);
+  if (!record) return 0;
+  // The source's papers with a rule each; a paper without one has no rule.
+  int rule = 0;
+  for (WORD i = 0; i < record->items.count; ++i) {
+    if (record->items.items[i] != paper) continue;
+    if (i < record->values.count) rule = record->values.items[i];
+    break;
+  }
+  DddFreeRecord(record, -1);
+  return rule;
+}
+
 bool IsMediaFeatureSupported(Pdev* pdev, WORD value, WORD featureClass) {
   if (!pdev) return false;
   DddListRecord* record = FindListRecord(pdev, featureClass, value);

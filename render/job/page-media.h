@@ -28,6 +28,9 @@ int MediaSizeCode(const OutputMedia* media, const DddPaperRecord* paper, BYTE* c
 int MediaSizeForBeginPage(Pdev* pdev, const OutputMedia* media, BYTE* code, float* width, float* height);
 
 bool IsMediaFeatureSupported(Pdev* pdev, WORD value, WORD featureClass);
+// The image-rotation rule the model's source record lists for a paper (0
+// when it lists none).
+int MediaRotationRule(Pdev* pdev, WORD source, WORD paper);
 bool IsMediaSelectionValid(Pdev* pdev, const OutputMedia* media, WORD source);
 
 int PdevTestCapability(Pdev* pdev, DWORD flag, BOOL* result);

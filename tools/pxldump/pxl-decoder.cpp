@@ -264,8 +264,103 @@ class Decoder {
     }
   }
 
+  bool At(const char* tag) const {
+    return Left() >= 2 && bytes_[pos_] == static_cast<uint8_t>(tag[0]) && bytes_[pos_ + 1] == static_cast<uint8_t>(tag[1]);
+  }
+
+  uint32_t BigEndian(size_t at, size_t count) const {
+    uint32_t value = 0;
+    for (size_t i = 0; i < count; ++i) value = value << 8 | bytes_[at + i];
+    return value;
+  }
+
+  std::string BigFloat(size_t at) const {
+    const uint32_t bits = BigEndian(at, 4);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return Format("%g", static_cast<double>(value));
+  }
+
+  std::string QuotedBytes(size_t at, size_t count) const {
+    std::string text = "\"";
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t c = bytes_[at + i];
+      if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+        text += static_cast<char>(c);
+      else
+        text += Format("\\x%02X", c);
+    }
+    return text + "\"";
+  }
+
+  // The fax cover records a cover page carries between PCL XL operators:
+  // the document-name record ("Eg", anywhere), and after the preamble
+  // ("AR" "AK" .. "AL" ..) the mode, font, matrix and text records. 1 when
+  // a record was read, 0 when none starts here, -1 on a fault.
+  int CoverRecord(bool& in_cover) {
+    const size_t start = pos_;
+    auto need = [&](size_t count) { return Left() >= count; };
+    if (At("AR") && Left() >= 4 && bytes_[pos_ + 2] == 'A' && bytes_[pos_ + 3] == 'K') {
+      if (!need(12) || bytes_[pos_ + 5] != 'A' || bytes_[pos_ + 6] != 'L')
+        return Fail(start, "truncated cover record preamble") ? 1 : -1;
+      Line(start, Format("CoverRecords AK=%u AL=%u %u", bytes_[pos_ + 4], bytes_[pos_ + 7], BigEndian(pos_ + 8, 4)));
+      pos_ += 12;
+      in_cover = true;
+      return 1;
+    }
+    if (At("Eg")) {
+      if (!need(4)) return Fail(start, "truncated cover document-name record") ? 1 : -1;
+      const size_t n = BigEndian(pos_ + 2, 2);
+      if (!need(4 + n + 25)) return Fail(start, "truncated cover document-name record") ? 1 : -1;
+      std::string line = "CoverDocumentName " + QuotedBytes(pos_ + 4, n) + " (";
+      for (size_t i = 0; i < 6; ++i) line += (i ? "," : "") + BigFloat(pos_ + 4 + n + 4 * i);
+      line += Format(") %u", bytes_[pos_ + 4 + n + 24]);
+      Line(start, line);
+      pos_ += 4 + n + 25;
+      return 1;
+    }
+    if (!in_cover) return 0;
+    if (At("AM")) {
+      if (!need(7)) return Fail(start, "truncated cover record") ? 1 : -1;
+      Line(start, Format("CoverMode %u %u", bytes_[pos_ + 2], bytes_[pos_ + 3]));
+      pos_ += 7;
+      return 1;
+    }
+    if (At("DA")) {
+      if (!need(4)) return Fail(start, "truncated cover record") ? 1 : -1;
+      Line(start, Format("CoverFont %u", BigEndian(pos_ + 2, 2)));
+      pos_ += 4;
+      return 1;
+    }
+    if (At("Db")) {
+      if (!need(26)) return Fail(start, "truncated cover record") ? 1 : -1;
+      std::string line = "CoverMatrix (";
+      for (size_t i = 0; i < 6; ++i) line += (i ? "," : "") + BigFloat(pos_ + 2 + 4 * i);
+      Line(start, line + ")");
+      pos_ += 26;
+      return 1;
+    }
+    if (At("Dd")) {
+      if (!need(13)) return Fail(start, "truncated cover text record") ? 1 : -1;
+      const size_t count = BigEndian(pos_ + 11, 2);
+      if (Left() - 13 < 4 * count + 2) return Fail(start, "truncated cover text record") ? 1 : -1;
+      const size_t n = BigEndian(pos_ + 13 + 4 * count, 2);
+      if (Left() - 15 - 4 * count < n) return Fail(start, "truncated cover text record") ? 1 : -1;
+      std::string line = "CoverText (" + BigFloat(pos_ + 2) + "," + BigFloat(pos_ + 6) + Format(") %u", bytes_[pos_ + 10]);
+      line += " " + QuotedBytes(pos_ + 15 + 4 * count, n) + Format(" advances[%zu]{", count);
+      for (size_t i = 0; i < count && i < kArrayShown; ++i) line += (i ? "," : "") + BigFloat(pos_ + 13 + 4 * i);
+      line += count > kArrayShown ? ",...}" : "}";
+      Line(start, line);
+      pos_ += 15 + 4 * count + n;
+      return 1;
+    }
+    in_cover = false;
+    return 0;
+  }
+
   // The binary stream, up to a UEL or the end of the bytes.
   bool Operators() {
+    bool in_cover = false;                  // inside a block of cover records
     std::string attributes;                 // the attribute list read so far
     size_t list_start = 0;                  // where that list began
     std::optional<std::string> value;       // a value waiting for its identifier
@@ -273,6 +368,11 @@ class Decoder {
     const char* last_operator = nullptr;
     while (pos_ < bytes_.size() && !AtUel()) {
       size_t start = pos_;
+      if (!value && attributes.empty()) {
+        const int cover = CoverRecord(in_cover);
+        if (cover < 0) return false;
+        if (cover > 0) continue;
+      }
       uint8_t tag = bytes_[pos_];
       if (IsValueTag(tag)) {
         if (value) return Fail(value_start, "value not followed by an attribute identifier");

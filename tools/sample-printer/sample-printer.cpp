@@ -108,12 +108,12 @@ std::string AddDriver(const fs::path& files) {
   }
   const fs::path interface = fs::is_regular_file(files / "kemaroiu.so") ? files / "kemaroiu.so" : rendering;
   std::u16string list;
-  // The colour engine, its data file and the printer profile it names go
-  // beside the driver when the build made them.
+  // The colour engine, its data file and the printer profile it names, and
+  // the fax cover sheet, go beside the driver when the build made them.
   for (const fs::path& file : {files / "kemarodm.so", files / "kemaroir.xrs", files / "jobstamp32.so",
                                files / (std::string(kModelStem) + ".DPF"), files / (std::string(kModelStem) + ".cfg"),
                                files / "kce32.so", files / (std::string(kModelStem) + ".kce"),
-                               files / (std::string(kModelStem) + ".icc")}) {
+                               files / (std::string(kModelStem) + ".icc"), files / "FAXCOVER.PXL"}) {
     if (fs::is_regular_file(file)) list += Wide(file) + u'\0';
   }
   list += u'\0';

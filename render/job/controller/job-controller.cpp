@@ -3,6 +3,7 @@
 
 #include "bitmap/blt-output.h"
 #include "escapes/escapes.h"
+#include "fax/fax-cover.h"
 #include "fax/fax-job.h"
 #include "framing/stream-framing.h"
 #include "imposition/layout-geometry.h"
@@ -75,6 +76,12 @@ int PrepareDriverCopies(Pdev* pdev) {
   o.driverCopies = o.driverCollation = o.forcedDriverCopies = 0;
   return SetSettingAs(snapshot, pdev->printerData, kCollate, SETTING_TYPE_SHORT, 0) == 0 ? 0 : -1;
 }
+
+// The direct-fax values of a job on a fax model.
+// A job is a fax only with the destination list of escape 0x5024.
+bool FaxJob(Pdev* pdev) { return pdev->jobValues.jobControl != 0 && PdevFaxState(pdev)->record != nullptr; }
+bool FaxPerDestination(Pdev* pdev) { return FaxJob(pdev) && PdevFaxState(pdev)->perDestination; }
+bool FaxCoverOnly(Pdev* pdev) { return FaxJob(pdev) && PdevFaxState(pdev)->coverOnly; }
 
 bool StreamWriteFailed(Pdev* pdev) {
   OutputChannel* channel = PdevOutputChannel(pdev);
@@ -260,13 +267,23 @@ int JobEndDocument(Pdev* pdev) {
   if (failure == 0 && NeedsBlankBackFace(pdev, 1)) failure = SkipDuplexBackFace(pdev, TRUE);
 
   if (pdev->jobState.pagesEnded > 0 && IsJobHeaderWritten(pdev)) {
+    bool trailer = true;
     if (pdev->jobState.recording & RECORDING_ACTIVE) {
-      if (failure == 0)
-        failure = ImpositionEndDocument(pdev);
-      else
+      if (failure == 0 && FaxPerDestination(pdev)) {
+        // Each destination's job gets its header, cover page, the pages
+        // and its trailer.
+        failure = FaxSendPerDestination(pdev);
         PageRecordingEnd(pdev);
+        trailer = false;
+      } else if (failure == 0) {
+        failure = ImpositionEndDocument(pdev);
+        // A stored job wrote its own trailer.
+        if (pdev->jobOptions.storeToFile) trailer = false;
+      } else {
+        PageRecordingEnd(pdev);
+      }
     }
-    if (failure == 0) failure = EmitJobTrailer(pdev);
+    if (failure == 0 && trailer) failure = EmitJobTrailer(pdev);
     const int end = OutputEndJob(pdev, failure == 0);
     if (end != 0) failure = -1;
     if (failure == 0) ReleaseJobOwnerHandle(pdev);
@@ -345,8 +362,27 @@ int JobOpenStream(Pdev* pdev) {
         // Storing the job in a file goes through the page store, which
         // writes the header when the job ends.
         pdev->jobOptions.driverCopies = 1;
+      } else if (FaxPerDestination(pdev)) {
+        // Each destination gets a job of its own at the end, from the
+        // recorded pages.
+        result = FaxPrepareCoverMedia(pdev);
+        pdev->jobOptions.driverCopies = 1;
       } else if (!pdev->jobOptions.bookletHeaderAtEnd) {
         result = EmitJobHeader(pdev, 0);
+        FaxJobState* fax = PdevFaxState(pdev);
+        if (result == 0 && FaxJob(pdev) && fax->coverKind != 0) {
+          // The cover page of the first destination leads the job.
+          FaxCoverRecord* record = static_cast<FaxCoverRecord*>(GlobalAlloc(GPTR, sizeof(FaxCoverRecord)));
+          if (!record) {
+            result = -1;
+          } else {
+            const int read = FaxBuildCoverRecord(pdev, 0, record);
+            result = FaxWriteCoverPage(pdev, record);
+            if (read != 0) result = -1;
+            GlobalFree(record);
+          }
+          if (result == 0 && fax->coverOnly) ++pdev->jobState.pagesEnded;
+        }
         // An inserted first sheet leads the job; with driver copies each
         // replayed copy has its own.
         const JobOptions& o = pdev->jobOptions;
@@ -407,6 +443,8 @@ int JobStartPage(Pdev* pdev) {
   if (!IsJobHeaderWritten(pdev)) {
     if (JobOpenStream(pdev) != 0 || Aborted(pdev)) return -1;
   }
+  // A cover-only fax job is its cover page: no document page is begun.
+  if (FaxCoverOnly(pdev)) return 0;
   int result = JobPreparePage(pdev);
   if (result == 0 && !SheetSetUp(pdev)) result = JobStartSheet(pdev);
   if (result == 0) result = JobStartPageLogic(pdev);
@@ -450,11 +488,31 @@ int JobStartPageLogic(Pdev* pdev) {
   LogJobEvent(pdev, JOB_EVENT_START_PAGE);
   const int transform = ApplyLogicalPageTransform(pdev);
   const int comment = EmitJobOptionComment(pdev);
+  const JobOptions& o = pdev->jobOptions;
+  if (o.layoutFlag) {
+    // Whether the page's images go out turned for its medium.
+    const LayoutSettings* s = GetLayoutSettings(&pdev->layout);
+    PageMediaRecord media{};
+    media.landscape = s->pageLandscape;
+    media.mediaSource = s->mediaSource;
+    media.paperCode = pdev->layout.media.paperCode == 267 ? pdev->layout.page.paperCode : pdev->layout.media.paperCode;
+    media.value438 = static_cast<BYTE>(GetPdevEffective(pdev, 438) == 1 ? 1 : 0);
+    media.nupCount = o.booklet ? 2 : static_cast<WORD>(o.nup);
+    media.nupOrders[0] = o.nupOrders[0];
+    media.nupOrders[1] = o.nupOrders[1];
+    PdevJobControl(pdev)->pageRotation = static_cast<DWORD>(NeedsPageRotation(pdev, &media));
+  }
   return Combine(transform, comment);
 }
 
 int JobSendPage(Pdev* pdev) {
   if (Aborted(pdev)) return -1;
+  if (FaxCoverOnly(pdev)) {
+    // The document's pages are not printed; the first one opens the job
+    // with its cover page.
+    if (pdev->jobState.pagesEnded == 0 && Started(pdev) && !IsJobHeaderWritten(pdev)) return JobOpenStream(pdev);
+    return 0;
+  }
   int result = JobEndLogicalPage(pdev);
   // Bytes of this page that the channel could not deliver (a log comment,
   // a page operator whose own result is not looked at) fail the page too.

@@ -41,8 +41,8 @@ void FaxReadSettings(Pdev* pdev) {
 
 int FaxLoadDestinations(Pdev* pdev, DWORD length, const BYTE* data) {
   if (ModelJobControlKind(pdev->modelStream) != 2) return 0;
-  FaxReadSettings(pdev);
   FaxFreeDestinations(pdev);
+  FaxReadSettings(pdev);
   if (!data || length == 0) return -1;
   WORD count = 0;
   // ReadFaxRecord takes the record only when its length holds what its
@@ -66,8 +66,10 @@ int FaxGetDestination(Pdev* pdev, DWORD index, FaxDestination* destination, FaxR
 int FaxFreeDestinations(Pdev* pdev) {
   FaxJobState* fax = PdevFaxState(pdev);
   if (fax->record) FreeFaxBuffer(fax->record);
-  fax->record = nullptr;
-  fax->recordCount = 0;
+  // The fax values belong to the list: a job without one is no fax.
+  const DWORD sent = fax->sent;
+  *fax = FaxJobState{};
+  fax->sent = sent;
   return 0;
 }
 

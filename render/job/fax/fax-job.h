@@ -19,6 +19,8 @@ struct FaxJobState {
   BYTE* record;          // the DFAX001 record of 0x5024 (ReadFaxRecord's block)
   DWORD recordCount;     // destinations the record holds
   DWORD sent;            // the job's end delivered it as a fax
+  DWORD coverMediaKept;  // a job per destination keeps the output media of its start
+  OutputMedia coverMedia;
 };
 #pragma pack(pop)
 static_assert(sizeof(FaxJobState) <= sizeof(JobValues::fax), "the fax values live in the job values block");

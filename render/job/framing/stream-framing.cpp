@@ -306,7 +306,10 @@ int EmitOrRecordBeginPage(Pdev* pdev, LONG colorCode, BYTE mediaSource, BYTE med
     record.beginPageColor = static_cast<LONG>(pdev->jobState.beginPageColor);
     OutputChannel* channel = PdevOutputChannel(pdev);
     const int stored = PageStoreWriteRecord(channel, PAGE_RECORD_BEGIN_PAGE, sizeof record, &record);
-    return Combine(stored, PxlPushGS(pdev));
+    // A page the replay places with its own transforms keeps its state
+    // apart; a face recorded only until its colour is known is written as
+    // it would have been.
+    return Combine(stored, Recording(pdev, RECORDING_TRANSFORM) ? PxlPushGS(pdev) : 0);
   }
   return EmitBeginPageNow(pdev, colorCode, mediaSource, mediaSize, customWidth, customHeight);
 }

@@ -2,6 +2,7 @@
 #include "imposition/layout-geometry.h"
 
 #include "controller/job-controller.h"
+#include "page-media.h"
 
 #include <algorithm>
 #include <cstring>
@@ -784,4 +785,39 @@ int OverlayTransform(Pdev* pdev, LONG offsetX, LONG offsetY, PageTransform* out)
     MatrixConcat(out, &turn);
   if (booklet && job->binding == 2) MatrixConcat(out, &turn);
   return 0;
+}
+
+// ---- Image rotation of a page ---------------------------------------------------------
+
+int RotationFromNupLayout(WORD order, WORD paperCode) {
+  switch (order) {
+    case 0x0101:
+    case 0x0202: return 1;
+    case 0x0303:
+    case 0x0404: return 2;
+    case 0x0606:
+      if (paperCode == 9 || paperCode == 13) return 2;
+      if (paperCode == 8 || paperCode == 12) return 1;
+      return 0;
+    default: return 0;
+  }
+}
+
+int NeedsPageRotation(Pdev* pdev, const PageMediaRecord* record) {
+  if (!pdev || !record) return 0;
+  int wanted = RotationFromNupLayout(record->nupOrders[0], record->paperCode);
+  if (wanted == 0) wanted = RotationFromNupLayout(record->nupOrders[1], record->paperCode);
+  if (wanted == 0) {
+    // The model's rule for the paper in this source.
+    switch (MediaRotationRule(pdev, record->mediaSource, record->paperCode)) {
+      case 1: wanted = 1; break;
+      case 2: wanted = 2; break;
+      case 3: wanted = record->mediaSource == 4 ? (record->value438 == 1 ? 2 : 1) : 2; break;
+      default: return 0;
+    }
+  }
+  // The orientation the page has on its sheet.
+  const bool across = record->nupCount == 2 || record->nupCount == 8;
+  const int has = across ? (record->landscape ? 1 : 2) : (record->landscape ? 2 : 1);
+  return wanted != has ? 1 : 0;
 }

@@ -128,6 +128,20 @@ int CellRectangle(const LayoutRecord* layout, int cell, int face, RECTL* rect);
 // The logical pages one sheet takes.
 WORD LayoutCellsPerSheet(const LayoutRecord* layout, const JobOptions* options);
 
+// What decides whether a page's images are sent turned for its medium.
+struct PageMediaRecord {
+  LONG landscape;   // the logical page is landscape
+  WORD mediaSource;
+  WORD paperCode;   // the output medium's (the logical page's when that is 267)
+  BYTE value438;    // byte setting 438
+  WORD nupCount;    // 2 for a booklet
+  WORD nupOrders[2];  // settings 326 and 344
+};
+// The orientation an N-up order asks for (1 or 2), 0 for none.
+int RotationFromNupLayout(WORD order, WORD paperCode);
+// 1 when the page's images must be turned for its medium, else 0.
+int NeedsPageRotation(Pdev* pdev, const PageMediaRecord* record);
+
 // ---- Booklets ---------------------------------------------------------------------------
 
 // Faces for pages F..L (0-based); K: the cover source is unusable.

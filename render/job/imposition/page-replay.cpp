@@ -42,6 +42,13 @@ bool DriverCopiesMode(const JobOptions& o) {
 
 bool PosterMode(const JobOptions& o) { return o.poster && !o.storeToFile; }
 
+// A face of automatic colour that no other mode records: it is recorded
+// from its BeginPage on and written at its end, when its colour is known
+// (any page of the face that drew in colour makes it a colour face).
+bool ColorRecordingMode(const JobOptions& o) {
+  return o.colorMode == 0 && !o.storeToFile && !o.booklet && !PosterMode(o) && !DriverCopiesMode(o);
+}
+
 // The page's media block and landscape flag into its page entry.
 int StorePageMedia(Pdev* pdev, WORD page) {
   OutputMedia media{};
@@ -88,7 +95,9 @@ bool ImpositionReplaysAtEnd(Pdev* pdev) {
 
 int ImpositionStartSheet(Pdev* pdev) {
   const JobOptions& o = pdev->jobOptions;
-  if (o.storeToFile) return 0;
+  // A job stored to a file records its faces as driver copies do; its
+  // header and the stored face go out when the job ends.
+  if (o.storeToFile) return CopiesStartPage(pdev);
   if (o.booklet) {
     int result = 0;
     if (!Recording(pdev)) result = BookletBeginRecording(pdev);
@@ -96,6 +105,7 @@ int ImpositionStartSheet(Pdev* pdev) {
   }
   if (PosterMode(o)) return PosterStartPage(pdev);
   if (DriverCopiesMode(o)) return CopiesStartPage(pdev);
+  if (ColorRecordingMode(o)) return ColorStartSheet(pdev);
   return 0;
 }
 
@@ -105,7 +115,31 @@ int ImpositionEndSheet(Pdev* pdev) {
   if (o.driverCopies) return CopiesEndPage(pdev);
   if (o.booklet) return BookletEndPage(pdev);
   if (o.poster) return PosterEndPage(pdev);
+  if (ColorRecordingMode(o)) return ColorEndSheet(pdev);
   return CopiesEndPage(pdev);
+}
+
+int ColorStartSheet(Pdev* pdev) {
+  if (RecordingPage(pdev)) return -1;
+  OutputChannel* channel = PdevOutputChannel(pdev);
+  if (!channel) return -1;
+  // Each face has a recording of its own, written when it ends.
+  if (!Recording(pdev) && PageRecordingBegin(pdev, pdev->jobState.facesOutput, 1) != 0) return -1;
+  const WORD page = NextRecordedPage(channel);
+  if (PageRecordingStartPage(pdev, page, static_cast<LONG>(pdev->jobState.pageColorMode),
+                             RECORD_BEGIN_PAGE, 0, 0, 0) != 0)
+    return -1;
+  return StorePageMedia(pdev, page);
+}
+
+int ColorEndSheet(Pdev* pdev) {
+  OutputChannel* channel = PdevOutputChannel(pdev);
+  if (!channel) return -1;
+  const WORD page = CurrentRecordedPage(channel);
+  int result = PageRecordingEndPage(pdev, page);
+  // The BeginPage goes out with the face's colour.
+  if (result == 0) result = ReplayPage(pdev, page, REPLAY_BEGIN_PAGE, nullptr, REPLAY_NO_PAGE, 0, -1);
+  return Combine(result, PageRecordingEnd(pdev));
 }
 
 int PosterStartPage(Pdev* pdev) {
@@ -156,13 +190,16 @@ int ReplayPosterTiles(Pdev* pdev, WORD page) {
 
 int CopiesStartPage(Pdev* pdev) {
   const JobOptions& o = pdev->jobOptions;
-  if (o.booklet || o.poster || RecordingPage(pdev)) return -1;
+  if (((o.booklet || o.poster) && !o.storeToFile) || RecordingPage(pdev)) return -1;
   OutputChannel* channel = PdevOutputChannel(pdev);
   if (!channel) return -1;
   // One recording holds every face of the job.
   if (!Recording(pdev) && PageRecordingBegin(pdev, pdev->jobState.facesOutput, kRecordingCapacity) != 0) return -1;
   const WORD page = NextRecordedPage(channel);
-  if (PageRecordingStartPage(pdev, page, static_cast<LONG>(pdev->jobState.pageColorMode), RECORD_KEPT, 0, 0, 0) != 0)
+  // A face of automatic colour keeps its BeginPage as a record: the replay
+  // writes it with the colour the face turned out to have.
+  const WORD kinds = o.colorMode == 0 ? RECORD_KEPT | RECORD_BEGIN_PAGE : RECORD_KEPT;
+  if (PageRecordingStartPage(pdev, page, static_cast<LONG>(pdev->jobState.pageColorMode), kinds, 0, 0, 0) != 0)
     return -1;
   return StorePageMedia(pdev, page);
 }
@@ -489,8 +526,26 @@ int ReplayWithCopies(Pdev* pdev) {
   return result;
 }
 
+int StoreJobToFile(Pdev* pdev) {
+  OutputChannel* channel = PdevOutputChannel(pdev);
+  if (!channel) return -1;
+  int result = RecordingPage(pdev) ? CopiesEndPage(pdev) : 0;
+  // The copy in the file, unless the user interface keeps it from being
+  // made (escape 0x502B).
+  const bool copy = pdev->jobOptions.storeToFileControl == 0;
+  if (result == 0 && copy) result = OutputOpenStoreFile(pdev);
+  if (result == 0) result = EmitJobHeader(pdev, 0);
+  if (result == 0)
+    result = ReplayPage(pdev, channel->recordingFirstPage, REPLAY_BEGIN_PAGE, nullptr, REPLAY_NO_PAGE,
+                        pdev->jobOptions.colorMode, -1);
+  if (result == 0) result = EmitJobTrailer(pdev);
+  if (copy) OutputCloseFile(pdev);
+  return Combine(result, PageRecordingEnd(pdev));
+}
+
 int ImpositionEndDocument(Pdev* pdev) {
   if (!Recording(pdev)) return 0;
+  if (pdev->jobOptions.storeToFile) return StoreJobToFile(pdev);
   int result = 0;
   // A header that waits for the end (the booklet's) goes first.
   if (pdev->jobOptions.bookletHeaderAtEnd) result = EmitJobHeader(pdev, 0);

@@ -37,6 +37,10 @@ bool ImpositionReplaysAtEnd(Pdev* pdev);
 int ImpositionEndDocument(Pdev* pdev);
 
 int CopiesStartPage(Pdev* pdev);
+// A face of automatic colour written as soon as it ends (no other mode
+// records it).
+int ColorStartSheet(Pdev* pdev);
+int ColorEndSheet(Pdev* pdev);
 int CopiesEndPage(Pdev* pdev);
 int PosterStartPage(Pdev* pdev);
 int PosterEndPage(Pdev* pdev);
@@ -55,6 +59,10 @@ int ReplayBookletSheets(Pdev* pdev, int first, int last);
 int BookletPlanSheets(Pdev* pdev);
 int BookletEmitSheets(Pdev* pdev);
 int ReplayWithCopies(Pdev* pdev);
+// The end of a job stored to a file: the job header, the first recorded
+// face and the trailer, to the spooler and (unless escape 0x502B said
+// otherwise) to the store file.
+int StoreJobToFile(Pdev* pdev);
 // A blank sheet face from a paper source (an inserted sheet, an empty back
 // face).
 int EmitBlankPage(Pdev* pdev, WORD mediaSource);

@@ -307,10 +307,18 @@ int OutputCloseSpooler(OutputChannel* channel, BOOL success) {
 }
 
 int OutputCloseSecondJob(OutputChannel* channel, BOOL success) {
-  (void)success;
   if (!channel) return -1;
-  int result = channel->buffered ? OutputFlush(channel) : 0;
-  if (!IsHandleSet(channel->destination) || !CloseRawPrinterJob(channel->destination)) result = -1;
+  int result = channel->buffered && success ? OutputFlush(channel) : 0;
+  if (!IsHandleSet(channel->destination)) {
+    result = -1;
+  } else if (!success) {
+    // A job whose bytes are incomplete is dropped, never delivered.
+    AbortPrinter(channel->destination);
+    ClosePrinter(channel->destination);
+    result = -1;
+  } else if (!CloseRawPrinterJob(channel->destination)) {
+    result = -1;
+  }
   channel->destination = nullptr;
   channel->buffered = 0;
   channel->mode = OUTPUT_CLOSED;

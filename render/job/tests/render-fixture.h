@@ -48,7 +48,7 @@ class SamplePrinter {
     std::u16string files;
     // The job-owner library writes the job attributes of the PJL header.
     for (const fs::path& file : {bin / "kemarodm.so", bin / "kemaroir.xrs", bin / "jobstamp32.so", bin / (stem + ".DPF"),
-                                 bin / (stem + ".cfg")})
+                                 bin / (stem + ".cfg"), bin / "FAXCOVER.PXL"})
       files += Wide(file.string()) + u'\0';
     files += u'\0';
     std::u16string driverName = u"Kemaro " + Wide(stem);

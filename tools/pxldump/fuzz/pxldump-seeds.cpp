@@ -1,13 +1,15 @@
 // Writes the seed jobs of the decoder's fuzz target into the folder given as
 // the last argument, with the driver's own PCL XL writers through its output
 // channel: a bare stream, a job with PJL header and trailer, a page with an
-// image and a comment, and a page of paths, point lists, patterns and text.
+// image and a comment, a page of paths, point lists, patterns and text, and
+// a fax cover page with its records.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fax/fax-cover.h"
 #include "output/output-channel.h"
 #include "pdev.h"
 #include "pxl-encoder.h"
@@ -68,6 +70,23 @@ void ImagePage(SeedFile& f) {
   f.Check(PxlReadImage(p, 0, 2, 0, 1, sizeof pixels));
   f.Check(PxlImageData(p, sizeof pixels, pixels));
   f.Check(PxlEndImage(p));
+  f.Check(PxlEndPage(p, 1));
+}
+
+// A fax cover page: the document-name record and the cover text records.
+LONG CoverWidth(void*, SHORT, DWORD) { return 556; }
+
+void CoverPage(SeedFile& f) {
+  Pdev* p = f.pdev();
+  f.Check(PxlBeginPage(p, 0, 0, 2, 0, 0, 0, nullptr, kPxlAbsent, kPxlAbsent, kPxlAbsent, kPxlAbsent));
+  const std::vector<BYTE> name = FaxDocNameRecord("Budget");
+  f.Check(PxlPutBytes(p, static_cast<DWORD>(name.size()), name.data()));
+  const std::vector<FaxCoverItem> items = {{350, 680, 110, 1, u"To:"}, {680, 669, 145, 1, u"John Doe"},
+                                           {680, 864, 120, 2, u"0311234567"}};
+  FaxCoverMetrics metrics{{3, 1}, 600, 600, CoverWidth, nullptr};
+  std::vector<BYTE> records;
+  f.Check(FaxBuildCoverRecords(items, metrics, &records));
+  f.Check(PxlPutBytes(p, static_cast<DWORD>(records.size()), records.data()));
   f.Check(PxlEndPage(p, 1));
 }
 
@@ -164,6 +183,13 @@ int main(int argc, char** argv) {
     SeedFile f(dir + "/page.pxl");
     Session(f);
     ImagePage(f);
+    ok = f.Close() && ok;
+  }
+  {
+    SeedFile f(dir + "/cover.pxl");
+    Session(f);
+    CoverPage(f);
+    EndSession(f);
     ok = f.Close() && ok;
   }
   {

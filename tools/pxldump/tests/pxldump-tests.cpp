@@ -262,6 +262,76 @@ TEST(PxlDecoder, EveryTruncationIsRefusedOrDecoded) {
   }
 }
 
+// Fax cover records: big-endian numbers, floats as their IEEE bits.
+Job& Be(Job& job, uint32_t value, int size) {
+  for (int i = size - 1; i >= 0; --i) job.Byte(static_cast<uint8_t>(value >> (8 * i)));
+  return job;
+}
+Job& BeFloat(Job& job, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return Be(job, bits, 4);
+}
+
+TEST(PxlDecoder, ReadsTheFaxCoverRecordsOfACoverPage) {
+  Job job;
+  job.StreamHeader().Session();
+  job.UByte(0).Attr(0x28).UByte(0).Attr(0x26).UByte(2).Attr(0x25).Op(0x43);
+  const size_t name = job.Size();
+  job.Text("Eg");
+  Be(job, 6, 2).Text("Budget");
+  for (float v : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) BeFloat(job, v);
+  job.Byte(0);
+  const size_t preamble = job.Size();
+  job.Text("ARAK").Byte(2).Text("AL").Byte(1);
+  Be(job, 13, 4);
+  const size_t mode = job.Size();
+  job.Text("AM").Byte(2).Byte(4).Byte(0).Byte(0).Byte(0);
+  const size_t font = job.Size();
+  job.Text("DA");
+  Be(job, 3 | 2, 2);
+  const size_t matrix = job.Size();
+  job.Text("Db");
+  for (float v : {91.75f, 0.0f, 0.0f, -91.75f, 0.0f, 0.0f}) BeFloat(job, v);
+  const size_t text = job.Size();
+  job.Text("Dd");
+  BeFloat(job, 826.5f);
+  BeFloat(job, 1606.25f);
+  job.Byte(2);
+  Be(job, 3, 2);
+  for (float v : {51.0f, 51.0f, 25.5f}) BeFloat(job, v);
+  Be(job, 3, 2).Text("To:");
+  // PCL XL again after the records: a comment and the page's end.
+  const size_t comment = job.Size();
+  job.TextArray("x").Attr(0x81).Op(0x47);
+  const size_t end = job.Size();
+  job.Op(0x44);
+  const std::vector<std::string> lines = Decode(job.bytes);
+  const std::vector<std::string> expected = {
+      std::to_string(name) + " CoverDocumentName \"Budget\" (1,0,0,1,0,0) 0",
+      std::to_string(preamble) + " CoverRecords AK=2 AL=1 13",
+      std::to_string(mode) + " CoverMode 2 4",
+      std::to_string(font) + " CoverFont 3",
+      std::to_string(matrix) + " CoverMatrix (91.75,0,0,-91.75,0,0)",
+      std::to_string(text) + " CoverText (826.5,1606.25) 2 \"To:\" advances[3]{51,51,25.5}",
+      std::to_string(comment) + " Comment CommentData=ubyte_array[1]\"x\"",
+      std::to_string(end) + " EndPage",
+  };
+  ASSERT_GE(lines.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<ptrdiff_t>(expected.size()), lines.end()), expected);
+
+  // A text record whose count or length runs past the end is refused at
+  // its start; every shorter cut is refused or decoded, never read past.
+  for (size_t length = text; length < comment; ++length) {
+    const std::vector<std::string> cut = Decode(std::vector<uint8_t>(job.bytes.begin(), job.bytes.begin() + static_cast<ptrdiff_t>(length)));
+    if (length > text + 1) EXPECT_EQ(cut.back(), "error " + std::to_string(text) + ": truncated cover text record") << length;
+  }
+  // Outside a block of records the two bytes are PCL XL again.
+  Job plain;
+  plain.StreamHeader().Op(0x44).Op(0x41);
+  EXPECT_EQ(Decode(plain.bytes).back(), std::to_string(plain.Size() - 1) + " BeginSession");
+}
+
 struct ToolRun {
   int status;
   std::string out;

@@ -48,7 +48,7 @@ void InstallPrinter() {
   const std::u16string driverFile = Wide((bin / "kemaroim.so").string());
   const std::u16string dataFile = Wide((bin / "VK4800QX.DDD").string());
   std::u16string files;
-  for (const char* name : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4800QX.DPF", "VK4800QX.cfg"})
+  for (const char* name : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4800QX.DPF", "VK4800QX.cfg", "FAXCOVER.PXL"})
     files += Wide((bin / name).string()) + u'\0';
   files += u'\0';
   std::u16string driverName = u"Kemaro VK4800QX";

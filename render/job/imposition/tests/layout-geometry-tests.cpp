@@ -366,4 +366,35 @@ TEST(ImpositionGeometry, BookletHalvesSitSideBySideOnTheTurnedSheet) {
   EXPECT_EQ(BookletPageTransform(&t, &layout, 2, 0), -1);
 }
 
+// Whether a page's images go out turned: the orientation the N-up order
+// asks for against the one the page has on its sheet.
+TEST(ImpositionGeometry, ImagesAreTurnedWhenTheOrderAsksForTheOtherOrientation) {
+  struct Order { WORD order, paper; int wanted; } orders[] = {
+      {0x0101, 9, 1}, {0x0202, 9, 1}, {0x0303, 9, 2}, {0x0404, 1, 2}, {0x0606, 9, 2}, {0x0606, 13, 2},
+      {0x0606, 8, 1}, {0x0606, 12, 1}, {0x0606, 1, 0}, {0x0000, 9, 0}, {0x0505, 9, 0},
+  };
+  for (const Order& o : orders) EXPECT_EQ(RotationFromNupLayout(o.order, o.paper), o.wanted) << std::hex << o.order;
+
+  Pdev* pdev = nullptr;
+  std::vector<unsigned char> block(sizeof(Pdev), 0);
+  pdev = reinterpret_cast<Pdev*>(block.data());
+  struct Case { const char* name; WORD first, second, nup; LONG landscape; int turned; } cases[] = {
+      {"portrait page, portrait order", 0x0101, 0, 1, 0, 0},
+      {"portrait page, landscape order", 0x0303, 0, 1, 0, 1},
+      {"landscape page, landscape order", 0x0303, 0, 1, 1, 0},
+      {"2-up turns the page across the sheet", 0x0303, 0, 2, 0, 0},
+      {"8-up as 2-up", 0x0101, 0, 8, 0, 1},
+      {"the second order when the first asks nothing", 0, 0x0404, 4, 0, 1},
+  };
+  for (const Case& c : cases) {
+    PageMediaRecord record{};
+    record.landscape = c.landscape;
+    record.paperCode = 9;
+    record.nupCount = c.nup;
+    record.nupOrders[0] = c.first;
+    record.nupOrders[1] = c.second;
+    EXPECT_EQ(NeedsPageRotation(pdev, &record), c.turned) << c.name;
+  }
+}
+
 }  // namespace
