@@ -70,6 +70,7 @@ void TcpPrinter::serve() {
       ssize_t n = recv(c, buffer.data(), buffer.size(), 0);
       if (n <= 0) break;
       job.append(buffer.data(), static_cast<size_t>(n));
+      received_ += static_cast<size_t>(n);
       if (behaviour_.reset_after && job.size() >= behaviour_.reset_after) {
         linger hard{1, 0};
         setsockopt(c, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);

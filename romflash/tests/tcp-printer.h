@@ -31,6 +31,8 @@ class TcpPrinter {
   const std::string& address() const { return address_; }
   // Bytes of each connection that has ended, in order.
   std::vector<std::string> jobs();
+  // Bytes taken so far over every connection.
+  size_t received() const { return received_; }
   // Waits (at most `ms`) until `count` connections have ended.
   bool wait_jobs(size_t count, int ms);
 
@@ -44,6 +46,7 @@ class TcpPrinter {
   std::string address_;
   int listener_ = -1;
   std::atomic<bool> stop_{false};
+  std::atomic<size_t> received_{0};
   std::mutex lock_;
   std::vector<std::string> jobs_;
   std::thread thread_;
