@@ -67,7 +67,7 @@ using kemaro::mfc::thread_state;
 // ---- command targets ----------------------------------------------------------------
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
-  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr}};
+  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, {}}};
   static const AFX_MSGMAP map = {nullptr, &entries[0]};
   return &map;
 }
@@ -96,15 +96,15 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
   LRESULT* result = notify && notify->pResult ? notify->pResult : &unused;
   switch (e->nSig) {
     case AfxSig_vv:
-      (this->*e->pfn)();
+      (this->*e->pfn.vv)();
       return TRUE;
     case AfxSig_bv:
-      return (this->*reinterpret_cast<BOOL (CCmdTarget::*)()>(e->pfn))();
+      return (this->*e->pfn.bv)();
     case AfxSig_vNMHDRpl:
-      (this->*reinterpret_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(header, result);
+      (this->*e->pfn.vNMHDRpl)(header, result);
       return TRUE;
     case AfxSig_bNMHDRpl:
-      return (this->*reinterpret_cast<BOOL (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(header, result);
+      return (this->*e->pfn.bNMHDRpl)(header, result);
     default:
       return FALSE;
   }
@@ -318,13 +318,13 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
   if (!e) return FALSE;
   switch (e->nSig) {
     case AfxSig_vv:
-      (this->*e->pfn)();
+      (this->*e->pfn.vv)();
       break;
     case AfxSig_vw:
-      (this->*reinterpret_cast<void (CWnd::*)(UINT_PTR)>(e->pfn))(static_cast<UINT_PTR>(wParam));
+      (this->*e->pfn.vw)(static_cast<UINT_PTR>(wParam));
       break;
     case AfxSig_lwl:
-      result = (this->*reinterpret_cast<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
+      result = (this->*e->pfn.lwl)(wParam, lParam);
       break;
     default:
       return FALSE;

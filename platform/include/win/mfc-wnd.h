@@ -39,13 +39,23 @@ enum AfxSig : UINT {
   AfxSig_bv,        // BOOL ()                 ON_CONTROL_REFLECT_EX
 };
 
+// The handler, in the member nSig names (the entry macros set that one).
+union AFX_PMSG_ANY {
+  AFX_PMSG vv;
+  BOOL (CCmdTarget::*bv)();
+  void (CWnd::*vw)(UINT_PTR);
+  LRESULT (CWnd::*lwl)(WPARAM, LPARAM);
+  void (CCmdTarget::*vNMHDRpl)(NMHDR*, LRESULT*);
+  BOOL (CCmdTarget::*bNMHDRpl)(NMHDR*, LRESULT*);
+};
+
 struct AFX_MSGMAP_ENTRY {
   UINT nMessage;  // the window message (WM_COMMAND, WM_NOTIFY, reflected forms, ...)
   UINT nCode;     // the control notification code
   UINT nID;       // the control id, or the first of a range
   UINT nLastID;   // the last of the range
   UINT_PTR nSig;  // AfxSig
-  AFX_PMSG pfn;
+  AFX_PMSG_ANY pfn;
 };
 
 struct AFX_MSGMAP {
@@ -72,23 +82,14 @@ struct AFX_CMDHANDLERINFO;
     using TheBaseClass = baseClass;                                           \
     static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 #define END_MESSAGE_MAP()                                                   \
-  { 0, 0, 0, 0, AfxSig_end, nullptr }                                       \
+  { 0, 0, 0, 0, AfxSig_end, {} }                                            \
   }                                                                         \
   ;                                                                         \
   static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
   return &messageMap;                                                       \
   }
 
-namespace kemaro::mfc::detail {
-// A handler of any signature as the entry's generic pointer; it is cast
-// back to the same type before it is called.
-template <typename F>
-AFX_PMSG pmsg(F handler) {
-  return reinterpret_cast<AFX_PMSG>(handler);
-}
-}  // namespace kemaro::mfc::detail
-
-#define AFX_PMSG_VV(f) static_cast<AFX_PMSG>(&ThisClass::f)
+#define AFX_PMSG_VV(f) {.vv = static_cast<AFX_PMSG>(&ThisClass::f)}
 
 // Commands and control notifications (WM_COMMAND).
 #define ON_COMMAND(id, memberFxn) {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), AfxSig_vv, AFX_PMSG_VV(memberFxn)},
@@ -108,40 +109,40 @@ AFX_PMSG pmsg(F handler) {
 // Notifications (WM_NOTIFY) from a child control.
 #define ON_NOTIFY(wNotifyCode, id, memberFxn)                                  \
   {WM_NOTIFY, (UINT)(wNotifyCode), (UINT)(id), (UINT)(id), AfxSig_vNMHDRpl,    \
-   kemaro::mfc::detail::pmsg(static_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::memberFxn))},
+   {.vNMHDRpl = static_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::memberFxn)}},
 #define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn)                    \
   {WM_NOTIFY, (UINT)(wNotifyCode), (UINT)(id), (UINT)(idLast), AfxSig_vNMHDRpl, \
-   kemaro::mfc::detail::pmsg(static_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::memberFxn))},
+   {.vNMHDRpl = static_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::memberFxn)}},
 
 // Notifications reflected to the control that sent them: the control's own
 // map handles them before its parent's (which then no longer sees them;
 // the _EX forms answer FALSE to let the parent see them too).
 #define ON_NOTIFY_REFLECT(wNotifyCode, memberFxn)                                    \
   {WM_NOTIFY + WM_REFLECT_BASE, (UINT)(wNotifyCode), 0, 0, AfxSig_vNMHDRpl,           \
-   kemaro::mfc::detail::pmsg(static_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::memberFxn))},
+   {.vNMHDRpl = static_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::memberFxn)}},
 #define ON_NOTIFY_REFLECT_EX(wNotifyCode, memberFxn)                                 \
   {WM_NOTIFY + WM_REFLECT_BASE, (UINT)(wNotifyCode), 0, 0, AfxSig_bNMHDRpl,           \
-   kemaro::mfc::detail::pmsg(static_cast<BOOL (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::memberFxn))},
+   {.bNMHDRpl = static_cast<BOOL (CCmdTarget::*)(NMHDR*, LRESULT*)>(&ThisClass::memberFxn)}},
 #define ON_CONTROL_REFLECT(wNotifyCode, memberFxn) \
   {WM_COMMAND + WM_REFLECT_BASE, (UINT)(wNotifyCode), 0, 0, AfxSig_vv, AFX_PMSG_VV(memberFxn)},
 #define ON_CONTROL_REFLECT_EX(wNotifyCode, memberFxn)           \
   {WM_COMMAND + WM_REFLECT_BASE, (UINT)(wNotifyCode), 0, 0, AfxSig_bv, \
-   kemaro::mfc::detail::pmsg(static_cast<BOOL (CCmdTarget::*)()>(&ThisClass::memberFxn))},
+   {.bv = static_cast<BOOL (CCmdTarget::*)()>(&ThisClass::memberFxn)}},
 
 // Window messages.
 #define ON_MESSAGE(message, memberFxn)                 \
   {(UINT)(message), 0, 0, 0, AfxSig_lwl,               \
-   kemaro::mfc::detail::pmsg(static_cast<LRESULT (CWnd::*)(WPARAM, LPARAM)>(&ThisClass::memberFxn))},
+   {.lwl = static_cast<LRESULT (CWnd::*)(WPARAM, LPARAM)>(&ThisClass::memberFxn)}},
 #define ON_WM_TIMER() \
-  {WM_TIMER, 0, 0, 0, AfxSig_vw, kemaro::mfc::detail::pmsg(static_cast<void (CWnd::*)(UINT_PTR)>(&ThisClass::OnTimer))},
+  {WM_TIMER, 0, 0, 0, AfxSig_vw, {.vw = static_cast<void (CWnd::*)(UINT_PTR)>(&ThisClass::OnTimer)}},
 #define ON_WM_DESTROY() \
-  {WM_DESTROY, 0, 0, 0, AfxSig_vv, static_cast<AFX_PMSG>(static_cast<void (CWnd::*)()>(&ThisClass::OnDestroy))},
+  {WM_DESTROY, 0, 0, 0, AfxSig_vv, {.vv = static_cast<AFX_PMSG>(static_cast<void (CWnd::*)()>(&ThisClass::OnDestroy))}},
 #define ON_WM_NCDESTROY() \
-  {WM_NCDESTROY, 0, 0, 0, AfxSig_vv, static_cast<AFX_PMSG>(static_cast<void (CWnd::*)()>(&ThisClass::OnNcDestroy))},
+  {WM_NCDESTROY, 0, 0, 0, AfxSig_vv, {.vv = static_cast<AFX_PMSG>(static_cast<void (CWnd::*)()>(&ThisClass::OnNcDestroy))}},
 #define ON_WM_CLOSE() \
-  {WM_CLOSE, 0, 0, 0, AfxSig_vv, static_cast<AFX_PMSG>(static_cast<void (CWnd::*)()>(&ThisClass::OnClose))},
+  {WM_CLOSE, 0, 0, 0, AfxSig_vv, {.vv = static_cast<AFX_PMSG>(static_cast<void (CWnd::*)()>(&ThisClass::OnClose))}},
 #define ON_WM_PAINT() \
-  {WM_PAINT, 0, 0, 0, AfxSig_vv, static_cast<AFX_PMSG>(static_cast<void (CWnd::*)()>(&ThisClass::OnPaint))},
+  {WM_PAINT, 0, 0, 0, AfxSig_vv, {.vv = static_cast<AFX_PMSG>(static_cast<void (CWnd::*)()>(&ThisClass::OnPaint))}},
 
 // ---- command targets -------------------------------------------------------------------
 class CCmdTarget : public CObject {

@@ -165,6 +165,55 @@ BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
+// ---- the sending dialog --------------------------------------------------------------------
+
+// Modal, run by a page: a worker thread does the work, a 100 ms timer
+// watches it and ends the dialog when the worker has ended.
+class CSendDlg : public CDialog {
+ public:
+  explicit CSendDlg(CWnd* parent) : CDialog(148, parent) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    bar_.SubclassDlgItem(1022, this);
+    bar_.SetRange32(0, 100);
+    SetTimer(7, 100);
+    return TRUE;
+  }
+  static UINT Work(LPVOID parameter) {
+    static_cast<CSendDlg*>(parameter)->sent_ = 100;
+    return 0;
+  }
+  afx_msg void OnTimer(UINT_PTR) {
+    ++ticks;
+    owner_disabled = owner_disabled && m_pParentWnd && !m_pParentWnd->GetTopLevelParent()->IsWindowEnabled();
+    if (!worker_) {
+      worker_ = AfxBeginThread(&CSendDlg::Work, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+      if (!worker_) return EndDialog(IDABORT);
+      worker_->m_bAutoDelete = FALSE;
+      worker_->ResumeThread();
+      return;
+    }
+    if (WaitForSingleObject(worker_->m_hThread, 0) != WAIT_OBJECT_0) return;
+    bar_.SetPos(sent_);
+    KillTimer(7);
+    delete worker_;
+    worker_ = nullptr;
+    EndDialog(IDOK);
+  }
+  int ticks = 0;
+  bool owner_disabled = true;
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CProgressCtrl bar_;
+  CWinThread* worker_ = nullptr;
+  int sent_ = 0;
+};
+
+BEGIN_MESSAGE_MAP(CSendDlg, CDialog)
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
 // ---- the pages ---------------------------------------------------------------------------------
 
 class CJournalPage : public CPropertyPage {
@@ -209,6 +258,7 @@ class CJournalPage : public CPropertyPage {
     return CPropertyPage::OnQueryCancel();
   }
   void OnCancel() override { log("OnCancel"); }
+  void OnOK() override { log("OnOK"); }
   afx_msg void OnDestroy() {
     log("OnDestroy");
     CPropertyPage::OnDestroy();
@@ -292,11 +342,19 @@ class CUpdatePage : public CJournalPage {
     auto* progress = new CProgressDlg;
     progress->Create(kProgressDialog, GetParentSheet());
   }
+  afx_msg void OnSend() {
+    CSendDlg send(this);
+    INT_PTR answer = send.DoModal();
+    log(("sent " + std::to_string(answer) + " ticks>1=" + std::to_string(send.ticks > 1) +
+         " wizard disabled=" + std::to_string(send.owner_disabled))
+            .c_str());
+  }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CUpdatePage, CJournalPage)
   ON_BN_CLICKED(1020, OnRun)
+  ON_BN_CLICKED(1021, OnSend)
 END_MESSAGE_MAP()
 
 class CTestSheet : public CPropertySheet {
@@ -631,6 +689,69 @@ TEST_F(WizardTest, ProgressDialogCountsUpOnItsTimerWhileTheWizardWaits) {
     if (line.rfind("tick", 0) == 0 || line.rfind("progress", 0) == 0) seen.push_back(line);
   EXPECT_EQ(seen, ticks);
   EXPECT_EQ(script().result, ID_WIZFINISH);
+}
+
+TEST_F(WizardTest, WizardNobodyAnswersStallsAndCancelsThroughThePages) {
+  EXPECT_EQ(run({kNext}), 3);
+  EXPECT_EQ(script().result, IDCANCEL);
+  ASSERT_EQ(kemaro::platform::stall_history().size(), 1u);
+  EXPECT_EQ(kemaro::platform::stall_history()[0].title, u"Test wizard");
+  const Lines& j = journal();
+  Lines cancels;
+  for (const std::string& line : j)
+    if (line.find("OnQueryCancel") != std::string::npos || line.find("OnCancel") != std::string::npos)
+      cancels.push_back(line);
+  EXPECT_EQ(cancels, (Lines{"page2:OnQueryCancel", "page1:OnCancel", "page2:OnCancel"}));
+}
+
+TEST_F(WizardTest, RegularSheetAppliesEveryPageMadeOnOk) {
+  CPropertySheet sheet(u"Settings");
+  CJournalPage first(kPage1, "first"), second(kExtraPage, "second"), never(kExtraPage, "never");
+  sheet.AddPage(&first);
+  sheet.AddPage(&second);
+  sheet.AddPage(&never);
+  on_modal_idle(u"Settings", [](HWND h) { SendMessageW(h, PSM_SETCURSEL, 1, 0); });
+  on_modal_idle(u"Settings", [](HWND h) { click(GetDlgItem(h, IDOK)); });
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  const Lines expected = {"first:OnInitDialog", "first:OnSetActive", "first:OnKillActive", "second:OnInitDialog",
+                          "second:OnSetActive", "second:OnKillActive", "first:OnOK", "second:OnOK"};
+  Lines handlers(journal().begin(), journal().begin() + std::min(journal().size(), expected.size()));
+  EXPECT_EQ(handlers, expected) << "OnApply (OnOK) for the pages made, in page order";
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "never:OnInitDialog"), 0);
+  EXPECT_EQ(sheet.m_hWnd, nullptr);
+}
+
+TEST_F(WizardTest, SheetThatCannotBeMadeAnswersMinusOne) {
+  CPropertySheet empty(u"Empty");
+  EXPECT_EQ(empty.DoModal(), -1) << "no pages";
+  CPropertySheet sheet(u"Broken");
+  CJournalPage missing(4242, "missing");
+  sheet.AddPage(&missing);
+  sheet.SetWizardMode();
+  EXPECT_EQ(sheet.DoModal(), -1) << "no page template";
+  EXPECT_EQ(sheet.m_hWnd, nullptr);
+  EXPECT_EQ(missing.m_hWnd, nullptr);
+  EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(WizardTest, PageRunsAModalDialogWithAWorkerOverTheWizard) {
+  bool looked = false;
+  on_modal_idle(u"Sending", [&](HWND send) {
+    looked = true;
+    HWND sheet = kemaro::platform::find_top_level(u"Test wizard");
+    EXPECT_EQ(GetParent(send), sheet) << "owned by the page's top-level window";
+    EXPECT_FALSE(IsWindowEnabled(sheet));
+  });
+  run({kNext, kNext, [](HWND sheet) { click(find_control(sheet, "1021")); },
+       [](HWND sheet) {
+         EXPECT_TRUE(IsWindowEnabled(sheet)) << "the wizard is back when the dialog ended";
+         EXPECT_EQ(GetActiveWindow(), sheet);
+       },
+       kFinish});
+  EXPECT_TRUE(looked);
+  EXPECT_NE(std::find(journal().begin(), journal().end(), "page3:sent 1 ticks>1=1 wizard disabled=1"), journal().end());
+  EXPECT_EQ(script().result, ID_WIZFINISH);
+  EXPECT_TRUE(kemaro::platform::stall_history().empty());
 }
 
 }  // namespace

@@ -304,10 +304,14 @@ TEST_F(WindowTest, ModalDialogRunsItsLoopAndAnswersWhatEndedIt) {
     EXPECT_EQ(dialog.name, c.name_after);
     EXPECT_TRUE(IsWindowEnabled(owner_));
     EXPECT_EQ(dialog.m_hWnd, nullptr);
-    if (seen) EXPECT_FALSE(IsWindow(seen));
+    if (seen) {
+      EXPECT_FALSE(IsWindow(seen));
+    }
     EXPECT_EQ(journal(), (std::vector<std::string>{"OnInitDialog attached=1", "PostNcDestroy"}));
     EXPECT_EQ(kemaro::platform::stall_history().size(), c.step || c.end_at_once ? 0u : 1u);
-    if (c.end_at_once) EXPECT_EQ(dialog.kicks, 0);
+    if (c.end_at_once) {
+      EXPECT_EQ(dialog.kicks, 0);
+    }
   }
   owner.Detach();
 }
