@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "kemaro/testing.h"
+#include "kemaro/usb-config.h"
 #include "kemaro/ui-driver.h"
 #include "kemaro/ui-responder.h"
 #include "romflash-test-support.h"
@@ -224,6 +225,27 @@ TEST_F(SendDialogTest, ParallelPort) {
   EXPECT_EQ(sent(), std::vector<int>{1});
   EXPECT_TRUE(boxes().empty());
   EXPECT_TRUE(romflash::testing::read_file(node) == data_);
+}
+
+TEST_F(SendDialogTest, UsbPrinterWhosePipeCannotBeOpenedFailsWhileWriting) {
+  kemaro::platform::set_real_usb_devices(false);
+  ASSERT_EQ(InitTransports(kMethodUsb), kMethodUsb);
+  for (const char* name : {"good", "nopipe"}) {
+    fs::path dir = kemaro::testing::test_root() / "usb" / name;
+    fs::create_directories(dir);
+    romflash::testing::write_file(dir / "device.ini", std::string("vid=0d2f\npid=1001\nserial=ser") + name +
+                                                          "\nlocation=Vosk 4800qx\ndevice_id=MDL:Vosk 4800qx;\n" +
+                                                          (std::string(name) == "nopipe" ? "fail_pipe=1\n" : ""));
+  }
+  add("sernopipe", "Vosk 4800qx");
+  add("sergood", "Vosk 4800qx");
+  kemaro::platform::script_message_box_answers({IDOK});
+  EXPECT_EQ(run(kTransportUsb, file_), 1);
+  kemaro::platform::reset_real_usb_devices();
+  EXPECT_EQ(sent(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Error occurs while updating|" + kFailed + "sernopipe" +
+                                              "\r\nCommunication error." + kMore});
+  EXPECT_TRUE(romflash::testing::read_file(kemaro::testing::test_root() / "usb" / "good" / "pipe.bin") == data_);
 }
 
 TEST_F(SendDialogTest, UnknownCodesAskAsCommunicationErrors) {
