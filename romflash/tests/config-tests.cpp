@@ -22,7 +22,7 @@ namespace {
 
 std::string narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
-class ConfigTest : public ::testing::Test {
+class RomflashIniTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = kemaro::testing::test_root() / "tool";
@@ -58,7 +58,7 @@ class ConfigTest : public ::testing::Test {
   RomflashConfig config_;
 };
 
-TEST_F(ConfigTest, ScrambleIsItsOwnInverseAndHidesTheText) {
+TEST_F(RomflashIniTest, ScrambleIsItsOwnInverseAndHidesTheText) {
   std::string text = "PORT=LAN\r\nMDL=Vosk Laser Printer 4800qx\r\n" + std::string(300, 'x');
   std::string stored = text;
   ScrambleBytes(reinterpret_cast<BYTE*>(stored.data()), stored.size());
@@ -73,7 +73,7 @@ TEST_F(ConfigTest, ScrambleIsItsOwnInverseAndHidesTheText) {
   HeapFree(GetProcessHeap(), 0, plain);
 }
 
-TEST_F(ConfigTest, ValueLookup) {
+TEST_F(RomflashIniTest, ValueLookup) {
   ini("  PORT=USB\r\n"
       "TIMEOUTX=5\r\n"
       "TIMEOUT =  42  \r\n"
@@ -103,20 +103,20 @@ TEST_F(ConfigTest, ValueLookup) {
   }
 }
 
-TEST_F(ConfigTest, LongValuesAreCutToTheBuffer) {
+TEST_F(RomflashIniTest, LongValuesAreCutToTheBuffer) {
   ini("MDL=" + std::string(400, 'M') + "\r\nID=" + std::string(40, 'I') + "\r\n");
   EXPECT_EQ(value("MDL", "x", 256), std::string(255, 'M'));
   EXPECT_EQ(value("ID", "x", 16), std::string(15, 'I'));
   EXPECT_EQ(value("NONE", "NO_IDENTIFIER_AT_ALL", 8), "NO_IDEN");
 }
 
-TEST_F(ConfigTest, MissingOrEmptyFileGivesTheDefault) {
+TEST_F(RomflashIniTest, MissingOrEmptyFileGivesTheDefault) {
   EXPECT_EQ(value("PORT"), "DEF");
   write_file(dir_ / "ROMFLASH.INI", "");
   EXPECT_EQ(value("PORT"), "DEF");
 }
 
-TEST_F(ConfigTest, PortKey) {
+TEST_F(RomflashIniTest, PortKey) {
   struct Case {
     std::string line;
     uint32_t requested;
@@ -144,7 +144,7 @@ TEST_F(ConfigTest, PortKey) {
   }
 }
 
-TEST_F(ConfigTest, ModelKey) {
+TEST_F(RomflashIniTest, ModelKey) {
   const std::pair<const char*, bool> cases[] = {
       {"MDL=Vosk 4800qx,Vosk 5000\r\n", true},
       {"", false},
@@ -162,7 +162,7 @@ TEST_F(ConfigTest, ModelKey) {
   EXPECT_STREQ(config_.mdlText, "NO_MDL");
 }
 
-TEST_F(ConfigTest, FirmwareFileHeader) {
+TEST_F(RomflashIniTest, FirmwareFileHeader) {
   write_file("both.bin", "@PJL COMMENT VERSION:MCUFIRM=2.05\r\n@PJL COMMENT VERSION:RELEASE=01.10.02\r\n"
                          "@PJL ENTER LANGUAGE=DOWNLOAD\r\nKM4800QX 0001\r\n");
   write_file("nocr.bin", "@PJL COMMENT VERSION:NICAPPL=" + std::string(70, '9') +
@@ -199,7 +199,7 @@ TEST_F(ConfigTest, FirmwareFileHeader) {
   }
 }
 
-TEST_F(ConfigTest, FileKeys) {
+TEST_F(RomflashIniTest, FileKeys) {
   write_file("ctl.bin", firmware("RELEASE", "01.10.02", "KM4800QX"));
   write_file("net.bin", firmware("NICAPPL", "3.01", "XX"));
   write_file("nohead.bin", "just data");
@@ -250,7 +250,7 @@ TEST_F(ConfigTest, FileKeys) {
   EXPECT_STREQ(config_.fileRecords[1].versionText, "3.01");
 }
 
-TEST_F(ConfigTest, IdKey) {
+TEST_F(RomflashIniTest, IdKey) {
   write_file("ctl.bin", firmware("RELEASE", "1", "KM4800QX"));
   write_file("net.bin", firmware("NICBOOT", "1", "OTHER"));
   struct Case {
@@ -278,7 +278,7 @@ TEST_F(ConfigTest, IdKey) {
   }
 }
 
-TEST_F(ConfigTest, TimeoutKey) {
+TEST_F(RomflashIniTest, TimeoutKey) {
   const std::pair<const char*, uint32_t> cases[] = {
       {"", 300}, {"TIMEOUT=\r\n", 300}, {"TIMEOUT=0\r\n", 300}, {"TIMEOUT=x5\r\n", 300}, {"TIMEOUT=45s\r\n", 45},
       {"TIMEOUT=99999999999999\r\n", kMaxTimeoutSeconds}, {"TIMEOUT=-5\r\n", 300},

@@ -25,7 +25,7 @@ struct Found {
 
 void PrintTo(const Found& f, std::ostream* os) { *os << "{" << f.name << ", " << f.address << ", " << f.version << "}"; }
 
-class DiscoveryTest : public ::testing::Test {
+class RomflashDiscoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("KEMARO_ROMFLASH_AGENTS")) GTEST_SKIP() << "runs among the agents of run-agents.sh";
@@ -61,7 +61,7 @@ class DiscoveryTest : public ::testing::Test {
 const Found kLocal{"Vosk Laser Printer 4800qx", "127.0.0.2", "2.05"};
 const Found kFirst{"Vosk Laser Printer 4800qx", "198.51.100.2", "2.06"};
 
-TEST_F(DiscoveryTest, BroadcastFindsThePrintersOfTheModelAndWaitsTheWholeSecond) {
+TEST_F(RomflashDiscoveryTest, BroadcastFindsThePrintersOfTheModelAndWaitsTheWholeSecond) {
   std::chrono::milliseconds took{};
   int result = -1;
   EXPECT_EQ(discover(kSnmpBroadcast, {}, 1, &took, &result), std::vector<Found>{kFirst});
@@ -71,7 +71,7 @@ TEST_F(DiscoveryTest, BroadcastFindsThePrintersOfTheModelAndWaitsTheWholeSecond)
   EXPECT_EQ(discover(kSnmpBroadcast | kSnmpAddresses, {"198.51.100.2", "127.0.0.2"}), (std::vector<Found>{kLocal, kFirst}));
 }
 
-TEST_F(DiscoveryTest, AddressesAloneReturnAsSoonAsEachAnswered) {
+TEST_F(RomflashDiscoveryTest, AddressesAloneReturnAsSoonAsEachAnswered) {
   std::chrono::milliseconds took{};
   EXPECT_EQ(discover(kSnmpAddresses, {"127.0.0.2", "198.51.100.3"}, 1, &took), std::vector<Found>{kLocal});
   EXPECT_LT(took.count(), 900);
@@ -83,7 +83,7 @@ TEST_F(DiscoveryTest, AddressesAloneReturnAsSoonAsEachAnswered) {
   EXPECT_EQ(discover(kSnmpAddresses, {"127.0.0.2"}, 0), std::vector<Found>{plain});
 }
 
-TEST_F(DiscoveryTest, RepliesThatDoNotBelongToTheRequestAreNotTaken) {
+TEST_F(RomflashDiscoveryTest, RepliesThatDoNotBelongToTheRequestAreNotTaken) {
   const std::string descr = "Vosk 9000;IOT 1.00";
   FakeSnmpAgent wrong_id({"127.0.0.11", "", descr, true, 0});
   FakeSnmpAgent other_source({"127.0.0.12", "127.0.0.13", descr, false, 0});
@@ -99,7 +99,7 @@ TEST_F(DiscoveryTest, RepliesThatDoNotBelongToTheRequestAreNotTaken) {
   EXPECT_EQ(other_source.requests(), 1);
 }
 
-TEST_F(DiscoveryTest, EverySocketIsWatched) {
+TEST_F(RomflashDiscoveryTest, EverySocketIsWatched) {
   // Seventy requests: the printer is the last, beyond the 64 of one set.
   std::vector<std::string> addresses;
   for (int i = 0; i < 69; ++i) addresses.push_back("127.0.1." + std::to_string(i + 1));
@@ -107,7 +107,7 @@ TEST_F(DiscoveryTest, EverySocketIsWatched) {
   EXPECT_EQ(discover(kSnmpAddresses, addresses), std::vector<Found>{kLocal});
 }
 
-TEST_F(DiscoveryTest, NoSocketNoRecords) {
+TEST_F(RomflashDiscoveryTest, NoSocketNoRecords) {
   int result = -1;
   EXPECT_TRUE(discover(kSnmpAddresses, {"not an address"}, 1, nullptr, &result).empty());
   EXPECT_EQ(result, kSnmpOk);

@@ -32,7 +32,7 @@ std::string pattern(size_t n) {
   return s;
 }
 
-class SendDialogTest : public ::testing::Test {
+class RomflashSendDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitCommonControls();
@@ -108,7 +108,7 @@ void pump_until(const std::function<bool()>& done) {
 const std::string kMore = "\r\n\r\nClick OK to update the next printer or Cancel to end all processing.";
 const std::string kFailed = "Printer Update failed.                      \r\nPrinter:";
 
-TEST_F(SendDialogTest, EveryPrinterGetsTheWholeFile) {
+TEST_F(RomflashSendDialogTest, EveryPrinterGetsTheWholeFile) {
   TcpPrinter a, b;
   add(a.address());
   add(b.address());
@@ -121,7 +121,7 @@ TEST_F(SendDialogTest, EveryPrinterGetsTheWholeFile) {
   EXPECT_TRUE(b.jobs()[0] == data_);
 }
 
-TEST_F(SendDialogTest, RefusedPrinterAsksAndGoesOn) {
+TEST_F(RomflashSendDialogTest, RefusedPrinterAsksAndGoesOn) {
   TcpPrinter a, c;
   std::string refusing = TcpPrinter::refusing_address();
   add(a.address());
@@ -136,7 +136,7 @@ TEST_F(SendDialogTest, RefusedPrinterAsksAndGoesOn) {
   EXPECT_NE(box_flags()[0] & MB_TASKMODAL, 0u);
 }
 
-TEST_F(SendDialogTest, ResetOnTheLastPrinterShowsOkOnlyAndKeepsTheOthers) {
+TEST_F(RomflashSendDialogTest, ResetOnTheLastPrinterShowsOkOnlyAndKeepsTheOthers) {
   romflash::testing::write_file(file_, data_ = pattern(8 << 20));
   TcpPrinter a;
   TcpPrinterBehaviour reset;
@@ -153,7 +153,7 @@ TEST_F(SendDialogTest, ResetOnTheLastPrinterShowsOkOnlyAndKeepsTheOthers) {
   EXPECT_EQ(box_flags()[0] & 0xF, static_cast<UINT>(MB_OK));
 }
 
-TEST_F(SendDialogTest, CancelDuringASendAsksAboutTheNextPrinter) {
+TEST_F(RomflashSendDialogTest, CancelDuringASendAsksAboutTheNextPrinter) {
   romflash::testing::write_file(file_, data_ = pattern(8 << 20));
   TcpPrinterBehaviour slow;
   slow.read_delay_ms = 20;
@@ -177,7 +177,7 @@ TEST_F(SendDialogTest, CancelDuringASendAsksAboutTheNextPrinter) {
   EXPECT_EQ(b.received(), 0u);
 }
 
-TEST_F(SendDialogTest, CancelAfterTheLastPieceKeepsThePrinterSent) {
+TEST_F(RomflashSendDialogTest, CancelAfterTheLastPieceKeepsThePrinterSent) {
   TcpPrinter a, b;
   add(a.address());
   add(b.address());
@@ -198,7 +198,7 @@ TEST_F(SendDialogTest, CancelAfterTheLastPieceKeepsThePrinterSent) {
   EXPECT_TRUE(b.jobs().empty());
 }
 
-TEST_F(SendDialogTest, MissingOrEmptyFileStopsTheUpdate) {
+TEST_F(RomflashSendDialogTest, MissingOrEmptyFileStopsTheUpdate) {
   TcpPrinter a;
   add(a.address());
   romflash::testing::write_file(kemaro::testing::test_root() / "empty.bin", "");
@@ -212,7 +212,7 @@ TEST_F(SendDialogTest, MissingOrEmptyFileStopsTheUpdate) {
   EXPECT_TRUE(a.jobs().empty());
 }
 
-TEST_F(SendDialogTest, ParallelPort) {
+TEST_F(RomflashSendDialogTest, ParallelPort) {
   add("", "");
   // Not configured: the open fails, and any stop ends the whole update.
   EXPECT_EQ(run(kTransportParallel, file_), 0);
@@ -227,7 +227,7 @@ TEST_F(SendDialogTest, ParallelPort) {
   EXPECT_TRUE(romflash::testing::read_file(node) == data_);
 }
 
-TEST_F(SendDialogTest, UsbPrinterWhosePipeCannotBeOpenedFailsWhileWriting) {
+TEST_F(RomflashSendDialogTest, UsbPrinterWhosePipeCannotBeOpenedFailsWhileWriting) {
   kemaro::platform::set_real_usb_devices(false);
   ASSERT_EQ(InitTransports(kMethodUsb), kMethodUsb);
   for (const char* name : {"good", "nopipe"}) {
@@ -248,7 +248,7 @@ TEST_F(SendDialogTest, UsbPrinterWhosePipeCannotBeOpenedFailsWhileWriting) {
   EXPECT_TRUE(romflash::testing::read_file(kemaro::testing::test_root() / "usb" / "good" / "pipe.bin") == data_);
 }
 
-TEST_F(SendDialogTest, UnknownCodesAskAsCommunicationErrors) {
+TEST_F(RomflashSendDialogTest, UnknownCodesAskAsCommunicationErrors) {
   BOOL goOn = TRUE;
   kemaro::platform::script_message_box_answers({IDOK});
   EXPECT_EQ(ReportSendError(nullptr, kTransferInvalidArgument, true, "10.0.0.1", true, &goOn), 1);

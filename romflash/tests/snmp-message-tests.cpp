@@ -23,7 +23,7 @@ std::string value(size_t n, char fill) {
   return v + std::string(n, fill);
 }
 
-TEST(SnmpMessage, GetRequestForSysDescr) {
+TEST(RomflashSnmpMessage, GetRequestForSysDescr) {
   std::string d = BuildSnmpGetRequest(nullptr, 0x12345678);
   const std::string expected = std::string("\x30\x2a\x02\x01\x00\x04\x06", 7) + "public" +
                                std::string("\xa0\x1d\x02\x04\x12\x34\x56\x78\x02\x01\x00\x02\x01\x00\x30\x0f\x30\x0d"
@@ -34,7 +34,7 @@ TEST(SnmpMessage, GetRequestForSysDescr) {
   EXPECT_EQ(BuildSnmpGetRequest(std::string(50, 'c').c_str(), 1).size(), 38u + 32u);
 }
 
-TEST(SnmpMessage, ResponseDecoding) {
+TEST(RomflashSnmpMessage, ResponseDecoding) {
   struct Case {
     const char* name;
     std::string datagram;
@@ -71,7 +71,7 @@ TEST(SnmpMessage, ResponseDecoding) {
   }
 }
 
-TEST(SnmpMessage, NameAndVersionFromTheDescription) {
+TEST(RomflashSnmpMessage, NameAndVersionFromTheDescription) {
   struct Case {
     std::string descr;
     int row;
@@ -98,7 +98,7 @@ TEST(SnmpMessage, NameAndVersionFromTheDescription) {
   EXPECT_EQ(NormalizeSysDescr("NIC box (NIC 1)"), "NIC box (Net 1)");
 }
 
-TEST(SnmpMessage, ModelNamesOfTheMdlKey) {
+TEST(RomflashSnmpMessage, ModelNamesOfTheMdlKey) {
   ModelNameNode* list = BuildModelNameList(" Vosk 4800qx, ,Vosk 5000 ,");
   ASSERT_NE(list, nullptr);
   EXPECT_STREQ(list->name, "Vosk 4800qx");

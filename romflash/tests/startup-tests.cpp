@@ -62,7 +62,7 @@ ToolRun run_in(const fs::path& dir) {
   return run;
 }
 
-class StartupTest : public ::testing::Test {
+class RomflashStartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = kemaro::testing::test_root() / "update";
@@ -72,7 +72,7 @@ class StartupTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(StartupTest, WhatTheToolReportsAboutItsConfiguration) {
+TEST_F(RomflashStartupTest, WhatTheToolReportsAboutItsConfiguration) {
   const std::string good = "PORT=LAN\r\nMDL=Vosk Laser Printer 4800qx\r\nFILE1=ctl.bin\r\nID=KM48\r\n";
   struct Case {
     const char* name;
@@ -100,7 +100,7 @@ TEST_F(StartupTest, WhatTheToolReportsAboutItsConfiguration) {
   }
 }
 
-TEST_F(StartupTest, ReadableIniIsNotTakenAsStored) {
+TEST_F(RomflashStartupTest, ReadableIniIsNotTakenAsStored) {
   // romflash-ini turns the readable text into the stored form.
   fs::path readable = dir_ / "readable.ini";
   write_file(readable, "PORT=LAN\r\nMDL=Vosk\r\nFILE1=ctl.bin\r\nID=KM48\r\n");

@@ -28,7 +28,7 @@ std::string pattern(size_t n) {
   return s;
 }
 
-class TransportTest : public ::testing::Test {
+class RomflashTransportTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetTransportsForTesting(); }
   void TearDown() override {
@@ -50,7 +50,7 @@ class TransportTest : public ::testing::Test {
   }
 };
 
-TEST_F(TransportTest, AvailableMethodsFollowTheWindowsVersion) {
+TEST_F(RomflashTransportTest, AvailableMethodsFollowTheWindowsVersion) {
   struct Case {
     DWORD major, minor;
     uint32_t available;
@@ -82,7 +82,7 @@ TEST_F(TransportTest, AvailableMethodsFollowTheWindowsVersion) {
   EXPECT_EQ(TransportWrite(nullptr, nullptr, 0, nullptr), kTransferInvalidArgument);
 }
 
-TEST_F(TransportTest, NetworkSendsEveryByteToTheRawPort) {
+TEST_F(RomflashTransportTest, NetworkSendsEveryByteToTheRawPort) {
   ASSERT_EQ(InitTransports(kMethodNetwork), kMethodNetwork);
   TcpPrinterBehaviour slow;
   slow.read_delay_ms = 5;
@@ -100,7 +100,7 @@ TEST_F(TransportTest, NetworkSendsEveryByteToTheRawPort) {
   }
 }
 
-TEST_F(TransportTest, NetworkFailures) {
+TEST_F(RomflashTransportTest, NetworkFailures) {
   ASSERT_EQ(InitTransports(kMethodNetwork), kMethodNetwork);
   DWORD written = 0;
   int open = 0;
@@ -122,7 +122,7 @@ TEST_F(TransportTest, NetworkFailures) {
   EXPECT_LT(written, 8u << 20);
 }
 
-TEST_F(TransportTest, NetworkCancel) {
+TEST_F(RomflashTransportTest, NetworkCancel) {
   ASSERT_EQ(InitTransports(kMethodNetwork), kMethodNetwork);
   TcpPrinterBehaviour slow;
   slow.read_delay_ms = 20;
@@ -151,7 +151,7 @@ TEST_F(TransportTest, NetworkCancel) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kClosePauseMs));
 }
 
-TEST_F(TransportTest, ParallelPortIsTheConfiguredNode) {
+TEST_F(RomflashTransportTest, ParallelPortIsTheConfiguredNode) {
   ASSERT_EQ(InitTransports(kMethodParallel), kMethodParallel);
   SendTargetPair target{"", ""};
   TransportHandlePtr handle = nullptr;
@@ -175,7 +175,7 @@ TEST_F(TransportTest, ParallelPortIsTheConfiguredNode) {
   EXPECT_TRUE(romflash::testing::read_file(node) == data);
 }
 
-TEST_F(TransportTest, UsbLibraryBesideTheProgramListsAndSends) {
+TEST_F(RomflashTransportTest, UsbLibraryBesideTheProgramListsAndSends) {
   fs::path usb = kemaro::testing::test_root() / "usb" / "printer";
   fs::create_directories(usb);
   romflash::testing::write_file(usb / "device.ini",
