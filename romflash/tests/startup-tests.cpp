@@ -13,6 +13,7 @@
 
 #include "kemaro/testing.h"
 #include "romflash-test-support.h"
+#include "windows.h"
 
 namespace fs = std::filesystem;
 using romflash::testing::firmware;
@@ -98,6 +99,20 @@ TEST_F(RomflashStartupTest, WhatTheToolReportsAboutItsConfiguration) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.boxes, c.boxes);
   }
+}
+
+TEST_F(RomflashStartupTest, OneToolAtATime) {
+  write_ini(dir_ / "ROMFLASH.INI", "PORT=LAN\r\nMDL=Vosk\r\nFILE1=ctl.bin\r\nID=KM48\r\n");
+  // A running tool: a top-level window titled "romflash" (here the test's).
+  HWND running = CreateWindowExW(0, u"Static", u"romflash", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                 nullptr);
+  ASSERT_NE(running, nullptr);
+  ToolRun run = run_in(dir_);
+  DestroyWindow(running);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.boxes, std::vector<std::string>{"F/W Update Tool Multiple Startup Error|Unable to perform multiple startup "
+                                                "for F/W Update Tool."});
+  EXPECT_TRUE(run_in(dir_).boxes.empty());
 }
 
 TEST_F(RomflashStartupTest, ReadableIniIsNotTakenAsStored) {
