@@ -17,6 +17,7 @@
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"
 #include "ui-test-support.h"
+#include "kemaro/drvcore/model-handle.h"
 
 using namespace ui_testing;
 
@@ -165,6 +166,82 @@ TEST_F(CallbackTest, AChildSheetSessionStartsFromItsOpenerAndOwnsItsCopies) {
   SettingsSnapshot empty{};
   EXPECT_EQ(CreateSheetSession(nullptr, main->ui, &empty, nullptr), nullptr);
   FreeUiSession(main);
+}
+
+// PSN_APPLY as the property sheet sends it to every page that was made:
+// the sheet-wide part (post-processing, the report to the host) runs once.
+class ApplyTest : public CallbackTest {
+ protected:
+  void SetUp() override {
+    CallbackTest::SetUp();
+    g_host = &host_;
+    main_ = CreateUiSession(Open(), nullptr, 0);
+    ASSERT_TRUE(main_);
+    UiSession* ui = main_->ui;
+    ui->model = ModelOpen(ui->printer);
+    ui->hostCallback = HostFunction;
+    ui->pageHandles = new LONG_PTR[1]{77};
+    ui->pageCount = 1;
+    sheet_ = CreateWindowExW(0, u"#32770", u"Sheet", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                             nullptr);
+    for (HWND& page : pages_) {
+      page = CreateWindowExW(0, u"#32770", u"Page", WS_CHILD, 0, 0, 100, 100, sheet_, nullptr, nullptr, nullptr);
+      SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(main_));
+    }
+  }
+  void TearDown() override {
+    DestroyWindow(sheet_);
+    FreeUiSession(main_);
+    CallbackTest::TearDown();
+  }
+  // PSN_APPLY to every page; the pages' answers.
+  std::vector<LONG_PTR> Apply(BOOL ok) {
+    std::vector<LONG_PTR> answers;
+    for (HWND page : pages_) {
+      PSHNOTIFY notify{};
+      notify.hdr.hwndFrom = sheet_;
+      notify.hdr.code = static_cast<UINT>(PSN_APPLY);
+      notify.lParam = ok;
+      SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
+      TableDialogProc(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify), 13, UI_DIALOG_SHEET_PAGE);
+      answers.push_back(GetWindowLongPtrW(page, DWLP_MSGRESULT));
+    }
+    return answers;
+  }
+  size_t Reports() const {
+    size_t n = 0;
+    for (auto& call : host_.calls) n += call.first == CPSFUNC_SET_RESULT && call.second == CPSUI_OK;
+    return n;
+  }
+  SheetSession* main_ = nullptr;
+  HWND sheet_ = nullptr;
+  HWND pages_[3] = {};
+};
+
+TEST_F(ApplyTest, OkPostProcessesAndReportsOnceForAllPages) {
+  EXPECT_EQ(Apply(TRUE), (std::vector<LONG_PTR>{1, 1, 1}));
+  EXPECT_EQ(Reports(), 1u);
+  EXPECT_EQ(main_->ui->applied, 1u);
+  EXPECT_FALSE(IsSettingsSnapshotValid(main_->applied)) << "OK does not commit; the host stores the result";
+  EXPECT_TRUE(kemaro::platform::message_box_history().empty());
+  // Apply (lParam 0) after the page was activated again commits.
+  main_->ui->notificationHandled = 0;
+  Apply(FALSE);
+  EXPECT_EQ(Reports(), 2u);
+  EXPECT_TRUE(IsSettingsSnapshotValid(main_->applied));
+}
+
+TEST_F(ApplyTest, AFailedPostProcessingKeepsThePageOpenWithAMessageAndReportsNothing) {
+  // Settings the core's post-processing cannot prepare: no DEVMODE at all.
+  std::memset(main_->working->settings, 0, UI_SETTINGS_BUFFER_BYTES);
+  const std::vector<LONG_PTR> answers = Apply(TRUE);
+  EXPECT_EQ(answers.front(), PSNRET_INVALID_NOCHANGEPAGE);
+  EXPECT_EQ(Reports(), 0u);
+  EXPECT_EQ(main_->ui->applied, 0u);
+  const auto boxes = kemaro::platform::message_box_history();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.front().caption, u"Printer Settings");
+  EXPECT_NE(boxes.front().text.find(u"not applied"), std::u16string::npos);
 }
 
 }  // namespace
