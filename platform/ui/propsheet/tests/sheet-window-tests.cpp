@@ -80,4 +80,81 @@ INSTANTIATE_TEST_SUITE_P(Boxes, SheetFocusTest, ::testing::Values(Opens::message
                            return std::string(info.param == Opens::message_box ? "MessageBox" : "DialogBox");
                          });
 
+// ---- the wizard's buttons after a change of page -------------------------------------
+
+INT_PTR run_wizard(HINSTANCE module, HWND owner) {
+  std::vector<PROPSHEETPAGEW> pages;
+  for (int id : {3001, 3002, 3003, 3004}) pages.push_back(page_record(module, id));
+  PROPSHEETHEADERW h{};
+  h.dwSize = sizeof h;
+  h.dwFlags = PSH_PROPSHEETPAGE | PSH_WIZARD;
+  h.hwndParent = owner;
+  h.hInstance = module;
+  h.pszCaption = u"FW UpdateTool";
+  h.nPages = static_cast<UINT>(pages.size());
+  h.ppsp = pages.data();
+  return PropertySheetW(&h);
+}
+
+// Whether two shown children of `parent` cover the point (in the parent's
+// window coordinates): there the one painted last shows, whichever it is.
+bool under_two_children(HWND parent, int x, int y) {
+  RECT frame{};
+  GetWindowRect(parent, &frame);
+  const POINT at{frame.left + x, frame.top + y};
+  int covering = 0;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT r{};
+    GetWindowRect(c, &r);
+    if (IsWindowVisible(c) && PtInRect(&r, at)) ++covering;
+  }
+  return covering >= 2;
+}
+
+// What a window shows now, against what it shows once all of it is painted
+// afresh: the pixels that differ.
+int stale_pixels(HWND sheet, const char* shot_name) {
+  pump_until_idle();
+  const auto before = kemaro::platform::capture_window(sheet);
+  if (const char* root = std::getenv("KEMARO_ROOT"))
+    kemaro::platform::screenshot(sheet, std::filesystem::path(root) / shot_name);
+  if (const char* extra = std::getenv("KEMARO_PROPSHEET_SHOTS"))
+    kemaro::platform::screenshot(sheet, std::filesystem::path(extra) / shot_name);
+  RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  pump_until_idle();
+  const auto after = kemaro::platform::capture_window(sheet);
+  if (before.width != after.width || before.height != after.height) return -1;
+  int differ = 0;
+  for (int y = 0; y < before.height; ++y)
+    for (int x = 0; x < before.width; ++x)
+      if (before.at(x, y) != after.at(x, y) && !under_two_children(sheet, x, y)) ++differ;
+  return differ;
+}
+
+TEST_F(SheetTest, WizardShowsAllItsButtonsAfterEveryChangeOfPage) {
+  // Through Next, a jump by PSN_WIZNEXT to the last page (where Finish takes
+  // Next's place) and Back: after each, the wizard on the screen is the
+  // wizard painted afresh.
+  answers()[{3002, PSN_WIZNEXT}] = 3004;
+  page_action() = [](HWND page, UINT code) {
+    if (code == PSN_SETACTIVE && page_id(page) == 3004)
+      PropSheet_SetWizButtons(GetParent(page), PSWIZB_BACK | PSWIZB_FINISH);
+  };
+  auto check = [](const char* name) {
+    return [name](HWND sheet) {
+      SCOPED_TRACE(name);
+      HWND cancel = GetDlgItem(sheet, IDCANCEL);
+      ASSERT_TRUE(cancel);
+      EXPECT_TRUE(IsWindowVisible(cancel));
+      EXPECT_EQ(stale_pixels(sheet, name), 0);
+    };
+  };
+  script({check("wizard-first.png"), [](HWND sheet) { press(sheet, PSH_IDC_NEXT); }, check("wizard-next.png"),
+          [](HWND sheet) { press(sheet, PSH_IDC_NEXT); }, check("wizard-jump.png"),
+          [](HWND sheet) { press(sheet, PSH_IDC_BACK); }, check("wizard-back.png"),
+          [](HWND sheet) { press(sheet, IDCANCEL); }});
+  EXPECT_EQ(run_wizard(module_, main_), 0);
+  EXPECT_EQ(kemaro::platform::pending_modal_steps(), 0u);
+}
+
 }  // namespace
