@@ -157,4 +157,65 @@ TEST_F(SheetTest, WizardShowsAllItsButtonsAfterEveryChangeOfPage) {
   EXPECT_EQ(kemaro::platform::pending_modal_steps(), 0u);
 }
 
+// ---- the sheet's icon ----------------------------------------------------------------
+
+TEST_F(SheetTest, TheSheetsIconIsTheWindowsIconForEachWayOfGivingIt) {
+  const std::vector<BYTE> and_mask(16 * 16 / 8, 0), colour(16 * 16 * 4, 0x60);
+  HICON own = CreateIcon(nullptr, 16, 16, 1, 32, and_mask.data(), colour.data());
+  ASSERT_TRUE(own);
+  // The module's icon is loaded by the sheet: any handle of it will do.
+  HICON const from_module = reinterpret_cast<HICON>(static_cast<INT_PTR>(-1));
+  struct Case {
+    const char* name;
+    DWORD flags;
+    HICON handle;
+    LPCWSTR id;
+    HICON expected;
+  } const cases[] = {
+      {"no icon", 0, nullptr, nullptr, nullptr},
+      {"PSH_USEHICON", PSH_USEHICON, own, nullptr, own},
+      {"PSH_USEICONID", PSH_USEICONID, nullptr, MAKEINTRESOURCEW(150), from_module},
+      {"PSH_USEICONID naming no icon", PSH_USEICONID, nullptr, MAKEINTRESOURCEW(151), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HICON big = nullptr, small = nullptr, small2 = nullptr;
+    script({[&](HWND sheet) {
+              big = reinterpret_cast<HICON>(SendMessageW(sheet, WM_GETICON, ICON_BIG, 0));
+              small = reinterpret_cast<HICON>(SendMessageW(sheet, WM_GETICON, ICON_SMALL, 0));
+              small2 = reinterpret_cast<HICON>(SendMessageW(sheet, WM_GETICON, ICON_SMALL2, 0));
+              press(sheet, IDCANCEL);
+            }},
+           u"Printer Properties");
+    std::vector<PROPSHEETPAGEW> pages{page_record(module_, 200)};
+    PROPSHEETHEADERW h{};
+    h.dwSize = sizeof h;
+    h.dwFlags = PSH_PROPSHEETPAGE | PSH_PROPTITLE | c.flags;
+    h.hwndParent = main_;
+    h.hInstance = module_;
+    if (c.flags & PSH_USEHICON) h.hIcon = c.handle;
+    else h.pszIcon = c.id;
+    h.pszCaption = u"Printer";
+    h.nPages = 1;
+    h.ppsp = pages.data();
+    EXPECT_EQ(PropertySheetW(&h), 0);
+    EXPECT_EQ(kemaro::platform::pending_modal_steps(), 0u);
+    EXPECT_EQ(small, big);
+    EXPECT_EQ(small2, big);
+    if (c.expected == from_module) {
+      ICONINFO info{};
+      ASSERT_TRUE(GetIconInfo(big, &info));
+      BITMAP bm{};
+      ASSERT_TRUE(GetObjectW(info.hbmColor, sizeof bm, &bm));
+      EXPECT_EQ(bm.bmWidth, GetSystemMetrics(SM_CXICON));  // LoadIcon's size
+      DeleteObject(info.hbmColor);
+      DeleteObject(info.hbmMask);
+    } else {
+      EXPECT_EQ(big, c.expected);
+    }
+    kemaro::platform::reset_ui_driver();
+  }
+  DestroyIcon(own);
+}
+
 }  // namespace
