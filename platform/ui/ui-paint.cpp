@@ -89,9 +89,16 @@ void invalidate_locked(const std::shared_ptr<Window>& w, const RECT* rect, UINT 
     const LONG dx = child->rect.left + cc.left, dy = child->rect.top + cc.top;
     RECT part{shared.left - dx, shared.top - dy, shared.right - dx, shared.bottom - dy};
     part = intersect(part, client_of(*child));
-    if (empty(part) && !(flags & RDW_VALIDATE)) continue;
-    invalidate_locked(child, rect ? &part : nullptr,
-                      (child_flags & ~RDW_FRAME) | ((flags & RDW_INVALIDATE) && !rect ? RDW_FRAME : 0));
+    // The parent's erase also covers the child's frame (a border, a client
+    // edge) where the area reaches it, so the frame paints again too.
+    const bool under = !empty(intersect(child->rect, shared));
+    if (!under && !(flags & RDW_VALIDATE)) continue;
+    const RECT inner = client_of(*child);
+    const bool framed = child->rect.right - child->rect.left != inner.right ||
+                        child->rect.bottom - child->rect.top != inner.bottom;
+    const bool frame = (flags & RDW_INVALIDATE) && (!rect || (under && framed));
+    if (empty(part) && !frame && !(flags & RDW_VALIDATE)) continue;
+    invalidate_locked(child, rect ? &part : nullptr, (child_flags & ~RDW_FRAME) | (frame ? RDW_FRAME : 0));
   }
 }
 
