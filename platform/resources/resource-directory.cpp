@@ -150,4 +150,15 @@ std::optional<std::span<const BYTE>> resource_bytes_from(const void* address) {
   return std::nullopt;
 }
 
+std::optional<ResourceId> resource_name_at(const void* address, const ResourceId& type) {
+  auto& l = live();
+  std::lock_guard guard(l.lock);
+  for (ResourceDirectory* directory : l.all) {
+    for (const auto& entry : directory->entries()) {
+      if (!entry.data.empty() && entry.data.data() == address && same_id(entry.type, type)) return entry.name;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace kemaro::platform

@@ -52,6 +52,10 @@ std::shared_ptr<const ResourceDirectory> directory_of(HRSRC resource, const Cont
 // in none. Lets a reader of memory that came from a resource stay inside it.
 std::optional<std::span<const BYTE>> resource_bytes_from(const void* address);
 
+// The name of the live resource of `type` whose data begins exactly at
+// `address` (a pointer LockResource gave), or nullopt when none does.
+std::optional<ResourceId> resource_name_at(const void* address, const ResourceId& type);
+
 // A resource type or name as the Windows functions take it: an integer
 // resource, "#123", or a name (upper-cased). nullopt for null or "" names.
 std::optional<ResourceId> resource_id(LPCWSTR name);

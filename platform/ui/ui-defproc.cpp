@@ -237,9 +237,30 @@ LRESULT def_window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool 
     case WM_CHARTOITEM:
       // Nobody handled the list box's key: it does its default action.
       return -1;
+    case WM_SETICON: {
+      // The window's own icons, one of each size; the answer is the one it
+      // replaces. The class's icons are not the window's (GetClassLongPtr
+      // answers them).
+      if (wparam != ICON_BIG && wparam != ICON_SMALL) return 0;
+      UiLock lock(ui_mutex());
+      HICON& slot = wparam == ICON_BIG ? w->icon_big : w->icon_small;
+      HICON previous = slot;
+      slot = reinterpret_cast<HICON>(lparam);
+      return reinterpret_cast<LRESULT>(previous);
+    }
+    case WM_GETICON: {
+      UiLock lock(ui_mutex());
+      switch (wparam) {
+        case ICON_BIG: return reinterpret_cast<LRESULT>(w->icon_big);
+        case ICON_SMALL: return reinterpret_cast<LRESULT>(w->icon_small);
+        // The small icon, else the one the system makes from the big icon
+        // (here the big icon itself: the layer keeps icons at one size).
+        case ICON_SMALL2: return reinterpret_cast<LRESULT>(w->icon_small ? w->icon_small : w->icon_big);
+        default: return 0;
+      }
+    }
     case WM_GETDLGCODE:
     case WM_GETFONT:
-    case WM_GETICON:
     default:
       return 0;
   }

@@ -148,8 +148,11 @@ int show_message_box_window(MessageBoxRecord box) {
     return person.chosen;
   };
   const int answer = answer_message_box(std::move(box), ask_person);
-  if (window) DestroyWindow(window);
+  // As the dialog manager ends a box: the owner is enabled before the box
+  // goes, so the activation that passes back to it can give the focus back
+  // to the control that had it (a disabled window takes no focus).
   for (HWND h : disabled) EnableWindow(h, TRUE);
+  if (window) DestroyWindow(window);
   if (owner && IsWindow(owner) && IsWindowVisible(owner)) SetActiveWindow(owner);
   return answer;
 }

@@ -71,16 +71,34 @@ void invalidate_locked(const std::shared_ptr<Window>& w, const RECT* rect, UINT 
   const bool children = (flags & RDW_ALLCHILDREN) ||
                         (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
   if (!children) return;
+  // The parent paints (and erases) the whole bounding rectangle of its
+  // update area, not only the part invalidated now: two small areas far
+  // apart (a page hidden, a button hidden) make one rectangle that covers
+  // the children between them, and those must paint again over it.
+  RECT shared = area;
+  UINT child_flags = flags;
+  if ((flags & RDW_INVALIDATE) && !(flags & RDW_VALIDATE) && rect && w->update_pending) {
+    shared = w->update;
+    if (w->erase_pending) child_flags |= RDW_ERASE;
+  }
   for (HWND c : w->children) {
     auto child = find_window_quiet(c);
     if (!child || !(child->style & WS_VISIBLE)) continue;
     // The area in the child's client coordinates.
     const RECT cc = client_rect_in_window(*child);
     const LONG dx = child->rect.left + cc.left, dy = child->rect.top + cc.top;
-    RECT part{area.left - dx, area.top - dy, area.right - dx, area.bottom - dy};
+    RECT part{shared.left - dx, shared.top - dy, shared.right - dx, shared.bottom - dy};
     part = intersect(part, client_of(*child));
-    if (empty(part) && !(flags & RDW_VALIDATE)) continue;
-    invalidate_locked(child, rect ? &part : nullptr, (flags & ~RDW_FRAME) | ((flags & RDW_INVALIDATE) && !rect ? RDW_FRAME : 0));
+    // The parent's erase also covers the child's frame (a border, a client
+    // edge) where the area reaches it, so the frame paints again too.
+    const bool under = !empty(intersect(child->rect, shared));
+    if (!under && !(flags & RDW_VALIDATE)) continue;
+    const RECT inner = client_of(*child);
+    const bool framed = child->rect.right - child->rect.left != inner.right ||
+                        child->rect.bottom - child->rect.top != inner.bottom;
+    const bool frame = (flags & RDW_INVALIDATE) && (!rect || (under && framed));
+    if (empty(part) && !frame && !(flags & RDW_VALIDATE)) continue;
+    invalidate_locked(child, rect ? &part : nullptr, (child_flags & ~RDW_FRAME) | (frame ? RDW_FRAME : 0));
   }
 }
 

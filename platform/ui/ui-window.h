@@ -74,6 +74,8 @@ struct Window {
   bool destroying = false;
   bool destroyed = false;
   HWND last_active_popup = nullptr;
+  // WM_SETICON: the window's own icons (not owned: the caller destroys them).
+  HICON icon_big = nullptr, icon_small = nullptr;
   // Top-level windows: the retained surface of the window rectangle.
   std::shared_ptr<gdi::Bitmap> surface;
   // A window of another process found through the registry: calls on it

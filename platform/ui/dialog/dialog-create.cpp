@@ -130,6 +130,14 @@ std::u16string template_label(LPCWSTR name) {
   return std::u16string(wide_view(name));
 }
 
+std::u16string memory_template_label(const void* bytes) {
+  if (!bytes) return {};
+  auto name = resource_name_at(bytes, ResourceId{static_cast<WORD>(5)});  // RT_DIALOG
+  if (!name) return {};
+  if (const WORD* id = std::get_if<WORD>(&*name)) return u"#" + to_utf16(std::to_string(*id));
+  return std::get<std::u16string>(*name);
+}
+
 std::optional<DialogTemplate> load_dialog_template(HINSTANCE instance, LPCWSTR name) {
   HRSRC resource = FindResourceW(instance, name, RT_DIALOG);
   if (!resource) return std::nullopt;  // FindResource set the error
@@ -394,13 +402,14 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
 
 INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemplate, HWND hWndParent,
                                        DLGPROC lpDialogFunc, LPARAM dwInitParam) {
-  return run_modal(hInstance, read_memory_template(hDialogTemplate), hWndParent, lpDialogFunc, dwInitParam, true, {});
+  return run_modal(hInstance, read_memory_template(hDialogTemplate), hWndParent, lpDialogFunc, dwInitParam, true,
+                   memory_template_label(hDialogTemplate));
 }
 
 INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemplate, HWND hWndParent,
                                        DLGPROC lpDialogFunc, LPARAM dwInitParam) {
   return run_modal(hInstance, read_memory_template(hDialogTemplate), hWndParent, lpDialogFunc, dwInitParam, false,
-                   {});
+                   memory_template_label(hDialogTemplate));
 }
 
 HWND WINAPI CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
@@ -428,14 +437,16 @@ HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTe
                                        DLGPROC lpDialogFunc, LPARAM dwInitParam) {
   auto dialog = read_memory_template(lpTemplate);
   if (!dialog) return nullptr;
-  return create_dialog(hInstance, *dialog, hWndParent, lpDialogFunc, dwInitParam, true, false, {});
+  return create_dialog(hInstance, *dialog, hWndParent, lpDialogFunc, dwInitParam, true, false,
+                       memory_template_label(lpTemplate));
 }
 
 HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate, HWND hWndParent,
                                        DLGPROC lpDialogFunc, LPARAM dwInitParam) {
   auto dialog = read_memory_template(lpTemplate);
   if (!dialog) return nullptr;
-  return create_dialog(hInstance, *dialog, hWndParent, lpDialogFunc, dwInitParam, false, false, {});
+  return create_dialog(hInstance, *dialog, hWndParent, lpDialogFunc, dwInitParam, false, false,
+                       memory_template_label(lpTemplate));
 }
 
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {

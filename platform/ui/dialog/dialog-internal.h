@@ -54,6 +54,10 @@ std::optional<DialogTemplate> load_dialog_template(HINSTANCE instance, LPCWSTR n
 std::optional<DialogTemplate> read_memory_template(const void* bytes);
 // "#123" for an ordinal name, the text of a string name.
 std::u16string template_label(LPCWSTR name);
+// The label of a template in memory that is a module's RT_DIALOG resource as
+// LockResource gave it (how MFC makes its dialogs), so that the test driver
+// finds such a dialog by its template as well; empty for any other memory.
+std::u16string memory_template_label(const void* bytes);
 
 // Focus moves the dialog makes itself (Tab, WM_NEXTDLGCTL, mnemonics):
 // an edit's text is selected and the default push button follows the focus.

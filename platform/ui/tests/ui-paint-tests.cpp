@@ -149,6 +149,32 @@ TEST_F(WindowTest, UpdateAreasGrowAndAreValidatedOrIgnored) {
   EXPECT_FALSE(PeekMessageW(&m, w, WM_PAINT, WM_PAINT, PM_NOREMOVE));
 }
 
+TEST_F(WindowTest, AChildBetweenTwoInvalidatedPlacesPaintsAgainOverTheParentsErase) {
+  // The parent's update area is one rectangle: invalidating two places far
+  // apart makes it cover the child between them, which the parent's erase
+  // paints over; that child must paint itself again.
+  handler() = paint_squares;
+  HWND parent = top(u"row", WS_POPUP | WS_VISIBLE, {0, 0, 160, 60});
+  const RECT places[] = {{10, 10, 40, 40}, {60, 10, 90, 40}, {110, 10, 140, 40}};
+  // The middle one has a border, which the parent's erase covers as well.
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(child(parent, 10 + i, places[i], WS_CHILD | WS_VISIBLE | (i == 1 ? WS_BORDER : 0)));
+  pump_until_idle();
+  auto shot = capture_window(parent);
+  ASSERT_EQ(shot.at(75, 25), rgb(kRed));  // the middle child's square
+  ASSERT_EQ(shot.at(60, 25), rgb(GetSysColor(COLOR_WINDOWFRAME)));
+  RECT left = places[0], right = places[2];
+  InvalidateRect(parent, &left, TRUE);
+  InvalidateRect(parent, &right, TRUE);
+  pump_until_idle();
+  shot = capture_window(parent);
+  EXPECT_EQ(shot.at(25, 25), rgb(kRed));
+  EXPECT_EQ(shot.at(75, 25), rgb(kRed));
+  EXPECT_EQ(shot.at(60, 25), rgb(GetSysColor(COLOR_WINDOWFRAME)));  // its border
+  EXPECT_EQ(shot.at(125, 25), rgb(kRed));
+  EXPECT_EQ(shot.at(50, 25), rgb(GetSysColor(COLOR_WINDOW)));  // the parent between them
+}
+
 TEST_F(WindowTest, ThePaintOfAProcedureWithoutBeginPaintEndsAndTheScreenShowsTheWindowsOnTop) {
   handler() = [](HWND, UINT msg, WPARAM, LPARAM, LRESULT* r) {
     *r = 0;

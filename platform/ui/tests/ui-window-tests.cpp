@@ -4,6 +4,7 @@
 // a predefined control, and the process default layout.
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include "core/utf.h"
 
@@ -361,6 +362,67 @@ TEST_F(WindowTest, AMirroredWindowCountsFromTheRightAndMirrorsItsBitmaps) {
   EXPECT_EQ(p.x, 90);
   ScreenToClient(w, &p);
   EXPECT_EQ(p.x, 10);
+}
+
+// Two 16 x 16 icons of one colour each, as a program makes its own.
+HICON solid_icon(BYTE shade) {
+  std::vector<BYTE> and_mask(16 * 16 / 8, 0), colour(16 * 16 * 4, shade);
+  return CreateIcon(nullptr, 16, 16, 1, 32, and_mask.data(), colour.data());
+}
+
+TEST_F(WindowTest, SetIconKeepsABigAndASmallIconThatGetIconAnswers) {
+  HICON big = solid_icon(0x40), small = solid_icon(0x80), other = solid_icon(0xC0);
+  ASSERT_TRUE(big && small && other);
+  // The class's icon is the class's: a window without icons of its own
+  // answers 0, as Windows documents (GetClassLongPtr answers the class's).
+  WNDCLASSEXW c{};
+  c.cbSize = sizeof c;
+  c.lpfnWndProc = DefWindowProcW;
+  c.hIcon = other;
+  c.lpszClassName = u"IconClass";
+  ASSERT_TRUE(RegisterClassExW(&c));
+  HWND w = CreateWindowExW(0, u"IconClass", u"icons", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                           nullptr);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(w, GCLP_HICON)), other);
+  auto get = [&](WPARAM which) { return reinterpret_cast<HICON>(SendMessageW(w, WM_GETICON, which, 0)); };
+  auto set = [&](WPARAM which, HICON icon) {
+    return reinterpret_cast<HICON>(SendMessageW(w, WM_SETICON, which, reinterpret_cast<LPARAM>(icon)));
+  };
+  struct Step {
+    const char* what;
+    WPARAM which;
+    HICON icon;
+    HICON previous;                        // what WM_SETICON answers
+    HICON answer_big, answer_small, answer_small2;  // WM_GETICON afterwards
+  };
+  const Step steps[] = {
+      {"a big icon alone stands for the small one only in ICON_SMALL2", ICON_BIG, big, nullptr, big, nullptr, big},
+      {"a small icon of its own", ICON_SMALL, small, nullptr, big, small, small},
+      {"a new big icon answers the one it replaces", ICON_BIG, other, big, other, small, small},
+      {"a type that is none changes nothing", 7, big, nullptr, other, small, small},
+      {"the small icon taken away", ICON_SMALL, nullptr, small, other, nullptr, other},
+      {"the big one too", ICON_BIG, nullptr, other, nullptr, nullptr, nullptr},
+  };
+  EXPECT_EQ(get(ICON_BIG), nullptr);
+  EXPECT_EQ(get(ICON_SMALL2), nullptr);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    EXPECT_EQ(set(s.which, s.icon), s.previous);
+    EXPECT_EQ(get(ICON_BIG), s.answer_big);
+    EXPECT_EQ(get(ICON_SMALL), s.answer_small);
+    EXPECT_EQ(get(ICON_SMALL2), s.answer_small2);
+    EXPECT_EQ(get(3), nullptr);
+  }
+  // Each window has its own icons.
+  HWND second = CreateWindowExW(0, u"IconClass", u"second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+  set(ICON_BIG, big);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(second, WM_GETICON, ICON_BIG, 0)), nullptr);
+  DestroyWindow(second);
+  DestroyWindow(w);
+  UnregisterClassW(u"IconClass", nullptr);
+  for (HICON i : {big, small, other}) DestroyIcon(i);
 }
 
 }  // namespace

@@ -293,6 +293,47 @@ TEST_F(DialogTest, ATemplateInMemoryAndAnAnsiDialogProcedure) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
 }
 
+TEST_F(DialogTest, ADialogMadeFromItsLockedResourceIsFoundByItsTemplate) {
+  // The way MFC makes every dialog: the resource found, loaded and locked,
+  // and the indirect call given the locked bytes.
+  HRSRC resource = FindResourceW(module_, MAKEINTRESOURCEW(101), RT_DIALOG);
+  ASSERT_TRUE(resource);
+  const DWORD size = SizeofResource(module_, resource);
+  const void* locked = LockResource(LoadResource(module_, resource));
+  ASSERT_TRUE(locked);
+  HWND modeless = CreateDialogIndirectParamW(module_, static_cast<LPCDLGTEMPLATEW>(locked), main_, dialog_proc, 0);
+  ASSERT_TRUE(modeless);
+  EXPECT_EQ(find_dialog(101), modeless);
+  DestroyWindow(modeless);
+  EXPECT_FALSE(find_dialog(101));
+
+  // A modal one is matched by its template for the driver's steps.
+  dialog_handler() = [](HWND h, UINT msg, WPARAM w, LPARAM, INT_PTR*) {
+    if (msg == WM_COMMAND && LOWORD(w) == IDOK) EndDialog(h, 42);
+    return false;
+  };
+  HWND seen = nullptr;
+  kemaro::platform::on_modal_idle(u"#101", [&](HWND dlg) {
+    seen = dlg;
+    EXPECT_EQ(find_dialog(101), dlg);
+    kemaro::platform::press_key(VK_RETURN);  // the default button, OK
+  });
+  EXPECT_EQ(DialogBoxIndirectParamW(module_, static_cast<LPCDLGTEMPLATEW>(locked), main_, dialog_proc, 0), 42);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(kemaro::platform::pending_modal_steps(), 0u);
+
+  // A copy in the caller's memory, or a pointer into the resource past its
+  // start, is no template of the module's: nothing names it.
+  void* copy = HeapAlloc(GetProcessHeap(), 0, size);
+  std::memcpy(copy, locked, size);
+  HWND from_copy = CreateDialogIndirectParamW(module_, static_cast<LPCDLGTEMPLATEW>(copy), main_, dialog_proc, 0);
+  ASSERT_TRUE(from_copy);
+  EXPECT_FALSE(find_dialog(101));
+  DestroyWindow(from_copy);
+  HeapFree(GetProcessHeap(), 0, copy);
+  dialog_handler() = nullptr;
+}
+
 TEST_F(DialogTest, AStalledDialogEndsThroughItsCancelPath) {
   struct Case {
     const char* what;
