@@ -103,7 +103,11 @@ TEST_F(Conflicts, EveryKindOfRuleFires) {
       // Conditions of the options of a feature.
       {"duplex without the unit", {{4103, 0}}, 16, kShort, 2, 0, 2, {4103, 16}, 0},
       {"duplex with the unit", {{4103, 1}}, 16, kShort, 2, 0, 0, {}, 0},
-      {"envelopes of a value table", {{8, 9}, {16, 2}}, 8, kShort, 20, 0, 2, {16, 8}, 0},
+      {"envelopes of a value table", {{8, 9}, {16, 2}, {320, 0}}, 8, kShort, 20, 0, 2, {16, 8}, 0},
+      {"an envelope on two sides while stapling", {{8, 9}, {16, 2}, {320, 1}}, 8, kShort, 20, 0, 2, {16, 320, 8}, 0},
+      // A small paper conflicts with stapling, not with the paper change.
+      {"a small paper while stapling", {{8, 9}, {320, 1}}, 8, kShort, 11, 0, 2, {320, 8}, 0},
+      {"a small paper without stapling", {{8, 9}, {320, 0}}, 8, kShort, 11, 0, 0, {}, 0},
       {"a tray that is not installed", {{4097, 0}}, 13, kShort, 269, 0, 6, {4097, 13}, 0},
       {"a booklet on one side", {{16, 1}}, 321, kWord, 2, 0, 3, {16, 321}, 0},
       // Triggers by comparison on a range (the feature's own rules: flags 1).

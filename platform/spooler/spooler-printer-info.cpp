@@ -13,6 +13,8 @@ struct WideForm {
   using Info2 = PRINTER_INFO_2W;
   using Info4 = PRINTER_INFO_4W;
   using Info5 = PRINTER_INFO_5W;
+  using Info8 = PRINTER_INFO_8W;
+  using Info9 = PRINTER_INFO_9W;
   using DevMode = DEVMODEW;
   static LPWSTR text(Packer& packer, std::u16string_view value) { return packer.text(value); }
   static DevMode* devmode(Packer& packer, const std::vector<BYTE>& devmode) {
@@ -26,6 +28,8 @@ struct AnsiForm {
   using Info2 = PRINTER_INFO_2A;
   using Info4 = PRINTER_INFO_4A;
   using Info5 = PRINTER_INFO_5A;
+  using Info8 = PRINTER_INFO_8A;
+  using Info9 = PRINTER_INFO_9A;
   using DevMode = DEVMODEA;
   static LPSTR text(Packer& packer, std::u16string_view value) { return packer.ansi(to_ansi(value)); }
   static DevMode* devmode(Packer& packer, const std::vector<BYTE>& devmode) {
@@ -87,6 +91,19 @@ void fill(Packer& packer, size_t index, DWORD level, const PrinterView& view) {
       info->TransmissionRetryTimeout = p.retry_timeout;
       break;
     }
+    case 8: {
+      // The global default: what every user starts from.
+      auto* info = packer.record<typename Form::Info8>(index);
+      info->pDevMode = Form::devmode(packer, p.devmode);
+      break;
+    }
+    case 9: {
+      // The user's own default; none (a null DEVMODE) when the user has not
+      // set one.
+      auto* info = packer.record<typename Form::Info9>(index);
+      info->pDevMode = Form::devmode(packer, view.user_devmode);
+      break;
+    }
     default:
       break;
   }
@@ -101,6 +118,8 @@ PrinterView view_of(PrinterRecord record) {
   if (equal_nocase(default_printer(), record.name)) view.attributes |= PRINTER_ATTRIBUTE_DEFAULT;
   view.jobs = static_cast<DWORD>(jobs_of(record.name).size());
   if (!record.devmode.empty()) record.devmode = devmode_for_printer(record.devmode, record.name);
+  view.user_devmode = load_user_devmode(record.name);
+  if (!view.user_devmode.empty()) view.user_devmode = devmode_for_printer(view.user_devmode, record.name);
   view.record = std::move(record);
   return view;
 }
@@ -115,6 +134,10 @@ size_t printer_info_size(DWORD level) {
       return sizeof(PRINTER_INFO_4W);
     case 5:
       return sizeof(PRINTER_INFO_5W);
+    case 8:
+      return sizeof(PRINTER_INFO_8W);
+    case 9:
+      return sizeof(PRINTER_INFO_9W);
     default:
       return 0;
   }

@@ -1,4 +1,4 @@
-// PRINTER_INFO_1, 2, 4 and 5, wide and ANSI, filled from a printer record.
+// PRINTER_INFO_1, 2, 4, 5, 8 and 9, wide and ANSI, filled from a printer record.
 #pragma once
 
 #include "spooler/spooler-pack.h"
@@ -11,6 +11,7 @@ namespace kemaro::platform::spooler {
 // jobs waiting).
 struct PrinterView {
   PrinterRecord record;
+  std::vector<BYTE> user_devmode;  // the current user's own default DEVMODE, or empty
   DWORD attributes = 0;
   DWORD jobs = 0;
 };

@@ -46,6 +46,7 @@ const DwordValue kDwordValues[] = {
 
 constexpr std::u16string_view kDevModeValue = u"Default DevMode";
 constexpr size_t kMaxPrinterName = 220;
+constexpr std::u16string_view kUserDevModesKey = u"Printers\\DevModePerUser";
 
 }  // namespace
 
@@ -137,6 +138,37 @@ LONG set_default_printer(std::u16string_view name, std::u16string_view port) {
   device += u",winspool,";
   device += port;
   return write_string(key.get(), u"Device", device);
+}
+
+std::vector<BYTE> load_user_devmode(std::u16string_view printer) {
+  RegKey key;
+  if (open_key(HKEY_CURRENT_USER, kUserDevModesKey, false, key) != ERROR_SUCCESS) return {};
+  auto value = read_value(key.get(), printer);
+  if (!value || value->type != REG_BINARY) return {};
+  // A value too short to be a DEVMODE, or shorter than the size it claims,
+  // is no DEVMODE: the printer's default applies.
+  auto& data = value->data;
+  if (data.size() < offsetof(DEVMODEW, dmFormName)) return {};
+  const auto* devmode = reinterpret_cast<const DEVMODEW*>(data.data());
+  if (devmode->dmSize < offsetof(DEVMODEW, dmFormName) || devmode->dmSize > sizeof(DEVMODEW)) return {};
+  size_t size = size_t{devmode->dmSize} + devmode->dmDriverExtra;
+  if (size > data.size()) return {};
+  data.resize(size);
+  return std::move(data);
+}
+
+LONG save_user_devmode(std::u16string_view printer, const std::vector<BYTE>& devmode) {
+  RegKey key;
+  if (devmode.empty()) {
+    LONG status = open_key(HKEY_CURRENT_USER, kUserDevModesKey, true, key);
+    if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+    if (status != ERROR_SUCCESS) return status;
+    status = delete_value(key.get(), printer);
+    return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+  }
+  LONG status = create_key(HKEY_CURRENT_USER, kUserDevModesKey, key);
+  if (status != ERROR_SUCCESS) return status;
+  return write_value(key.get(), printer, REG_BINARY, devmode);
 }
 
 }  // namespace kemaro::platform::spooler

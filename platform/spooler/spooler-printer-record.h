@@ -47,6 +47,13 @@ std::vector<std::u16string> printer_names();
 // no comma and no backslash.
 bool valid_printer_name(std::u16string_view name);
 
+// The current user's own default DEVMODE of a printer (GetPrinter and
+// SetPrinter level 9), kept in the user's tree under Printers\DevModePerUser
+// as a value named by the printer; empty when the user has none.
+std::vector<BYTE> load_user_devmode(std::u16string_view printer);
+// Stores it; an empty DEVMODE removes the user's own one.
+LONG save_user_devmode(std::u16string_view printer, const std::vector<BYTE>& devmode);
+
 // The current user's default printer ("" when none is set).
 std::u16string default_printer();
 LONG set_default_printer(std::u16string_view name, std::u16string_view port);

@@ -77,6 +77,14 @@ BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
 }
 
 BOOL WINAPI SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
+  if ((Level == 8 || Level == 9) && pPrinter) {
+    // Both levels hold one DEVMODE pointer; the wide call takes it widened.
+    const DEVMODEA* ansi = reinterpret_cast<const PRINTER_INFO_9A*>(pPrinter)->pDevMode;
+    std::vector<BYTE> wide = ansi ? devmode_to_wide(ansi) : std::vector<BYTE>();
+    if (ansi && wide.empty()) return fail(ERROR_INVALID_PARAMETER);
+    PRINTER_INFO_9W info{wide.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(wide.data())};
+    return SetPrinterW(hPrinter, Level, reinterpret_cast<LPBYTE>(&info), Command);
+  }
   if (Level != 2 || !pPrinter) return SetPrinterW(hPrinter, Level, pPrinter, Command);
   WideInfo2 wide(*reinterpret_cast<const PRINTER_INFO_2A*>(pPrinter));
   return SetPrinterW(hPrinter, Level, reinterpret_cast<LPBYTE>(&wide.info), Command);

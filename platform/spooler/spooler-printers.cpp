@@ -194,10 +194,31 @@ BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
 BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
   auto object = find_printer_handle(hPrinter);
   if (!object) return FALSE;
+  if (Level == 9) {
+    // The user's own default DEVMODE is the user's, not the printer's: any
+    // handle may set it. A null DEVMODE drops it, so the user starts from
+    // the printer's default again.
+    if (Command) return fail(ERROR_INVALID_PARAMETER);
+    if (!pPrinter) return fail(ERROR_INVALID_PARAMETER);
+    auto printer = printer_of(*object);
+    if (!printer) return FALSE;
+    const auto& info = *reinterpret_cast<const PRINTER_INFO_9W*>(pPrinter);
+    if (info.pDevMode && !sane_devmode(info.pDevMode)) return fail(ERROR_INVALID_PARAMETER);
+    std::vector<BYTE> devmode = info.pDevMode ? copy_devmode(info.pDevMode) : std::vector<BYTE>();
+    return status_result(save_user_devmode(printer->name, devmode));
+  }
   if (!check_access(*object, PRINTER_ACCESS_ADMINISTER)) return FALSE;
   auto printer = printer_of(*object);
   if (!printer) return FALSE;
   if (Level == 0) return printer_command(*object, *printer, Command, pPrinter);
+  if (Level == 8) {
+    // The printer's global default DEVMODE, the one of level 2.
+    if (Command || !pPrinter) return fail(ERROR_INVALID_PARAMETER);
+    const auto& info = *reinterpret_cast<const PRINTER_INFO_8W*>(pPrinter);
+    if (!sane_devmode(info.pDevMode)) return fail(ERROR_INVALID_PARAMETER);
+    printer->devmode = copy_devmode(info.pDevMode);
+    return status_result(save_printer(*printer, false));
+  }
   if (Level != 2) return fail(ERROR_INVALID_LEVEL);
   if (!pPrinter) return fail(ERROR_INVALID_PARAMETER);
   const auto& info = *reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
@@ -326,6 +347,9 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
   if (status == ERROR_SUCCESS) status = delete_tree(printers.get(), printer->name);
   if (status != ERROR_SUCCESS) return fail(static_cast<DWORD>(status));
   if (was_default) set_default_printer(u"", u"");
+  // The user's own default of the printer goes with it, so a printer added
+  // later under the name starts from its own default.
+  save_user_devmode(printer->name, {});
   return TRUE;
 }
 

@@ -176,11 +176,25 @@ LONG CALLBACK outer_step(PROPSHEETUI_INFO* info, LPARAM lparam) {
   }
 }
 
-LONG document_properties(HWND window, HANDLE printer, LPWSTR device, PDEVMODEW out, PDEVMODEW in, DWORD mode) {
+// With `user_default`, a call without an input DEVMODE starts from the
+// current user's own default DEVMODE of the printer when there is one, as
+// the user's Printing Preferences left it; the driver sees it as the input.
+LONG document_properties(HWND window, HANDLE printer, LPWSTR device, PDEVMODEW out, PDEVMODEW in, DWORD mode,
+                         bool user_default) {
   auto object = find_printer_handle(printer);
   if (!object) return -1;
-  if (!load_printer(object->printer)) return failed(ERROR_PRINTER_DELETED);
+  auto record = load_printer(object->printer);
+  if (!record) return failed(ERROR_PRINTER_DELETED);
   if ((mode & DM_OUT_BUFFER) && !out) return failed(ERROR_INVALID_PARAMETER);
+  std::vector<BYTE> user_devmode;
+  if (user_default && mode != 0 && !((mode & DM_IN_BUFFER) && in)) {
+    user_devmode = load_user_devmode(record->name);
+    if (!user_devmode.empty()) {
+      user_devmode = devmode_for_printer(user_devmode, record->name);
+      in = reinterpret_cast<PDEVMODEW>(user_devmode.data());
+      mode |= DM_IN_BUFFER;
+    }
+  }
   DWORD error = ERROR_SUCCESS;
   auto library = load_driver_ui(object->printer, error);
   if (!library) return failed(error);
@@ -269,11 +283,11 @@ bool send_printer_event(std::u16string_view printer, INT event, DWORD flags, DWO
 std::vector<BYTE> driver_default_devmode(std::u16string_view printer) {
   OwnHandle handle(printer, PRINTER_ACCESS_USE);
   std::u16string name(printer);
-  LONG size = document_properties(nullptr, handle.get(), name.data(), nullptr, nullptr, 0);
+  LONG size = document_properties(nullptr, handle.get(), name.data(), nullptr, nullptr, 0, false);
   if (size < static_cast<LONG>(offsetof(DEVMODEW, dmFormName))) return {};
   std::vector<BYTE> devmode(static_cast<size_t>(size));
   auto* out = reinterpret_cast<DEVMODEW*>(devmode.data());
-  if (document_properties(nullptr, handle.get(), name.data(), out, nullptr, DM_OUT_BUFFER) != kIdOk) return {};
+  if (document_properties(nullptr, handle.get(), name.data(), out, nullptr, DM_OUT_BUFFER, false) != kIdOk) return {};
   size_t used = devmode_size(out);
   if (used < offsetof(DEVMODEW, dmFormName) || used > devmode.size()) return {};
   devmode.resize(used);
@@ -284,11 +298,11 @@ std::vector<BYTE> driver_default_devmode(std::u16string_view printer) {
 
 LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                 PDEVMODEW pDevModeInput, DWORD fMode) {
-  if (hPrinter) return document_properties(hWnd, hPrinter, pDeviceName, pDevModeOutput, pDevModeInput, fMode);
+  if (hPrinter) return document_properties(hWnd, hPrinter, pDeviceName, pDevModeOutput, pDevModeInput, fMode, true);
   // Without a handle the device name says which printer.
   HANDLE opened = nullptr;
   if (!OpenPrinterW(pDeviceName, &opened, nullptr)) return -1;
-  LONG result = document_properties(hWnd, opened, pDeviceName, pDevModeOutput, pDevModeInput, fMode);
+  LONG result = document_properties(hWnd, opened, pDeviceName, pDevModeOutput, pDevModeInput, fMode, true);
   DWORD error = GetLastError();
   ClosePrinter(opened);
   SetLastError(error);

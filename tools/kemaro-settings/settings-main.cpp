@@ -220,26 +220,17 @@ struct SheetWork {
   }
 };
 
-// Stores a DEVMODE as the printer's settings (its level 2 DEVMODE), which
-// every later job and sheet of the printer starts from.
+// Stores a DEVMODE as the user's own settings of the printer (the per-user
+// default, level 9), which every later job and sheet of this user starts
+// from. Any user may set it; the printer's default for everybody else stays.
 bool StoreDevmode(std::u16string printer, PDEVMODEW devmode, std::string& error) {
   HANDLE handle = nullptr;
-  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(printer.data(), &handle, &access)) {
-    error = "storing the settings of \"" + Utf8(printer) +
-            "\" needs the right to administer the printer (error " + std::to_string(GetLastError()) + ")";
+  if (!OpenPrinterW(printer.data(), &handle, nullptr)) {
+    error = "cannot open \"" + Utf8(printer) + "\" (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
-  DWORD needed = 0;
-  GetPrinterW(handle, 2, nullptr, 0, &needed);
-  std::vector<BYTE> buffer(needed ? needed : 1);
-  bool ok = needed && GetPrinterW(handle, 2, buffer.data(), needed, &needed);
-  if (ok) {
-    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
-    info->pDevMode = devmode;
-    info->pSecurityDescriptor = nullptr;
-    ok = SetPrinterW(handle, 2, buffer.data(), 0);
-  }
+  PRINTER_INFO_9W info{devmode};
+  bool ok = SetPrinterW(handle, 9, reinterpret_cast<LPBYTE>(&info), 0);
   if (!ok) error = "the settings of \"" + Utf8(printer) + "\" could not be stored (error " + std::to_string(GetLastError()) + ")";
   ClosePrinter(handle);
   return ok;

@@ -311,6 +311,24 @@ typedef struct _PRINTER_INFO_5A {
   DWORD TransmissionRetryTimeout;
 } PRINTER_INFO_5A, *PPRINTER_INFO_5A, *LPPRINTER_INFO_5A;
 
+// The printer's global default DEVMODE (level 8) and the current user's own
+// default DEVMODE of the printer (level 9).
+typedef struct _PRINTER_INFO_8W {
+  LPDEVMODEW pDevMode;
+} PRINTER_INFO_8W, *PPRINTER_INFO_8W, *LPPRINTER_INFO_8W;
+
+typedef struct _PRINTER_INFO_8A {
+  LPDEVMODEA pDevMode;
+} PRINTER_INFO_8A, *PPRINTER_INFO_8A, *LPPRINTER_INFO_8A;
+
+typedef struct _PRINTER_INFO_9W {
+  LPDEVMODEW pDevMode;
+} PRINTER_INFO_9W, *PPRINTER_INFO_9W, *LPPRINTER_INFO_9W;
+
+typedef struct _PRINTER_INFO_9A {
+  LPDEVMODEA pDevMode;
+} PRINTER_INFO_9A, *PPRINTER_INFO_9A, *LPPRINTER_INFO_9A;
+
 typedef struct _PRINTER_DEFAULTSW {
   LPWSTR pDatatype;
   LPDEVMODEW pDevMode;
@@ -472,6 +490,8 @@ static_assert(offsetof(PRINTER_INFO_2W, Attributes) == 104);
 static_assert(sizeof(PRINTER_INFO_2A) == 136);
 static_assert(sizeof(PRINTER_INFO_4W) == 24);
 static_assert(sizeof(PRINTER_INFO_5W) == 32);
+static_assert(sizeof(PRINTER_INFO_8W) == 8);
+static_assert(sizeof(PRINTER_INFO_9W) == 8);
 static_assert(sizeof(PRINTER_DEFAULTSW) == 24);
 static_assert(sizeof(DRIVER_INFO_1W) == 8);
 static_assert(sizeof(DRIVER_INFO_2W) == 48);

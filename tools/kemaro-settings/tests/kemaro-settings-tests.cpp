@@ -21,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "kemaro/base-config.h"
 #include "kemaro/testing.h"
+#include "win/spooler.h"
 #include "pxl-decoder.h"
 
 extern char** environ;
@@ -47,7 +49,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 // Runs a program of the bin directory on the test's data root, with its
 // message boxes logged to a file; killed when it runs longer than 90 s.
-Outcome RunTool(const std::string& program, std::vector<std::string> args) {
+Outcome RunTool(const std::string& program, std::vector<std::string> args, bool admin = true) {
   fs::path root = kemaro::testing::test_root();
   fs::path out = root / "run.out", err = root / "run.err";
   std::vector<std::string> strings;
@@ -58,7 +60,7 @@ Outcome RunTool(const std::string& program, std::vector<std::string> args) {
       continue;
     strings.push_back(entry);
   }
-  strings.push_back("KEMARO_ADMIN=1");
+  strings.push_back(admin ? "KEMARO_ADMIN=1" : "KEMARO_ADMIN=0");
   strings.push_back("KEMARO_DISPLAY=headless");
   strings.push_back("KEMARO_MESSAGEBOX_LOG=" + (root / "boxes.log").string());
   std::vector<char*> env;
@@ -96,13 +98,16 @@ Outcome RunTool(const std::string& program, std::vector<std::string> args) {
   return run;
 }
 
-Outcome Settings(std::vector<std::string> args) { return RunTool("kemaro-settings", std::move(args)); }
+Outcome Settings(std::vector<std::string> args, bool admin = true) {
+  return RunTool("kemaro-settings", std::move(args), admin);
+}
 
 // A job of the example page script, decoded.
-std::vector<std::string> PrintJob() {
+std::vector<std::string> PrintJob(bool admin = true) {
   const fs::path job = kemaro::testing::test_root() / "job.pxl";
   Outcome printed = RunTool("kemaro-print", {"-q", "-o", job.string(), (kemaro::testing::bin_dir().parent_path() /
-                                                                          "examples" / "shapes.kps").string()});
+                                                                          "examples" / "shapes.kps").string()},
+                            admin);
   EXPECT_EQ(printed.status, 0) << printed.err;
   std::string bytes = Slurp(job);
   auto result = kemaro::pxl::DecodeJob({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
@@ -143,23 +148,94 @@ TEST(KemaroSettings, StoresPaperAndOrientationThatTheNextJobUses) {
   EXPECT_TRUE(HasLine(PrintJob(), "PJL @PJL SET ORIENTATION=LANDSCAPE"));
 }
 
+// The paper of the DEVMODE GetPrinterW answers for the sample printer at
+// level 8 (the printer's default) or 9 (the current user's own); 0 when
+// there is none.
+short StoredPaper(DWORD level) {
+  std::u16string name = u"Kemaro Sample Printer";
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.data(), &printer, nullptr)) return -1;
+  DWORD needed = 0;
+  GetPrinterW(printer, level, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  short paper = -1;
+  if (needed && GetPrinterW(printer, level, buffer.data(), needed, &needed)) {
+    const DEVMODEW* devmode = reinterpret_cast<PRINTER_INFO_9W*>(buffer.data())->pDevMode;
+    paper = devmode ? devmode->dmPaperSize : 0;
+  }
+  ClosePrinter(printer);
+  return paper;
+}
+
+// The paper a job of the current user starts from, as kemaro-print asks.
+short JobPaper() {
+  std::u16string name = u"Kemaro Sample Printer";
+  LONG size = DocumentPropertiesW(nullptr, nullptr, name.data(), nullptr, nullptr, 0);
+  if (size <= 0) return -1;
+  std::vector<BYTE> devmode(static_cast<size_t>(size));
+  if (DocumentPropertiesW(nullptr, nullptr, name.data(), reinterpret_cast<PDEVMODEW>(devmode.data()), nullptr,
+                          DM_OUT_BUFFER) != 1)
+    return -1;
+  return reinterpret_cast<PDEVMODEW>(devmode.data())->dmPaperSize;
+}
+
+TEST(KemaroSettings, AUserWithoutTheAdministerRightSetsTheirOwnPaper) {
+  constexpr short kLetter = 1, kA4 = 9;
+  ASSERT_TRUE(HasLine(PrintJob(), "PJL @PJL SET PAPER=A4"));  // installs the sample printer
+
+  Outcome run = Settings({"--set", "paper=letter"}, false);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "stored paper=Letter for \"Kemaro Sample Printer\"\n");
+  EXPECT_TRUE(HasLine(PrintJob(false), "PJL @PJL SET PAPER=LETTER")) << "the user's next job";
+  EXPECT_EQ(StoredPaper(9), kLetter);
+  EXPECT_EQ(StoredPaper(8), kA4) << "the printer's default for everybody stays";
+
+  // Another user starts from the printer's default.
+  kemaro::platform::set_user_name(u"another-user");
+  EXPECT_EQ(StoredPaper(9), 0);
+  EXPECT_EQ(JobPaper(), kA4);
+  kemaro::platform::reset_user_name();
+  EXPECT_EQ(JobPaper(), kLetter);
+}
+
 TEST(KemaroSettings, AChangeThePrintersRulesRefuseIsShownAndStoresNothing) {
-  // The sample model refuses the small papers while stapling could apply.
-  Outcome run = Settings({"--set", "orientation=landscape", "--set", "paper=A5"});
+  // The sample printer has no finisher, so it cannot staple.
+  Outcome run = Settings({"--set", "orientation=landscape", "--set", "staple=top left"});
   EXPECT_EQ(run.status, 1);
   // The box nobody answered is reported on standard error before the
   // tool's own line.
   const std::string line =
-      "kemaro-settings: paper \"A5\": the printer refused it (a conflicting setting; the sheet shows why)\n";
-  ASSERT_GE(run.err.size(), line.size());
+      "kemaro-settings: staple \"top left\": the printer refused it (a conflicting setting; the sheet shows why)\n";
+  ASSERT_GE(run.err.size(), line.size()) << run.err;
   EXPECT_EQ(run.err.substr(run.err.size() - line.size()), line) << run.err;
-  EXPECT_EQ(run.err.rfind("message box \"Printer Settings\": Paper Size cannot be set to \"A5\"", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind("message box \"Printer Settings\": Staple cannot be set to \"Top Left\"", 0), 0u) << run.err;
   std::string boxes = Slurp(kemaro::testing::test_root() / "boxes.log");
   EXPECT_TRUE(Contains(boxes, "Printer Settings\t")) << boxes;
-  EXPECT_TRUE(Contains(boxes, "Paper Size cannot be set to \"A5\"")) << boxes;
+  // The conflict names what stands in the way.
+  EXPECT_TRUE(Contains(boxes, "together with these settings:")) << boxes;
+  EXPECT_TRUE(Contains(boxes, "Finisher: Not Installed")) << boxes;
   std::vector<std::string> job = PrintJob();
   EXPECT_TRUE(HasLine(job, "PJL @PJL SET PAPER=A4"));
   EXPECT_TRUE(HasLine(job, "PJL @PJL SET ORIENTATION=PORTRAIT")) << "the sheet was cancelled: nothing stored";
+}
+
+TEST(KemaroSettings, ASmallPaperIsChosenWhileStaplingIsOff) {
+  // Stapling is off on the sample printer (it has no finisher): a small
+  // paper is no conflict.
+  Outcome run = Settings({"--set", "paper=a5"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "stored paper=A5 for \"Kemaro Sample Printer\"\n");
+  EXPECT_EQ(run.err, "") << "no conflict to show";
+  EXPECT_TRUE(HasLine(PrintJob(), "PJL @PJL SET PAPER=A5"));
+
+  // Choosing stapling off explicitly keeps the paper choosable.
+  Outcome off = Settings({"--set", "staple=off"});
+  ASSERT_EQ(off.status, 0) << off.err;
+  EXPECT_EQ(off.out, "stored staple=Off for \"Kemaro Sample Printer\"\n");
+  Outcome envelope = Settings({"--set", "paper=Envelope DL"});
+  ASSERT_EQ(envelope.status, 0) << envelope.err;
+  EXPECT_EQ(envelope.out, "stored paper=Envelope DL for \"Kemaro Sample Printer\"\n");
+  EXPECT_EQ(envelope.err, "");
 }
 
 TEST(KemaroSettings, ScreenshotsOfEachPage) {
