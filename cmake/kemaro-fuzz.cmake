@@ -13,6 +13,12 @@ if(KEMARO_FUZZ)
     message(FATAL_ERROR "KEMARO_FUZZ needs clang (CC=clang CXX=clang++)")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # A Debug fuzz build compiles at -O1 (what libFuzzer's own documentation
+  # builds with): unoptimised code under the sanitizers and the coverage
+  # hooks runs three to five times slower, and a target must run millions
+  # of inputs. The assertions stay (no NDEBUG) and the sanitizers see the
+  # same faults; -O1 keeps frames and lines usable in a report.
+  add_compile_options($<$<OR:$<CONFIG:Debug>,$<CONFIG:>>:-O1>)
   add_custom_target(fuzz_targets)
 endif()
 

@@ -52,6 +52,28 @@ int CountedNarrow(UINT codePage, LPCWSTR text, LPSTR output, int size) {
   return WriteNarrow(codePage, text, output, size);
 }
 
+// The lead bytes of the code page last counted in, on this thread: the
+// model database decodes every stored string through the count below, and a
+// call per byte found the code page each time.
+struct LeadBytes {
+  UINT codePage = 0;
+  bool filled = false;
+  bool known = false;  // an unknown code page keeps the calls (they set the last error)
+  bool lead[256] = {};
+};
+
+const LeadBytes& LeadBytesOf(UINT codePage) {
+  thread_local LeadBytes cache;
+  if (!cache.filled || cache.codePage != codePage) {
+    cache.codePage = codePage;
+    cache.filled = true;
+    cache.known = IsValidCodePage(codePage) != FALSE;
+    for (unsigned b = 0; b < 256; ++b)
+      cache.lead[b] = cache.known && IsDBCSLeadByteEx(codePage, static_cast<BYTE>(b));
+  }
+  return cache;
+}
+
 template <typename T>
 T* AllocZeroed(size_t count) {
   return static_cast<T*>(GlobalAlloc(GPTR, count * sizeof(T)));
@@ -73,9 +95,13 @@ int CodePageToWideCount(UINT codePage, LPWSTR output, LPCSTR text, int size) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   size_t length = 0;
   int chars = 0;
-  while (bytes[length] != 0) {
-    length += (IsDBCSLeadByteEx(codePage, bytes[length]) && bytes[length + 1] != 0) ? 2 : 1;
-    ++chars;
+  if (bytes[0] != 0) {
+    const LeadBytes& leads = LeadBytesOf(codePage);
+    while (bytes[length] != 0) {
+      const bool lead = leads.known ? leads.lead[bytes[length]] : IsDBCSLeadByteEx(codePage, bytes[length]) != FALSE;
+      length += (lead && bytes[length + 1] != 0) ? 2 : 1;
+      ++chars;
+    }
   }
 
   if (output && size > 0) {

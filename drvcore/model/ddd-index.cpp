@@ -102,17 +102,18 @@ WORD DddLocateRecord(BOOL byKey, DddStream* model, DddStream* partner, WORD kind
     if (count == 0) {
       return DDD_NOT_FOUND;
     }
-    for (WORD i = 0; i < count; ++i) {
-      DWORD entry = model->position;
-      WORD key = 0;
-      DDD_CHECK(ddd::Skip(model, 1));
-      DDD_CHECK(DddReadWord(model, &key));
-      if (key == keyOrNumber) {
-        DDD_CHECK(DddSeek(model, 0, static_cast<LONG>(entry)));
+    // The entries lie inside the image (ReadIndexCount checked them): their
+    // keys are compared in place. Every setting's default and check finds
+    // its feature here, so this walk is the reader's innermost loop.
+    const BYTE* entries = model->image + model->position;
+    for (DWORD i = 0; i < count; ++i) {
+      const BYTE* entry = entries + i * DDD_INDEX_ENTRY_SIZE;
+      if (static_cast<WORD>(entry[1] | entry[2] << 8) == keyOrNumber) {
+        model->position += i * DDD_INDEX_ENTRY_SIZE;
         return FollowEntry(model, partner, selector, selected);
       }
-      DDD_CHECK(ddd::Skip(model, 4));
     }
+    model->position += static_cast<DWORD>(count) * DDD_INDEX_ENTRY_SIZE;
     return DDD_NOT_FOUND;
   }
   if (keyOrNumber == 0) {

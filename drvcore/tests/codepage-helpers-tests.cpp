@@ -54,6 +54,26 @@ TEST(CodePageToWideCount, DoubleByteCharactersCountOnce) {
   EXPECT_EQ(CodePageToWideCount(0, nullptr, kSjis, 0), 4);
 }
 
+// The same bytes counted in turn in a double-byte and a single-byte code
+// page, and in the ANSI code page as it changes: each count is that code
+// page's, whatever was counted before on the thread.
+TEST(CodePageToWideCount, EachCountUsesItsOwnCodePage) {
+  struct Case {
+    UINT codePage;
+    int chars;
+  };
+  const Case cases[] = {{932, 4}, {1252, 6}, {932, 4}, {65001, 6}, {936, 4}, {1252, 6}};
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) EXPECT_EQ(CodePageToWideCount(c.codePage, nullptr, kSjis, 0), c.chars) << c.codePage;
+  kemaro::platform::set_ansi_code_page(1252);
+  EXPECT_EQ(CodePageToWideCount(0, nullptr, kSjis, 0), 6);
+  kemaro::platform::set_ansi_code_page(932);
+  EXPECT_EQ(CodePageToWideCount(0, nullptr, kSjis, 0), 4);
+  WCHAR out[16];
+  EXPECT_EQ(CodePageToWideCount(0, out, kSjis, 16), 4);
+  EXPECT_EQ(std::u16string(out), kWide);
+}
+
 TEST(CodePageToWideAlloc, CountAndText) {
   int count = 0;
   LPWSTR wide = CodePageToWideAlloc(932, kSjis, &count);

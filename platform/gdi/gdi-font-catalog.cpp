@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <tuple>
 
 #include "core/utf.h"
@@ -137,9 +138,10 @@ std::tuple<int, LONG, bool> StyleRank(const FontFace& face) {
 
 }  // namespace
 
-std::vector<FontFace> installed_fonts() {
+namespace {
+
+std::vector<FontFace> ReadInstalledFonts() {
   std::vector<FontFace> faces;
-  if (!FcInit()) return faces;
   std::unique_ptr<FcPattern, FcPatternDeleter> pattern(FcPatternCreate());
   std::unique_ptr<FcObjectSet, FcObjectSetDeleter> objects(
       FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_FULLNAME, FC_FULLNAMELANG, FC_FILE,
@@ -193,6 +195,35 @@ std::vector<FontFace> installed_fonts() {
                             return a.family == b.family && a.fullName == b.fullName;
                           }),
               faces.end());
+  return faces;
+}
+
+}  // namespace
+
+std::vector<FontFace> installed_fonts() {
+  if (!FcInit()) return {};
+  // fontconfig notices fonts installed or removed when its rescan interval
+  // has passed and then makes a new configuration current; the faces are
+  // read again for each new configuration only (reading them opens every
+  // font file: the driver enumerates them at each printer DC). The cached
+  // configuration is referenced, so that its address cannot come back as
+  // another one's.
+  FcInitBringUptoDate();
+  FcConfig* current = FcConfigReference(nullptr);
+  if (!current) return ReadInstalledFonts();
+  static std::mutex mutex;
+  static FcConfig* cachedConfig = nullptr;
+  static std::vector<FontFace>* cached = nullptr;
+  std::lock_guard lock(mutex);
+  if (cached && current == cachedConfig) {
+    FcConfigDestroy(current);
+    return *cached;
+  }
+  std::vector<FontFace> faces = ReadInstalledFonts();
+  if (cachedConfig) FcConfigDestroy(cachedConfig);
+  cachedConfig = current;
+  if (!cached) cached = new std::vector<FontFace>;
+  *cached = faces;
   return faces;
 }
 

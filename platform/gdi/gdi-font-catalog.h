@@ -32,8 +32,9 @@ struct FontFace {
 };
 
 // The faces, sorted by family and then regular, italic, bold, bold italic
-// and the other weights. Read afresh at each call (fonts may be installed
-// while a process runs).
+// and the other weights. Read again whenever fontconfig has taken in a
+// change of the installed fonts (fonts may be installed while a process
+// runs), else the last reading.
 std::vector<FontFace> installed_fonts();
 
 }  // namespace kemaro::platform::gdi

@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -55,14 +56,29 @@ void compose_screen() {
   if (!screen) return;
   const DWORD desktop = GetSysColor(COLOR_BACKGROUND);
   const uint32_t back = (GetRValue(desktop) << 16) | (GetGValue(desktop) << 8) | GetBValue(desktop);
-  for (LONG y = 0; y < screen->height(); ++y) {
-    for (LONG x = 0; x < screen->width(); ++x) screen->set_native(x, y, back);
-  }
+  // The screen is 32 bits a pixel: whole rows are filled and copied, as the
+  // screen is composed at every GetDC(NULL) (the driver asks one for the
+  // installed fonts at each printer DC).
+  const LONG width = screen->width(), height = screen->height();
+  if (width <= 0 || height <= 0) return;
+  screen->set_native(0, 0, back);
+  uint32_t pixel;
+  std::memcpy(&pixel, screen->row(0), sizeof pixel);
+  BYTE* first = screen->row(0);
+  for (LONG x = 1; x < width; ++x) std::memcpy(first + static_cast<size_t>(x) * 4, &pixel, 4);
+  for (LONG y = 1; y < height; ++y) std::memcpy(screen->row(y), first, static_cast<size_t>(width) * 4);
   for (auto& [surface, rect] : layers) {
-    for (LONG y = 0; y < surface->height(); ++y) {
-      for (LONG x = 0; x < surface->width(); ++x) {
-        if (screen->contains(rect.left + x, rect.top + y))
-          screen->set_native(rect.left + x, rect.top + y, surface->native(x, y));
+    // The part of the surface that lies on the screen.
+    const LONG x0 = std::max<LONG>(0, -rect.left), y0 = std::max<LONG>(0, -rect.top);
+    const LONG x1 = std::min<LONG>(surface->width(), width - rect.left);
+    const LONG y1 = std::min<LONG>(surface->height(), height - rect.top);
+    if (x0 >= x1 || y0 >= y1) continue;
+    for (LONG y = y0; y < y1; ++y) {
+      if (surface->format.bpp == 32) {
+        std::memcpy(screen->row(rect.top + y) + static_cast<size_t>(rect.left + x0) * 4,
+                    surface->row(y) + static_cast<size_t>(x0) * 4, static_cast<size_t>(x1 - x0) * 4);
+      } else {
+        for (LONG x = x0; x < x1; ++x) screen->set_native(rect.left + x, rect.top + y, surface->native(x, y));
       }
     }
   }

@@ -106,6 +106,16 @@ struct Connection {
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) fail(rc);
   }
+
+  // A statement without results through its cached preparation: every
+  // registry call begins and ends a transaction, and sqlite3_exec would
+  // parse BEGIN and COMMIT again each time.
+  void run_cached(const char* sql) {
+    sqlite3_stmt* statement = prepare(sql);
+    int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail(rc);
+  }
 };
 
 namespace {
@@ -478,16 +488,16 @@ LONG Store::run(bool write, const std::function<LONG(Transaction&)>& body) {
   std::lock_guard guard(s.lock);
   try {
     Connection& c = connection(s);
-    c.exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    c.run_cached(write ? "BEGIN IMMEDIATE" : "BEGIN");
     LONG result;
     try {
       Transaction t(c);
       result = body(t);
       if (write && result != ERROR_SUCCESS && result != ERROR_MORE_DATA) {
-        c.exec("ROLLBACK");
+        c.run_cached("ROLLBACK");
         return result;
       }
-      c.exec("COMMIT");
+      c.run_cached("COMMIT");
     } catch (...) {
       sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
       throw;

@@ -61,12 +61,14 @@ bool is_builtin(std::u16string_view name) {
 }  // namespace
 
 std::vector<Form> all_forms() {
+  std::vector<UserForm> users = user_forms();
   std::vector<Form> forms;
+  forms.reserve(builtin_forms().size() + users.size());
   for (const auto& builtin : builtin_forms()) {
     forms.push_back({std::u16string(builtin.name), FORM_BUILTIN, {builtin.width, builtin.height},
                      {0, 0, builtin.width, builtin.height}});
   }
-  for (auto& user : user_forms()) forms.push_back(std::move(user.form));
+  for (auto& user : users) forms.push_back(std::move(user.form));
   return forms;
 }
 

@@ -47,18 +47,19 @@ LONG create_key(HKEY root, std::u16string_view path, RegKey& out) {
 
 std::optional<RegValue> read_value(HKEY key, std::u16string_view name) {
   std::u16string value_name(name);
-  // The value may change between the size query and the read (another
-  // process writing it): ask again while it grows.
+  // Most values (names, numbers) fit a small buffer and are read in one
+  // call; a larger one answers its size and is read again at that size. The
+  // value may change between the calls (another process writing it): ask
+  // again while it grows.
+  DWORD size = 256;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    DWORD type = REG_NONE;
-    DWORD size = 0;
-    if (RegQueryValueExW(key, value_name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
-      return std::nullopt;
-    }
-    RegValue value{value_name, type, std::vector<BYTE>(size)};
+    RegValue value{value_name, REG_NONE, std::vector<BYTE>(size)};
     DWORD got = size;
     LONG status = RegQueryValueExW(key, value_name.c_str(), nullptr, &value.type, value.data.data(), &got);
-    if (status == ERROR_MORE_DATA) continue;
+    if (status == ERROR_MORE_DATA && got > size) {
+      size = got;
+      continue;
+    }
     if (status != ERROR_SUCCESS) return std::nullopt;
     value.data.resize(got);
     return value;

@@ -220,10 +220,24 @@ const CodePage* built(size_t index) {
 }
 
 const CodePage* find_exact(UINT id) {
+  // The code page found last on this thread answers again without the walk
+  // (a page, once built, never changes): text is converted in many short
+  // calls, mostly in one code page.
+  thread_local UINT last_id = 0;
+  thread_local const CodePage* last_page = nullptr;
+  thread_local bool last_known = false;
+  if (last_known && last_id == id) return last_page;
   auto rows = code_page_rows();
+  const CodePage* page = nullptr;
   for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].id == id) return built(i);
-  return nullptr;
+    if (rows[i].id == id) {
+      page = built(i);
+      break;
+    }
+  last_id = id;
+  last_page = page;
+  last_known = true;
+  return page;
 }
 
 UINT ansi() {

@@ -2,6 +2,8 @@
 // visible of it, read back through the screen DC.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "gdi-test-support.h"
 #include "kemaro/ui-driver.h"
 
@@ -50,6 +52,47 @@ TEST_F(GdiWindowDrawing, AWindowDcDrawsAroundItsClippedChildrenAndTheScreenShows
   EXPECT_NE(GetPixel(screen, 100 + 20, 100 + 20), kRed) << "the child is left out (WS_CLIPCHILDREN)";
   EXPECT_NE(GetPixel(screen, 100 + 121, 100 + 40), kRed);
   ReleaseDC(nullptr, screen);
+}
+
+// Windows reaching past the screen's edges are composed with the part that
+// lies on the screen, each pixel at its place.
+TEST_F(GdiWindowDrawing, WindowsPastTheScreensEdgesShowTheirVisiblePart) {
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  ASSERT_GT(width, 200);
+  ASSERT_GT(height, 200);
+  struct Case {
+    int x, y;
+    COLORREF colour;
+  };
+  const Case cases[] = {{-50, -30, RGB(0, 0x80, 0)}, {width - 60, height - 40, RGB(0, 0, 0x80)}};
+  std::vector<HWND> windows;
+  for (const Case& c : cases) {
+    HWND w = CreateWindowExW(0, u"GdiDrawingTest", u"", WS_POPUP | WS_VISIBLE, c.x, c.y, 120, 80, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    windows.push_back(w);
+    kemaro::platform::pump_until_idle();
+    HDC dc = GetDC(w);
+    HBRUSH brush = CreateSolidBrush(c.colour);
+    RECT all{0, 0, 120, 80};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(w, dc);
+  }
+  HDC screen = GetDC(nullptr);
+  ASSERT_NE(screen, nullptr);
+  // The first window's pixel (50, 30) is the screen's corner; its last
+  // column and row lie at 69 and 49.
+  EXPECT_EQ(GetPixel(screen, 0, 0), cases[0].colour);
+  EXPECT_EQ(GetPixel(screen, 69, 49), cases[0].colour);
+  EXPECT_NE(GetPixel(screen, 70, 10), cases[0].colour);
+  EXPECT_NE(GetPixel(screen, 10, 50), cases[0].colour);
+  // The second one is cut at the right and bottom edges.
+  EXPECT_EQ(GetPixel(screen, width - 60, height - 40), cases[1].colour);
+  EXPECT_EQ(GetPixel(screen, width - 1, height - 1), cases[1].colour);
+  EXPECT_NE(GetPixel(screen, width - 61, height - 1), cases[1].colour);
+  ReleaseDC(nullptr, screen);
+  for (HWND w : windows) DestroyWindow(w);
 }
 
 TEST_F(GdiWindowDrawing, TextInAChildLandsAtItsClientCorner) {
