@@ -153,6 +153,8 @@ LRESULT CALLBACK scrollbar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpara
   auto sp = state_of<ScrollBarState>(hwnd);
   if (!sp) return DefWindowProcW(hwnd, msg, wparam, lparam);
   ScrollBarState& s = *sp;
+  if (auto done = painting_message(hwnd, msg, wparam, [&](HDC hdc) { paint(hwnd, s, hdc); }, &s.focused))
+    return *done;
   switch (msg) {
     case WM_CREATE:
       // A fresh scroll bar control has the range 0..0.
@@ -163,26 +165,6 @@ LRESULT CALLBACK scrollbar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpara
       return DefWindowProcW(hwnd, msg, wparam, lparam);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(hwnd, &ps);
-      paint(hwnd, s, hdc);
-      if (!wparam) EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_ENABLE:
-      redraw(hwnd);
-      return 0;
-    case WM_SETFOCUS:
-      s.focused = true;
-      redraw(hwnd);
-      return 0;
-    case WM_KILLFOCUS:
-      s.focused = false;
-      redraw(hwnd);
-      return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (!IsWindowEnabled(hwnd)) return 0;
