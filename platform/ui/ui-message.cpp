@@ -195,7 +195,9 @@ void on_input_retrieved(const std::shared_ptr<Queue>& q, const MSG& m) {
     if (m.wParam == 0xA4 || m.wParam == 0xA5) note(VK_MENU);
     return;
   }
-  if (m.message != WM_LBUTTONDOWN && m.message != WM_RBUTTONDOWN && m.message != WM_MBUTTONDOWN) return;
+  if (m.message != WM_LBUTTONDOWN && m.message != WM_RBUTTONDOWN && m.message != WM_MBUTTONDOWN &&
+      m.message != WM_NCLBUTTONDOWN)
+    return;
   auto w = find_window_quiet(m.hwnd);
   if (!w) return;
   auto top = top_level_of(w);
@@ -238,6 +240,16 @@ bool peek(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, UINT
         ScreenToClient(q->capture, &p);
         out->hwnd = q->capture;
         out->lParam = MAKELPARAM(p.x, p.y);
+      } else if (input && out->message >= WM_MOUSEMOVE && out->message <= WM_MBUTTONDBLCLK &&
+                 !(q->capture && find_window_quiet(q->capture))) {
+        // On a window's standard scroll bar the mouse is in its frame: the
+        // non-client message, the hit in wParam, the point on the screen
+        // (not while a window holds the capture, which takes it all).
+        if (const int hit = scroll_bar_hit(out->hwnd, out->pt)) {
+          out->message = out->message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+          out->wParam = static_cast<WPARAM>(hit);
+          out->lParam = MAKELPARAM(out->pt.x, out->pt.y);
+        }
       }
       note_retrieved(q, *out);
       if (input && remove) {
