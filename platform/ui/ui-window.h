@@ -120,6 +120,8 @@ struct Queue {
   bool quit = false;
   int quit_code = 0;
   HWND focus = nullptr, active = nullptr, capture = nullptr;
+  // The window TrackMouseEvent(TME_LEAVE) watches for the pointer leaving.
+  HWND leave_tracked = nullptr;
   DWORD last_pos = 0;
   LONG last_time = 0;
   // The keyboard as the retrieved input left it (GetKeyState): bit 0x80 down,
@@ -192,6 +194,10 @@ void paint_window_scroll_bars(HDC window_dc, const Window& window);
 // window hears WM_VSCROLL or WM_HSCROLL as the bar is worked, until the
 // button is released.
 void track_scroll_bar(HWND hwnd, int bar, POINT screen);
+// The pointer left the top-level window `top` for no window of the layer
+// (the display saw it leave): a window inside it that tracks the leaving
+// gets WM_MOUSELEAVE.
+void pointer_left(HWND top);
 
 // Focus and activation (ui-focus.cpp).
 void activate(const std::shared_ptr<Window>& window, bool by_click);

@@ -148,6 +148,8 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_ENTERMENULOOP 0x0211
 #define WM_EXITMENULOOP 0x0212
 #define WM_CAPTURECHANGED 0x0215
+#define WM_NCMOUSELEAVE 0x02A2
+#define WM_MOUSELEAVE 0x02A3
 #define WM_PRINT 0x0317
 #define WM_PRINTCLIENT 0x0318
 #define WM_USER 0x0400
@@ -698,6 +700,23 @@ WINBASEAPI BOOL WINAPI BringWindowToTop(HWND hWnd);
 WINBASEAPI HWND WINAPI GetLastActivePopup(HWND hWnd);
 WINBASEAPI HWND WINAPI GetCapture(void);
 WINBASEAPI HWND WINAPI SetCapture(HWND hWnd);
+
+// TrackMouseEvent: WM_MOUSELEAVE once the pointer leaves the window's
+// client area (TME_HOVER is not offered).
+#define TME_HOVER 0x00000001u
+#define TME_LEAVE 0x00000002u
+#define TME_NONCLIENT 0x00000010u
+#define TME_QUERY 0x40000000u
+#define TME_CANCEL 0x80000000u
+#define HOVER_DEFAULT 0xFFFFFFFFu
+typedef struct tagTRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+} TRACKMOUSEEVENT, *LPTRACKMOUSEEVENT;
+static_assert(sizeof(TRACKMOUSEEVENT) == 24, "TRACKMOUSEEVENT is 24 bytes");
+WINBASEAPI BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
 WINBASEAPI BOOL WINAPI ReleaseCapture(void);
 // The state of a key as the calling thread's retrieved input left it: the
 // high bit set while it is down, the low bit toggled by each press.
