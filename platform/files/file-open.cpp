@@ -24,6 +24,13 @@ constexpr DWORD kReadAccess = GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL | FIL
 constexpr DWORD kWriteAccess = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA;
 constexpr DWORD kDeleteAccess = GENERIC_ALL | DELETE;
 constexpr DWORD kMaximumAllowed = 0x02000000u;
+// The rights that let a write land where the file pointer stands.
+constexpr DWORD kWriteAnywhere = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | kMaximumAllowed;
+
+// FILE_APPEND_DATA without the right to write data: every write goes to
+// the end of the file, whatever the file pointer (or an OVERLAPPED offset)
+// says, so existing data is never overwritten.
+bool append_only(DWORD access) { return (access & FILE_APPEND_DATA) && !(access & kWriteAnywhere); }
 
 struct DeviceNamespace {
   std::u16string prefix;
@@ -166,6 +173,8 @@ OpenResult open_mapped(const MappedPath& target, const OpenRequest& request) {
   int flags = directory ? (O_RDONLY | O_DIRECTORY | O_CLOEXEC) : open_flags_for(rights, stream);
   if (!exists) flags |= O_CREAT | O_EXCL;
   if (request.flags & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
+  // O_APPEND does it on Linux, for pwrite too.
+  if (!directory && append_only(request.access)) flags |= O_APPEND;
   DWORD attributes = request.flags & 0xFFFF;
   int fd = open(path.c_str(), flags, creation_mode(attributes));
   if (fd < 0 && errno == EEXIST && request.disposition != CREATE_NEW) {

@@ -9,7 +9,7 @@
 #include "files/path-map.h"
 #include "modules/system-modules.h"
 #include "shell/shell-history.h"
-#include "shell/shell-opener.h"
+#include "shell/program-spawn.h"
 #include "win/process.h"
 #include "win/shell.h"
 #include "win/window.h"

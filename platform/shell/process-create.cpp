@@ -1,19 +1,18 @@
 // CreateProcess: the program a Windows path names, started with posix_spawn.
 // The process handle is waitable (signalled when the program ends) and gives
 // its exit code; the thread handle stands for the program's first thread and
-// is signalled with it. A reaper thread per child waits for its end.
+// is signalled with it. The reaper thread of program-spawn.h waits for its
+// end.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <mutex>
-#include <thread>
 
 #include "shell/process-command-line.h"
+#include "shell/program-spawn.h"
 #include "shell/shell-history.h"
 #include "base/waitable.h"
 #include "core/utf.h"
@@ -24,8 +23,6 @@
 #include "win/files.h"
 #include "win/process.h"
 #include "win/text.h"
-
-extern char** environ;
 
 namespace kemaro::platform {
 
@@ -172,44 +169,17 @@ BOOL create_process(std::u16string_view application, std::u16string_view command
 
   std::vector<std::string> env_strings;
   if (environment) env_strings = environment_block(environment, (flags & CREATE_UNICODE_ENVIRONMENT) != 0);
-  std::vector<char*> env_pointers;
-  for (auto& e : env_strings) env_pointers.push_back(e.data());
-  env_pointers.push_back(nullptr);
-  std::vector<char*> argv_pointers;
-  for (auto& a : argv) argv_pointers.push_back(a.data());
-  argv_pointers.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  SpawnOptions options;
+  options.directory = directory;
+  options.environment = environment ? &env_strings : nullptr;
   // Without inherited handles the program gets only the standard streams.
-  if (!inherit_handles) posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // The program starts with default signal handling (the layer's own
-  // signals, such as the one that suspends threads, are not handed on).
-  sigset_t all;
-  sigfillset(&all);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  options.keep_descriptors = inherit_handles != FALSE;
 
   auto child = std::make_shared<ChildProcess>();
   pid_t pid = 0;
-  int err = posix_spawn(&pid, program->c_str(), &actions, &attributes, argv_pointers.data(),
-                        environment ? env_pointers.data() : environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (err != 0) return fail(error_of_spawn(err));
+  if (int err = spawn_program(program->string(), argv, options, [child](int status) { child->ended(status); }, &pid))
+    return fail(error_of_spawn(err));
   child->pid = pid;
-  std::thread([child] {
-    int status = 0;
-    while (waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    child->ended(status);
-  }).detach();
 
   info->hProcess = insert_handle(child);
   info->hThread = insert_handle(child->first_thread);

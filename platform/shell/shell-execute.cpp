@@ -14,7 +14,7 @@
 #include "files/ansi-text.h"
 #include "files/path-map.h"
 #include "shell/shell-history.h"
-#include "shell/shell-opener.h"
+#include "shell/program-spawn.h"
 #include "win/base.h"
 #include "win/shell.h"
 #include "win/text.h"

@@ -184,7 +184,13 @@ LRESULT def_window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool 
       return 0;
     }
     case WM_NCHITTEST:
+      if (const int hit = scroll_bar_hit(hwnd, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)})) return hit;
       return HTCLIENT;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+      if (wparam == HTVSCROLL || wparam == HTHSCROLL)
+        track_scroll_bar(hwnd, wparam == HTVSCROLL ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+      return 0;
     case WM_MOUSEACTIVATE:
       // A child asks its parent first.
       if ((w->style & WS_CHILD) && w->parent) {

@@ -195,7 +195,9 @@ void on_input_retrieved(const std::shared_ptr<Queue>& q, const MSG& m) {
     if (m.wParam == 0xA4 || m.wParam == 0xA5) note(VK_MENU);
     return;
   }
-  if (m.message != WM_LBUTTONDOWN && m.message != WM_RBUTTONDOWN && m.message != WM_MBUTTONDOWN) return;
+  if (m.message != WM_LBUTTONDOWN && m.message != WM_RBUTTONDOWN && m.message != WM_MBUTTONDOWN &&
+      m.message != WM_NCLBUTTONDOWN)
+    return;
   auto w = find_window_quiet(m.hwnd);
   if (!w) return;
   auto top = top_level_of(w);
@@ -238,6 +240,16 @@ bool peek(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT min, UINT
         ScreenToClient(q->capture, &p);
         out->hwnd = q->capture;
         out->lParam = MAKELPARAM(p.x, p.y);
+      } else if (input && out->message >= WM_MOUSEMOVE && out->message <= WM_MBUTTONDBLCLK &&
+                 !(q->capture && find_window_quiet(q->capture))) {
+        // On a window's standard scroll bar the mouse is in its frame: the
+        // non-client message, the hit in wParam, the point on the screen
+        // (not while a window holds the capture, which takes it all).
+        if (const int hit = scroll_bar_hit(out->hwnd, out->pt)) {
+          out->message = out->message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+          out->wParam = static_cast<WPARAM>(hit);
+          out->lParam = MAKELPARAM(out->pt.x, out->pt.y);
+        }
       }
       note_retrieved(q, *out);
       if (input && remove) {
@@ -410,14 +422,50 @@ void run_queue_tasks(const std::shared_ptr<Queue>& queue) {
   }
 }
 
+namespace {
+
+bool mouse_message(UINT msg) { return msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK && msg != WM_MOUSEWHEEL; }
+
+// WM_MOUSELEAVE to the window a queue tracks, once (under the lock).
+void post_leave(const std::shared_ptr<Queue>& q) {
+  const HWND tracked = q->leave_tracked;
+  q->leave_tracked = nullptr;
+  if (!tracked || !find_window_quiet(tracked)) return;
+  q->posted.push_back(MSG{tracked, WM_MOUSELEAVE, 0, 0, GetTickCount(), cursor_position(), 0});
+  q->wake.notify_all();
+}
+
+}  // namespace
+
 BOOL post_input(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, POINT screen) {
   auto w = find_window(hwnd);
   if (!w) return FALSE;
   {
     UiLock lock(ui_mutex());
     cursor_position() = screen;
+    if (mouse_message(msg)) {
+      // The pointer is now on `hwnd`'s client area (or its scroll bars,
+      // which are its frame): a window tracking the leaving that is not
+      // where it is now hears WM_MOUSELEAVE before the new window hears the
+      // pointer. A thread holding the capture keeps the pointer.
+      const bool on_frame = scroll_bar_hit(hwnd, screen) != 0;
+      for (auto& [id, weak] : queues().queues) {
+        auto q = weak.lock();
+        if (!q || !q->leave_tracked || (q->capture && find_window_quiet(q->capture))) continue;
+        if (q->leave_tracked != hwnd || on_frame) post_leave(q);
+      }
+    }
   }
   return post(w->queue, hwnd, msg, wparam, lparam, true);
+}
+
+void pointer_left(HWND top) {
+  UiLock lock(ui_mutex());
+  for (auto& [id, weak] : queues().queues) {
+    auto q = weak.lock();
+    if (!q || !q->leave_tracked || (q->capture && find_window_quiet(q->capture))) continue;
+    if (GetAncestor(q->leave_tracked, GA_ROOT) == top) post_leave(q);
+  }
 }
 }  // namespace kemaro::platform::ui
 
@@ -689,5 +737,48 @@ BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
     return FALSE;
   }
   list.erase(it);
+  return TRUE;
+}
+
+BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack) {
+  if (!lpEventTrack || lpEventTrack->cbSize != sizeof(TRACKMOUSEEVENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto q = current_queue();
+  TRACKMOUSEEVENT& t = *lpEventTrack;
+  if (t.dwFlags & TME_QUERY) {
+    UiLock lock(ui_mutex());
+    t.dwFlags = q->leave_tracked ? TME_LEAVE : 0;
+    t.hwndTrack = q->leave_tracked;
+    t.dwHoverTime = 0;
+    return TRUE;
+  }
+  auto w = find_window(t.hwndTrack);
+  if (!w) return FALSE;
+  if (w->queue != q) {
+    // Only the window's own thread tracks it, as on Windows.
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (t.dwFlags & (TME_HOVER | TME_NONCLIENT)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (!(t.dwFlags & TME_LEAVE)) return TRUE;
+  UiLock lock(ui_mutex());
+  if (t.dwFlags & TME_CANCEL) {
+    if (q->leave_tracked == t.hwndTrack) q->leave_tracked = nullptr;
+    return TRUE;
+  }
+  // Tracking starts where the pointer is: on the window's client area, or
+  // the window hears at once that it is not.
+  const POINT at = cursor_position();
+  POINT local = at;
+  ScreenToClient(t.hwndTrack, &local);
+  RECT client{};
+  GetClientRect(t.hwndTrack, &client);
+  q->leave_tracked = t.hwndTrack;
+  if (WindowFromPoint(at) != t.hwndTrack || !PtInRect(&client, local)) post_leave(q);
   return TRUE;
 }

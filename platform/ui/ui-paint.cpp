@@ -154,7 +154,8 @@ HWND next_paint_window(const std::shared_ptr<Queue>& queue, HWND filter) {
 // colour and, with a caption, a bar in the (in)active caption colour.
 void paint_frame(Window& w) {
   if (w.style & WS_CHILD) {
-    if (!(w.style & WS_BORDER) && !(w.ex_style & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE))) return;
+    const bool bars = (w.style & (WS_VSCROLL | WS_HSCROLL)) && !w.own_scroll_bars;
+    if (!(w.style & WS_BORDER) && !(w.ex_style & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) && !bars) return;
   }
   HDC hdc = GetWindowDC(w.handle);
   if (!hdc) return;
@@ -198,6 +199,7 @@ void paint_frame(Window& w) {
     fill(0, height - 1, width, height, COLOR_3DDKSHADOW);
     fill(width - 1, 0, width, height, COLOR_3DDKSHADOW);
   }
+  paint_window_scroll_bars(hdc, w);
   if ((w.style & WS_CAPTION) == WS_CAPTION) {
     bool active = w.queue && w.queue->active == w.handle;
     fill(client.left, client.left, width - client.left, client.top - 1,

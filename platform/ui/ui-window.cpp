@@ -10,6 +10,8 @@
 #include "text/codepage.h"
 #include "ui/ui-window.h"
 #include "win/base.h"
+#include "win/controls.h"
+#include "win/system-metrics.h"
 #include "win/errors.h"
 
 namespace kemaro::platform::ui {
@@ -121,13 +123,57 @@ std::vector<std::shared_ptr<Window>> top_level_windows() {
 
 std::vector<HWND>& top_level_z_order() { return table().top_level; }
 
-RECT client_rect_in_window(const Window& w) {
+namespace {
+
+// The area inside the frame and caption: the client area and the standard
+// scroll bars.
+RECT inside_frame(const Window& w) {
   const LONG width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
   const int b = border_width(w.style, w.ex_style);
   RECT r{b, b + (has_caption(w.style) ? kCaptionHeight : 0), width - b, height - b};
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;
+}
+
+bool has_bar(const Window& w, DWORD style_bit) { return (w.style & style_bit) && !w.own_scroll_bars; }
+
+}  // namespace
+
+RECT client_rect_in_window(const Window& w) {
+  RECT r = inside_frame(w);
+  // The vertical bar stands at the right of the client area, the
+  // horizontal one below it.
+  if (has_bar(w, WS_VSCROLL)) r.right = std::max(r.left, r.right - GetSystemMetrics(SM_CXVSCROLL));
+  if (has_bar(w, WS_HSCROLL)) r.bottom = std::max(r.top, r.bottom - GetSystemMetrics(SM_CYHSCROLL));
+  return r;
+}
+
+RECT scroll_bar_in_window(const Window& w, int bar) {
+  const RECT inside = inside_frame(w), client = client_rect_in_window(w);
+  if (bar == SB_VERT && has_bar(w, WS_VSCROLL)) return RECT{client.right, client.top, inside.right, client.bottom};
+  if (bar == SB_HORZ && has_bar(w, WS_HSCROLL)) return RECT{client.left, client.bottom, client.right, inside.bottom};
+  return RECT{0, 0, 0, 0};
+}
+
+int scroll_bar_hit(HWND hwnd, POINT screen) {
+  auto w = find_window_quiet(hwnd);
+  if (!w) return 0;
+  UiLock lock(ui_mutex());
+  const POINT origin = window_origin_on_screen(*w);
+  const POINT at{screen.x - origin.x, screen.y - origin.y};
+  for (int bar : {SB_VERT, SB_HORZ}) {
+    const RECT r = scroll_bar_in_window(*w, bar);
+    if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) return bar == SB_VERT ? HTVSCROLL : HTHSCROLL;
+  }
+  return 0;
+}
+
+void keep_scroll_bars_in_client(HWND hwnd) {
+  if (auto w = find_window_quiet(hwnd)) {
+    UiLock lock(ui_mutex());
+    w->own_scroll_bars = true;
+  }
 }
 
 POINT window_origin_on_screen(const Window& w) {

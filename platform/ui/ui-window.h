@@ -64,6 +64,9 @@ struct Window {
   bool update_pending = false;
   bool erase_pending = false;
   bool frame_pending = false;
+  // The window's class draws its own scroll bar in its client area (the
+  // list box): WS_VSCROLL and WS_HSCROLL take no room of the frame.
+  bool own_scroll_bars = false;
   bool internal_paint = false;
   RECT update{};
   bool redraw = true;  // WM_SETREDRAW
@@ -119,6 +122,8 @@ struct Queue {
   bool quit = false;
   int quit_code = 0;
   HWND focus = nullptr, active = nullptr, capture = nullptr;
+  // The window TrackMouseEvent(TME_LEAVE) watches for the pointer leaving.
+  HWND leave_tracked = nullptr;
   DWORD last_pos = 0;
   LONG last_time = 0;
   // The keyboard as the retrieved input left it (GetKeyState): bit 0x80 down,
@@ -175,6 +180,26 @@ void invalidate(const std::shared_ptr<Window>& window, const RECT* rect, UINT fl
 // The next window of the queue's thread that needs WM_PAINT (parents first).
 HWND next_paint_window(const std::shared_ptr<Queue>& queue, HWND filter);
 void paint_frame(Window& window);
+// Where a window's standard scroll bar (SB_VERT or SB_HORZ) lies, in
+// window coordinates; empty when the window has none (no WS_VSCROLL or
+// WS_HSCROLL, or a class that draws its own).
+RECT scroll_bar_in_window(const Window& window, int bar);
+// For a class that draws its own scroll bar (call at WM_NCCREATE).
+void keep_scroll_bars_in_client(HWND hwnd);
+// HTVSCROLL or HTHSCROLL when the screen point is on one of the window's
+// standard scroll bars, else 0 (under the window system's lock or not).
+int scroll_bar_hit(HWND hwnd, POINT screen);
+// Paints the window's standard scroll bars into its window DC (the scroll
+// bar control's look, with the values SetScrollInfo keeps).
+void paint_window_scroll_bars(HDC window_dc, const Window& window);
+// A press on a standard scroll bar (DefWindowProc's WM_NCLBUTTONDOWN): the
+// window hears WM_VSCROLL or WM_HSCROLL as the bar is worked, until the
+// button is released.
+void track_scroll_bar(HWND hwnd, int bar, POINT screen);
+// The pointer left the top-level window `top` for no window of the layer
+// (the display saw it leave): a window inside it that tracks the leaving
+// gets WM_MOUSELEAVE.
+void pointer_left(HWND top);
 
 // Focus and activation (ui-focus.cpp).
 void activate(const std::shared_ptr<Window>& window, bool by_click);

@@ -134,7 +134,19 @@ class Player {
           return true;
         }
         static constexpr int kStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
-        pen = CreatePen(kStyles[static_cast<int>(c.pen)], X(c.numbers.at(0)), ColorOf(c.color));
+        const int style = kStyles[static_cast<int>(c.pen)];
+        const int width = X(c.numbers.at(0));
+        if (style != PS_SOLID && width > 1) {
+          // CreatePen draws the dashed styles only one pixel wide (a wider
+          // pen is solid, as on Windows); a styled pen of some width is a
+          // geometric pen, whose dashes grow with its width. Flat ends keep
+          // the gaps open (round ones would close the dots' gaps).
+          const LOGBRUSH ink{BS_SOLID, ColorOf(c.color), 0};
+          pen = ExtCreatePen(PS_GEOMETRIC | static_cast<DWORD>(style) | PS_ENDCAP_FLAT | PS_JOIN_ROUND,
+                             static_cast<DWORD>(width), &ink, 0, nullptr);
+        } else {
+          pen = CreatePen(style, width, ColorOf(c.color));
+        }
         if (!pen) return Drawn(FALSE, "the pen", error);
         Select(pen_, pen);
         return true;

@@ -18,6 +18,34 @@ namespace {
 
 constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
 
+// FILE_APPEND_DATA alone: every write goes to the end of the file, for two
+// handles taking turns, whatever their file pointers and an OVERLAPPED
+// offset say; with FILE_WRITE_DATA too a write lands at the file pointer.
+TEST_F(FilesTest, AppendDataAloneWritesAtTheEndForEveryHandle) {
+  write_text("log.txt", "start;");
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  Handle first(CreateFileW(u"log.txt", FILE_APPEND_DATA, share, nullptr, OPEN_ALWAYS, 0, nullptr));
+  Handle second(CreateFileW(u"log.txt", FILE_APPEND_DATA | SYNCHRONIZE, share, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(first.valid());
+  ASSERT_TRUE(second.valid());
+  DWORD count = 0;
+  ASSERT_TRUE(WriteFile(first, "a1;", 3, &count, nullptr));
+  ASSERT_TRUE(WriteFile(second, "b1;", 3, &count, nullptr));
+  SetFilePointer(first, 0, nullptr, FILE_BEGIN);
+  ASSERT_TRUE(WriteFile(first, "a2;", 3, &count, nullptr));
+  OVERLAPPED at_start{};
+  ASSERT_TRUE(WriteFile(second, "b2;", 3, &count, &at_start));
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(read_text("log.txt"), "start;a1;b1;a2;b2;");
+
+  Handle anywhere(CreateFileW(u"log.txt", FILE_APPEND_DATA | FILE_WRITE_DATA, share, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(anywhere.valid());
+  ASSERT_TRUE(WriteFile(anywhere, "S", 1, &count, nullptr));
+  EXPECT_EQ(read_text("log.txt"), "Start;a1;b1;a2;b2;");
+  ASSERT_TRUE(WriteFile(first, "a3;", 3, &count, nullptr));
+  EXPECT_EQ(read_text("log.txt"), "Start;a1;b1;a2;b2;a3;");
+}
+
 TEST_F(FilesTest, ReadWriteAndTheFilePointer) {
   Handle h(CreateFileW(u"io.bin", kReadWrite, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   ASSERT_TRUE(h.valid());

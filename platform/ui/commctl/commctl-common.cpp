@@ -1,6 +1,8 @@
 // InitCommonControls(Ex) and the registration of the common control
 // classes. The classes are global, so windows of any module (and dialog
 // templates naming them) find them.
+#include <algorithm>
+
 #include "modules/system-modules.h"
 #include "ui/commctl/commctl-internal.h"
 
@@ -46,6 +48,23 @@ LRESULT send_notify(HWND hwnd, NMHDR* hdr, UINT code) {
   hdr->idFrom = static_cast<UINT_PTR>(GetWindowLongPtrW(hwnd, GWLP_ID));
   hdr->code = code;
   return SendMessageW(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+}
+
+std::optional<int> scrolled_top(UINT msg, WPARAM wparam, int top, int page, int count) {
+  page = std::max(1, page);
+  if (msg == WM_MOUSEWHEEL) return top - static_cast<SHORT>(HIWORD(wparam)) / 120 * 3;
+  if (msg != WM_VSCROLL) return std::nullopt;
+  switch (LOWORD(wparam)) {
+    case SB_LINEUP: return top - 1;
+    case SB_LINEDOWN: return top + 1;
+    case SB_PAGEUP: return top - page;
+    case SB_PAGEDOWN: return top + page;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: return static_cast<SHORT>(HIWORD(wparam));
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return count;
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace commctl

@@ -3,6 +3,8 @@
 // and paint with the same classic helpers.
 #pragma once
 
+#include <optional>
+
 #include "ui/controls/controls-internal.h"
 #include "text/codepage.h"
 #include "win/commctrl.h"
@@ -30,6 +32,13 @@ int header_height(HFONT font);
 // WM_NOTIFY to the parent with `hdr` filled in from the control; answers
 // what the parent answered.
 LRESULT send_notify(HWND hwnd, NMHDR* hdr, UINT code);
+
+// The first line a list of lines starts at after WM_VSCROLL (the request in
+// the low word, a thumb's position in the high word) or WM_MOUSEWHEEL
+// (three lines a notch): `top` is the first line shown now, `page` the lines
+// a page holds, `count` the lines in all. Nothing for other messages and for
+// requests that move nothing (SB_ENDSCROLL); the caller keeps it in range.
+std::optional<int> scrolled_top(UINT msg, WPARAM wparam, int top, int page, int count);
 
 }  // namespace kemaro::platform::ui::commctl
 

@@ -157,6 +157,7 @@ LRESULT CALLBACK header_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
   if (!sp) return DefWindowProcW(hwnd, msg, wparam, lparam);
   HeaderState& s = *sp;
   const bool unicode = msg == HDM_INSERTITEMW || msg == HDM_GETITEMW || msg == HDM_SETITEMW;
+  if (auto done = controls::painting_message(hwnd, msg, wparam, [&](HDC hdc) { paint(hwnd, s, hdc); })) return *done;
   switch (msg) {
     case WM_NCDESTROY:
       drop_state(hwnd);
@@ -167,15 +168,6 @@ LRESULT CALLBACK header_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(s.font);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(hwnd, &ps);
-      paint(hwnd, s, hdc);
-      if (!wparam) EndPaint(hwnd, &ps);
-      return 0;
-    }
     case WM_LBUTTONDOWN: {
       if (!IsWindowEnabled(hwnd)) return 0;
       UINT flags = 0;

@@ -258,7 +258,13 @@ void paint(HWND hwnd, const IpState& s, HDC hdc) {
 }  // namespace
 
 LRESULT CALLBACK ipaddress_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_NCCREATE) put_state(hwnd, std::make_shared<IpState>());
+  if (msg == WM_NCCREATE) {
+    put_state(hwnd, std::make_shared<IpState>());
+    // A sunken field however it was made, as Windows' control is: the
+    // window system draws the client edge around the four fields.
+    const LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+    if (!(ex & WS_EX_CLIENTEDGE)) SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ex | WS_EX_CLIENTEDGE);
+  }
   auto sp = state_of<IpState>(hwnd);
   if (!sp) return DefWindowProcW(hwnd, msg, wparam, lparam);
   IpState& s = *sp;

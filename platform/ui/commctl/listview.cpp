@@ -724,6 +724,13 @@ LRESULT CALLBACK listview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
   const bool unicode = msg == LVM_INSERTITEMW || msg == LVM_SETITEMW || msg == LVM_GETITEMW ||
                        msg == LVM_SETITEMTEXTW || msg == LVM_GETITEMTEXTW || msg == LVM_INSERTCOLUMNW ||
                        msg == LVM_GETCOLUMNW || msg == LVM_SETCOLUMNW;
+  if (auto done = controls::painting_message(hwnd, msg, wparam, [&](HDC hdc) { paint(hwnd, s, hdc); }, &s.focused)) {
+    if (msg != WM_ENABLE) {
+      NMHDR nm{};
+      send_notify(hwnd, &nm, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+    }
+    return *done;
+  }
   switch (msg) {
     case WM_CREATE: {
       DWORD hs = WS_CHILD | HDS_HORZ | HDS_FULLDRAG;
@@ -775,32 +782,6 @@ LRESULT CALLBACK listview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
       place_header(hwnd, s);
       redraw(hwnd);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(hwnd, &ps);
-      paint(hwnd, s, hdc);
-      if (!wparam) EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_ENABLE:
-      redraw(hwnd);
-      return 0;
-    case WM_SETFOCUS: {
-      s.focused = true;
-      redraw(hwnd);
-      NMHDR nm{};
-      send_notify(hwnd, &nm, NM_SETFOCUS);
-      return 0;
-    }
-    case WM_KILLFOCUS: {
-      s.focused = false;
-      redraw(hwnd);
-      NMHDR nm{};
-      send_notify(hwnd, &nm, NM_KILLFOCUS);
-      return 0;
-    }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_NOTIFY: {
@@ -888,26 +869,11 @@ LRESULT CALLBACK listview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
       if (!IsWindow(hwnd)) return 0;
       return DefWindowProcW(hwnd, msg, wparam, lparam);
     }
-    case WM_MOUSEWHEEL: {
-      const int delta = static_cast<SHORT>(HIWORD(wparam));
-      scroll_to(hwnd, s, s.top - delta / 120 * 3);
+    case WM_MOUSEWHEEL:
+    case WM_VSCROLL:
+      if (auto top = scrolled_top(msg, wparam, s.top, count_per_page(hwnd, s), static_cast<int>(s.items.size())))
+        scroll_to(hwnd, s, *top);
       return 0;
-    }
-    case WM_VSCROLL: {
-      const int page = std::max(1, count_per_page(hwnd, s));
-      switch (LOWORD(wparam)) {
-        case SB_LINEUP: scroll_to(hwnd, s, s.top - 1); break;
-        case SB_LINEDOWN: scroll_to(hwnd, s, s.top + 1); break;
-        case SB_PAGEUP: scroll_to(hwnd, s, s.top - page); break;
-        case SB_PAGEDOWN: scroll_to(hwnd, s, s.top + page); break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: scroll_to(hwnd, s, static_cast<SHORT>(HIWORD(wparam))); break;
-        case SB_TOP: scroll_to(hwnd, s, 0); break;
-        case SB_BOTTOM: scroll_to(hwnd, s, static_cast<int>(s.items.size())); break;
-        default: break;
-      }
-      return 0;
-    }
     case WM_KEYDOWN: {
       NMLVKEYDOWN kd{};
       kd.wVKey = static_cast<WORD>(wparam);

@@ -65,19 +65,11 @@ LRESULT CALLBACK progress_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
   auto sp = state_of<ProgressState>(hwnd);
   if (!sp) return DefWindowProcW(hwnd, msg, wparam, lparam);
   ProgressState& s = *sp;
+  if (auto done = controls::painting_message(hwnd, msg, wparam, [&](HDC hdc) { paint(hwnd, s, hdc); })) return *done;
   switch (msg) {
     case WM_NCDESTROY:
       drop_state(hwnd);
       return DefWindowProcW(hwnd, msg, wparam, lparam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(hwnd, &ps);
-      paint(hwnd, s, hdc);
-      if (!wparam) EndPaint(hwnd, &ps);
-      return 0;
-    }
     case PBM_SETRANGE:
       return set_range(hwnd, s, LOWORD(lparam), HIWORD(lparam));
     case PBM_SETRANGE32:

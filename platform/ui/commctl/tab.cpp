@@ -266,6 +266,8 @@ LRESULT CALLBACK tab_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (!sp) return DefWindowProcW(hwnd, msg, wparam, lparam);
   TabState& s = *sp;
   const bool unicode = msg == TCM_INSERTITEMW || msg == TCM_SETITEMW || msg == TCM_GETITEMW;
+  if (auto done = controls::painting_message(hwnd, msg, wparam, [&](HDC hdc) { paint(hwnd, s, hdc); }, &s.focused))
+    return *done;
   switch (msg) {
     case WM_NCDESTROY:
       drop_state(hwnd);
@@ -279,26 +281,6 @@ LRESULT CALLBACK tab_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return reinterpret_cast<LRESULT>(s.font);
     case WM_SIZE:
       layout(hwnd, s);
-      redraw(hwnd);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(hwnd, &ps);
-      paint(hwnd, s, hdc);
-      if (!wparam) EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_ENABLE:
-      redraw(hwnd);
-      return 0;
-    case WM_SETFOCUS:
-      s.focused = true;
-      redraw(hwnd);
-      return 0;
-    case WM_KILLFOCUS:
-      s.focused = false;
       redraw(hwnd);
       return 0;
     case WM_GETDLGCODE: {

@@ -363,6 +363,7 @@ LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
   if (!sp) return DefWindowProcW(hwnd, msg, wparam, lparam);
   TipState& s = *sp;
   const bool unicode = msg >= TTM_ADDTOOLW && msg <= TTM_GETCURRENTTOOLW;
+  if (auto done = controls::painting_message(hwnd, msg, wparam, [&](HDC hdc) { paint(hwnd, s, hdc); })) return *done;
   switch (msg) {
     case WM_DESTROY:
       unwatch_all(hwnd);
@@ -383,15 +384,6 @@ LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       // The pointer reached the tip itself: it is in the way, so it goes.
       hide(hwnd, s);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(hwnd, &ps);
-      paint(hwnd, s, hdc);
-      if (!wparam) EndPaint(hwnd, &ps);
-      return 0;
-    }
     case WM_TIMER:
       if (wparam == kShowTimer) {
         KillTimer(hwnd, kShowTimer);

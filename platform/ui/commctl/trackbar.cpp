@@ -125,32 +125,14 @@ LRESULT CALLBACK trackbar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
   auto sp = state_of<TrackbarState>(hwnd);
   if (!sp) return DefWindowProcW(hwnd, msg, wparam, lparam);
   TrackbarState& s = *sp;
+  if (auto done = controls::painting_message(hwnd, msg, wparam, [&](HDC hdc) { paint(hwnd, s, hdc); }, &s.focused))
+    return *done;
   switch (msg) {
     case WM_NCDESTROY:
       drop_state(hwnd);
       return DefWindowProcW(hwnd, msg, wparam, lparam);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(hwnd, &ps);
-      paint(hwnd, s, hdc);
-      if (!wparam) EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_ENABLE:
-      redraw(hwnd);
-      return 0;
-    case WM_SETFOCUS:
-      s.focused = true;
-      redraw(hwnd);
-      return 0;
-    case WM_KILLFOCUS:
-      s.focused = false;
-      redraw(hwnd);
-      return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (!IsWindowEnabled(hwnd)) return 0;

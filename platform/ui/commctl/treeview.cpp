@@ -530,6 +530,13 @@ LRESULT CALLBACK treeview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
   if (!sp) return DefWindowProcW(hwnd, msg, wparam, lparam);
   TreeState& s = *sp;
   const bool unicode = msg == TVM_INSERTITEMW || msg == TVM_GETITEMW || msg == TVM_SETITEMW;
+  if (auto done = controls::painting_message(hwnd, msg, wparam, [&](HDC hdc) { paint(hwnd, s, hdc); }, &s.focused)) {
+    if (msg != WM_ENABLE) {
+      NMHDR nm{};
+      send_notify(hwnd, &nm, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+    }
+    return *done;
+  }
   switch (msg) {
     case WM_DESTROY:
       while (!s.root.children.empty()) delete_node(hwnd, s, s.root.children.back());
@@ -548,32 +555,6 @@ LRESULT CALLBACK treeview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
       scroll_to(hwnd, s, s.top);
       redraw(hwnd);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(hwnd, &ps);
-      paint(hwnd, s, hdc);
-      if (!wparam) EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_ENABLE:
-      redraw(hwnd);
-      return 0;
-    case WM_SETFOCUS: {
-      s.focused = true;
-      redraw(hwnd);
-      NMHDR nm{};
-      send_notify(hwnd, &nm, NM_SETFOCUS);
-      return 0;
-    }
-    case WM_KILLFOCUS: {
-      s.focused = false;
-      redraw(hwnd);
-      NMHDR nm{};
-      send_notify(hwnd, &nm, NM_KILLFOCUS);
-      return 0;
-    }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: {
@@ -614,21 +595,10 @@ LRESULT CALLBACK treeview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
       return DefWindowProcW(hwnd, msg, wparam, lparam);
     }
     case WM_MOUSEWHEEL:
-      scroll_to(hwnd, s, s.top - static_cast<SHORT>(HIWORD(wparam)) / 120 * 3);
+    case WM_VSCROLL:
+      if (auto top = scrolled_top(msg, wparam, s.top, page_of(hwnd, s), static_cast<int>(visible(s).size())))
+        scroll_to(hwnd, s, *top);
       return 0;
-    case WM_VSCROLL: {
-      const int page = std::max(1, page_of(hwnd, s));
-      switch (LOWORD(wparam)) {
-        case SB_LINEUP: scroll_to(hwnd, s, s.top - 1); break;
-        case SB_LINEDOWN: scroll_to(hwnd, s, s.top + 1); break;
-        case SB_PAGEUP: scroll_to(hwnd, s, s.top - page); break;
-        case SB_PAGEDOWN: scroll_to(hwnd, s, s.top + page); break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: scroll_to(hwnd, s, static_cast<SHORT>(HIWORD(wparam))); break;
-        default: break;
-      }
-      return 0;
-    }
     case WM_KEYDOWN: {
       NMTVKEYDOWN kd{};
       kd.wVKey = static_cast<WORD>(wparam);

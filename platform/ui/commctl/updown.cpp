@@ -214,6 +214,7 @@ LRESULT CALLBACK updown_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
   auto sp = state_of<UpDownState>(hwnd);
   if (!sp) return DefWindowProcW(hwnd, msg, wparam, lparam);
   UpDownState& s = *sp;
+  if (auto done = controls::painting_message(hwnd, msg, wparam, [&](HDC hdc) { paint(hwnd, s, hdc); })) return *done;
   switch (msg) {
     case WM_CREATE:
       // UDS_AUTOBUDDY takes the window before it in the z-order.
@@ -222,15 +223,6 @@ LRESULT CALLBACK updown_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
     case WM_NCDESTROY:
       drop_state(hwnd);
       return DefWindowProcW(hwnd, msg, wparam, lparam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(hwnd, &ps);
-      paint(hwnd, s, hdc);
-      if (!wparam) EndPaint(hwnd, &ps);
-      return 0;
-    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (!IsWindowEnabled(hwnd) || s.held != Held::none) return 0;

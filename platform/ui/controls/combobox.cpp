@@ -296,7 +296,11 @@ void paint_popup(HWND list, ComboState& s, HDC hdc, HWND combo) {
 }  // namespace
 
 LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_NCCREATE) put_state(hwnd, std::make_shared<ComboState>());
+  if (msg == WM_NCCREATE) {
+    put_state(hwnd, std::make_shared<ComboState>());
+    // WS_VSCROLL asks for the list's own bar, drawn in the client area.
+    keep_scroll_bars_in_client(hwnd);
+  }
   auto sp = state_of<ComboState>(hwnd);
   if (!sp) return DefWindowProcW(hwnd, msg, wparam, lparam);
   ComboState& s = *sp;
@@ -671,7 +675,11 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
 // it holds the mouse: a press outside it cancels, a release on an item
 // picks it.
 LRESULT CALLBACK combolbox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_NCCREATE) put_state(hwnd, std::make_shared<ListPopupState>());
+  if (msg == WM_NCCREATE) {
+    put_state(hwnd, std::make_shared<ListPopupState>());
+    // WS_VSCROLL asks for the list's own bar, drawn in the client area.
+    keep_scroll_bars_in_client(hwnd);
+  }
   auto ls = state_of<ListPopupState>(hwnd);
   if (!ls) return DefWindowProcW(hwnd, msg, wparam, lparam);
   HWND combo = ls->combo;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,36 @@ void frame_rect(HDC hdc, const RECT& r, COLORREF colour);
 // A small filled arrow (up/down/left/right) centred in the box.
 enum class Arrow { up, down, left, right };
 void draw_arrow(HDC hdc, const RECT& box, Arrow arrow, COLORREF colour);
+
+// The messages a control that paints its whole client area answers alike:
+// WM_ERASEBKGND (nothing to erase), WM_PAINT (into the DC in wParam when one
+// is given, else through BeginPaint) and, for a control that shows its
+// focus (`focused` given), WM_ENABLE (painted again) and WM_SETFOCUS /
+// WM_KILLFOCUS (the flag kept, painted again). Answers the message's result,
+// or nothing for any other message.
+template <class Paint>
+std::optional<LRESULT> painting_message(HWND hwnd, UINT msg, WPARAM wparam, Paint&& paint, bool* focused = nullptr) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC hdc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(hwnd, &ps);
+      paint(hdc);
+      if (!wparam) EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ENABLE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (!focused) return std::nullopt;
+      if (msg != WM_ENABLE) *focused = msg == WM_SETFOCUS;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    default:
+      return std::nullopt;
+  }
+}
 
 // The owner-draw helpers.
 void send_draw_item(HWND owner, HWND control, UINT type, int id, UINT item, UINT action, UINT state, HDC hdc,

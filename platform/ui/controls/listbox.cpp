@@ -166,7 +166,11 @@ LRESULT get_text(const ListBoxState& s, const ListOwner& o, int index, LPARAM bu
 }  // namespace
 
 LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_NCCREATE) put_state(hwnd, std::make_shared<ListBoxState>());
+  if (msg == WM_NCCREATE) {
+    put_state(hwnd, std::make_shared<ListBoxState>());
+    // WS_VSCROLL asks for the list's own bar, drawn in the client area.
+    keep_scroll_bars_in_client(hwnd);
+  }
   auto sp = state_of<ListBoxState>(hwnd);
   if (!sp) return DefWindowProcW(hwnd, msg, wparam, lparam);
   ListBoxState& s = *sp;

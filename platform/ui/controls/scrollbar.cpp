@@ -49,13 +49,11 @@ struct Layout {
   bool has_thumb = false;
 };
 
-Layout layout(HWND hwnd, const ScrollValues& v) {
-  RECT client;
-  GetClientRect(hwnd, &client);
+// The parts of a bar filling `box`, along the bar from the box's start.
+Layout layout_in(const RECT& box, bool vert, const ScrollValues& v) {
   Layout l;
-  const bool vert = vertical(hwnd);
-  l.length = vert ? client.bottom : client.right;
-  const int thickness = vert ? client.right : client.bottom;
+  l.length = vert ? box.bottom - box.top : box.right - box.left;
+  const int thickness = vert ? box.right - box.left : box.bottom - box.top;
   l.arrow = std::min(thickness, l.length / 2);
   const int track = l.length - 2 * l.arrow;
   const int span = v.max - v.min + 1;
@@ -72,35 +70,47 @@ Layout layout(HWND hwnd, const ScrollValues& v) {
   return l;
 }
 
-void paint(HWND hwnd, ScrollBarState& s, HDC hdc) {
+RECT client_box(HWND hwnd) {
   RECT client;
   GetClientRect(hwnd, &client);
-  HBRUSH brush = control_colours(hwnd, hdc, WM_CTLCOLORSCROLLBAR);
-  fill(hdc, client, brush);
-  const bool vert = vertical(hwnd);
-  const Layout l = layout(hwnd, s.v);
+  return client;
+}
+
+Layout layout(HWND hwnd, const ScrollValues& v) { return layout_in(client_box(hwnd), vertical(hwnd), v); }
+
+// A bar's arrows and thumb in `box` (its background already filled); the
+// control's and the windows' own bars look the same.
+void paint_bar(HDC hdc, const RECT& box, bool vert, const ScrollValues& v, bool enabled, Part held, bool focused) {
+  const Layout l = layout_in(box, vert, v);
   auto along = [&](int from, int to) {
-    return vert ? RECT{0, from, client.right, to} : RECT{from, 0, to, client.bottom};
+    return vert ? RECT{box.left, box.top + from, box.right, box.top + to}
+                : RECT{box.left + from, box.top, box.left + to, box.bottom};
   };
-  const bool enabled = IsWindowEnabled(hwnd);
   const COLORREF arrow = GetSysColor(enabled && l.has_thumb ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
   RECT back = along(0, l.arrow), forward = along(l.length - l.arrow, l.length);
-  for (auto [r, held, dir] : {std::tuple{back, s.held == Part::arrow_back, vert ? Arrow::up : Arrow::left},
-                              std::tuple{forward, s.held == Part::arrow_forward, vert ? Arrow::down : Arrow::right}}) {
+  for (auto [r, pressed, dir] : {std::tuple{back, held == Part::arrow_back, vert ? Arrow::up : Arrow::left},
+                                 std::tuple{forward, held == Part::arrow_forward, vert ? Arrow::down : Arrow::right}}) {
     fill_colour(hdc, r, COLOR_BTNFACE);
-    raised_edge(hdc, r, held);
+    raised_edge(hdc, r, pressed);
     draw_arrow(hdc, r, dir, arrow);
   }
   if (l.has_thumb && enabled) {
     RECT t = along(l.thumb_start, l.thumb_start + l.thumb_length);
     fill_colour(hdc, t, COLOR_BTNFACE);
     raised_edge(hdc, t, false);
-    if (s.focused) {
+    if (focused) {
       RECT f = t;
       InflateRect(&f, -2, -2);
       DrawFocusRect(hdc, &f);
     }
   }
+}
+
+void paint(HWND hwnd, ScrollBarState& s, HDC hdc) {
+  const RECT client = client_box(hwnd);
+  HBRUSH brush = control_colours(hwnd, hdc, WM_CTLCOLORSCROLLBAR);
+  fill(hdc, client, brush);
+  paint_bar(hdc, client, vertical(hwnd), s.v, IsWindowEnabled(hwnd), s.held, s.focused);
 }
 
 void tell(HWND hwnd, WORD code, int pos = 0) {
@@ -112,9 +122,10 @@ void tell(HWND hwnd, WORD code, int pos = 0) {
   SendMessageW(parent, vertical(hwnd) ? WM_VSCROLL : WM_HSCROLL, wparam, reinterpret_cast<LPARAM>(hwnd));
 }
 
-Part part_at(HWND hwnd, const ScrollValues& v, int x, int y) {
-  const Layout l = layout(hwnd, v);
-  const int at = vertical(hwnd) ? y : x;
+// The part of a bar in `box` at (x, y), in the box's coordinates.
+Part part_in(const RECT& box, bool vert, const ScrollValues& v, int x, int y) {
+  const Layout l = layout_in(box, vert, v);
+  const int at = vert ? y - box.top : x - box.left;
   if (at < l.arrow) return Part::arrow_back;
   if (at >= l.length - l.arrow) return Part::arrow_forward;
   if (!l.has_thumb) return Part::none;
@@ -123,14 +134,21 @@ Part part_at(HWND hwnd, const ScrollValues& v, int x, int y) {
   return Part::thumb;
 }
 
-// The position a thumb dragged to `at` (along the bar) stands for.
-int position_at(HWND hwnd, const ScrollValues& v, int thumb_start) {
-  const Layout l = layout(hwnd, v);
+Part part_at(HWND hwnd, const ScrollValues& v, int x, int y) { return part_in(client_box(hwnd), vertical(hwnd), v, x, y); }
+
+// The position a thumb dragged to `thumb_start` (along the bar, from the
+// box's start) stands for.
+int position_in(const RECT& box, bool vert, const ScrollValues& v, int thumb_start) {
+  const Layout l = layout_in(box, vert, v);
   const int track = l.length - 2 * l.arrow - l.thumb_length;
   const int range = (v.max - v.min + 1) - static_cast<int>(std::max<UINT>(v.page, 1));
   if (track <= 0 || range <= 0) return v.min;
   const int offset = std::clamp(thumb_start - l.arrow, 0, track);
   return v.min + static_cast<int>((static_cast<long long>(offset) * range + track / 2) / track);
+}
+
+int position_at(HWND hwnd, const ScrollValues& v, int thumb_start) {
+  return position_in(client_box(hwnd), vertical(hwnd), v, thumb_start);
 }
 
 void redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
@@ -153,6 +171,8 @@ LRESULT CALLBACK scrollbar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpara
   auto sp = state_of<ScrollBarState>(hwnd);
   if (!sp) return DefWindowProcW(hwnd, msg, wparam, lparam);
   ScrollBarState& s = *sp;
+  if (auto done = painting_message(hwnd, msg, wparam, [&](HDC hdc) { paint(hwnd, s, hdc); }, &s.focused))
+    return *done;
   switch (msg) {
     case WM_CREATE:
       // A fresh scroll bar control has the range 0..0.
@@ -163,26 +183,6 @@ LRESULT CALLBACK scrollbar_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpara
       return DefWindowProcW(hwnd, msg, wparam, lparam);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(hwnd, &ps);
-      paint(hwnd, s, hdc);
-      if (!wparam) EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_ENABLE:
-      redraw(hwnd);
-      return 0;
-    case WM_SETFOCUS:
-      s.focused = true;
-      redraw(hwnd);
-      return 0;
-    case WM_KILLFOCUS:
-      s.focused = false;
-      redraw(hwnd);
-      return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (!IsWindowEnabled(hwnd)) return 0;
@@ -350,8 +350,117 @@ bool get_own(HWND hwnd, int bar, SCROLLINFO& si) {
   return true;
 }
 
+ScrollValues own_values(HWND hwnd, int bar) {
+  std::lock_guard guard(own_bars_lock());
+  auto it = own_bars().find({hwnd, bar});
+  return it == own_bars().end() ? ScrollValues{0, 0, 0, 0, 0} : it->second;
+}
+
+void set_own_track(HWND hwnd, int bar, int track) {
+  std::lock_guard guard(own_bars_lock());
+  own_bars()[{hwnd, bar}].track = track;
+}
+
+// A window's standard bar is shown while its range is more than a page
+// (always with SIF_DISABLENOSCROLL), as Windows shows it; showing or hiding
+// it changes the client area, so the window hears WM_SIZE.
+void show_as_needed(HWND hwnd, int bar, bool keep_shown, bool redraw) {
+  if (auto w = find_window_quiet(hwnd); !w || w->own_scroll_bars) return;
+  const ScrollValues v = own_values(hwnd, bar);
+  const bool needed =
+      v.max > v.min && (v.page == 0 || static_cast<long long>(v.page) < static_cast<long long>(v.max) - v.min + 1);
+  const bool show = needed || keep_shown;
+  const DWORD bit = bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  if (((style & bit) != 0) != show) {
+    SetWindowLongPtrW(hwnd, GWL_STYLE, show ? (style | bit) : (style & ~static_cast<LONG_PTR>(bit)));
+    RECT client;
+    GetClientRect(hwnd, &client);
+    SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  } else if (show && redraw) {
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME);
+  }
+}
+
 }  // namespace
 }  // namespace kemaro::platform::ui::controls
+
+namespace kemaro::platform::ui {
+
+void wait_for_queue(const std::shared_ptr<Queue>& q, DWORD limit_ms);
+
+void paint_window_scroll_bars(HDC hdc, const Window& w) {
+  for (int bar : {SB_HORZ, SB_VERT}) {
+    const RECT box = scroll_bar_in_window(w, bar);
+    if (box.right <= box.left || box.bottom <= box.top) continue;
+    controls::fill(hdc, box, GetSysColorBrush(COLOR_SCROLLBAR));
+    controls::paint_bar(hdc, box, bar == SB_VERT, controls::own_values(w.handle, bar), IsWindowEnabled(w.handle),
+                        controls::Part::none, false);
+  }
+}
+
+void track_scroll_bar(HWND hwnd, int bar, POINT screen) {
+  using controls::Part;
+  auto w = find_window_quiet(hwnd);
+  if (!w || !IsWindowEnabled(hwnd)) return;
+  RECT box;
+  POINT origin;
+  {
+    UiLock lock(ui_mutex());
+    box = scroll_bar_in_window(*w, bar);
+    origin = window_origin_on_screen(*w);
+  }
+  const bool vert = bar == SB_VERT;
+  const UINT message = vert ? WM_VSCROLL : WM_HSCROLL;
+  auto tell = [&](WORD code, int pos = 0) {
+    const bool thumb = code == SB_THUMBTRACK || code == SB_THUMBPOSITION;
+    SendMessageW(hwnd, message, MAKEWPARAM(code, thumb ? static_cast<WORD>(pos) : 0), 0);
+  };
+  auto along = [&](POINT p) { return vert ? p.y - origin.y - box.top : p.x - origin.x - box.left; };
+  controls::ScrollValues v = controls::own_values(hwnd, bar);
+  const Part part = controls::part_in(box, vert, v, screen.x - origin.x, screen.y - origin.y);
+  if (part == Part::none) return;
+  const int grip = along(screen) - controls::layout_in(box, vert, v).thumb_start;
+  int track = v.pos;
+  switch (part) {
+    case Part::arrow_back: tell(SB_LINEUP); break;
+    case Part::arrow_forward: tell(SB_LINEDOWN); break;
+    case Part::page_back: tell(SB_PAGEUP); break;
+    case Part::page_forward: tell(SB_PAGEDOWN); break;
+    default: break;
+  }
+  // As on Windows, the bar is tracked in a loop of its own until the
+  // button is released; headless, the queue running dry ends it (nobody
+  // holds the button any more).
+  SetCapture(hwnd);
+  auto q = current_queue();
+  for (int quiet = 0; IsWindow(hwnd) && GetCapture() == hwnd;) {
+    MSG m;
+    if (PeekMessageW(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+      quiet = 0;
+      if (m.message == WM_LBUTTONUP) break;
+      if (m.message == WM_MOUSEMOVE && part == Part::thumb) {
+        v = controls::own_values(hwnd, bar);
+        const int pos = controls::position_in(box, vert, v, along(m.pt) - grip);
+        if (pos != track) {
+          track = pos;
+          controls::set_own_track(hwnd, bar, track);
+          tell(SB_THUMBTRACK, track);
+        }
+      }
+      continue;
+    }
+    if (!display_attached() || ++quiet > 3000) break;
+    wait_for_queue(q, 10);
+  }
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (!IsWindow(hwnd)) return;
+  if (part == Part::thumb) tell(SB_THUMBPOSITION, track);
+  tell(SB_ENDSCROLL);
+}
+
+}  // namespace kemaro::platform::ui
 
 int WINAPI SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw) {
   if (!IsWindow(hwnd)) return 0;
@@ -364,7 +473,9 @@ int WINAPI SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return set_own(hwnd, nBar, *lpsi);
+  const int pos = set_own(hwnd, nBar, *lpsi);
+  show_as_needed(hwnd, nBar, (lpsi->fMask & SIF_DISABLENOSCROLL) != 0, redraw);
+  return pos;
 }
 
 BOOL WINAPI GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi) {

@@ -2,6 +2,7 @@
 // finds it, typed text arrives as characters, the window tree dump, script
 // steps and the stall rule of the modal loop, and a modal loop whose timer
 // is far away skips the clock to it.
+#include <functional>
 #include <thread>
 
 #include "ui-test-support.h"
@@ -263,6 +264,79 @@ TEST_F(WindowTest, AnIdleModalLoopSkipsTheClockOnlyWhenNothingElseCanHappen) {
       CloseHandle(worker);
     }
   }
+}
+
+// TrackMouseEvent(TME_LEAVE): the tracking window hears WM_MOUSELEAVE once
+// the pointer is on another window (or on its own scroll bar, its frame),
+// before that window hears the pointer; a move inside it leaves nothing;
+// TME_CANCEL stops the tracking; tracking from outside the window leaves
+// at once.
+TEST_F(WindowTest, TrackMouseEventTellsTheWindowThePointerLeft) {
+  HWND main = top(u"main", WS_POPUP | WS_VISIBLE, {100, 100, 400, 300});
+  HWND a = child(main, 1, {10, 10, 110, 110});
+  HWND b = child(main, 2, {150, 10, 250, 110});
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 99, 10, 0, 0};
+  SetScrollInfo(a, SB_VERT, &si, TRUE);
+  std::vector<std::string> log;
+  bool track = true;
+  handler() = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    const std::string who = h == a ? "a " : h == b ? "b " : "";
+    if (who.empty()) return false;
+    if (msg == WM_MOUSEMOVE) {
+      log.push_back(who + "move");
+      if (h == a && track) {
+        TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, a, HOVER_DEFAULT};
+        EXPECT_TRUE(TrackMouseEvent(&t));
+      }
+    }
+    if (msg == WM_MOUSELEAVE) log.push_back(who + "leave");
+    return false;
+  };
+  using kemaro::platform::move_mouse_to;
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<std::string> want;
+  } steps[] = {
+      {"onto a", [&] { move_mouse_to(a, POINT{5, 5}); }, {"a move"}},
+      {"within a", [&] { move_mouse_to(a, POINT{20, 20}); }, {"a move"}},
+      {"onto b", [&] { move_mouse_to(b, POINT{5, 5}); }, {"a leave", "b move"}},
+      {"back onto a", [&] { move_mouse_to(a, POINT{5, 5}); }, {"a move"}},
+      {"onto a's scroll bar", [&] { move_mouse_to(a, POINT{90, 50}); }, {"a leave"}},
+      {"onto a, then cancelled",
+       [&] {
+         move_mouse_to(a, POINT{5, 5});
+         pump_until_idle();
+         TRACKMOUSEEVENT t{sizeof t, TME_LEAVE | TME_CANCEL, a, 0};
+         EXPECT_TRUE(TrackMouseEvent(&t));
+         move_mouse_to(b, POINT{5, 5});
+       },
+       {"a move", "b move"}},
+      {"tracked from outside",
+       [&] {
+         TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, a, 0};
+         EXPECT_TRUE(TrackMouseEvent(&t));
+       },
+       {"a leave"}},
+  };
+  for (const Step& step : steps) {
+    log.clear();
+    step.act();
+    pump_until_idle();
+    EXPECT_EQ(log, step.want) << step.name;
+  }
+  track = false;
+  move_mouse_to(a, POINT{5, 5});
+  pump_until_idle();
+  TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, a, 0};
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  TRACKMOUSEEVENT q{sizeof q, TME_QUERY, nullptr, 0};
+  ASSERT_TRUE(TrackMouseEvent(&q));
+  EXPECT_EQ(q.hwndTrack, a);
+  EXPECT_EQ(q.dwFlags, TME_LEAVE);
+  TRACKMOUSEEVENT bad{sizeof bad - 1, TME_LEAVE, a, 0};
+  EXPECT_FALSE(TrackMouseEvent(&bad));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(WindowTest, ALoopThatIgnoresItsCancelPathEndsAtTheSecondStall) {

@@ -223,7 +223,7 @@ void Display::create(ShownWindow& shown) {
   const uint32_t height = static_cast<uint32_t>(shown.client.bottom - shown.client.top);
   const uint32_t values[] = {screen_->white_pixel,
                              XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                 XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS |
+                                 XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS |
                                  XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE |
                                  XCB_EVENT_MASK_STRUCTURE_NOTIFY};
   xcb_create_window(conn_, XCB_COPY_FROM_PARENT, shown.xid, screen_->root, static_cast<int16_t>(shown.client.left),

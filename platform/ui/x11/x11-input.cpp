@@ -83,6 +83,15 @@ void Display::handle_event(xcb_generic_event_t* event) {
       mouse_event(e->event, e->event_x, e->event_y, kMove, 0, e->state, e->time);
       break;
     }
+    case XCB_LEAVE_NOTIFY: {
+      // The pointer left the window for the desktop (not a grab's leaving):
+      // a window inside it that tracks the leaving hears WM_MOUSELEAVE.
+      auto* e = reinterpret_cast<xcb_leave_notify_event_t*>(event);
+      ShownWindow* shown = shown_by_xid(e->event);
+      if (shown && e->mode == XCB_NOTIFY_MODE_NORMAL && e->detail != XCB_NOTIFY_DETAIL_INFERIOR)
+        pointer_left(shown->hwnd);
+      break;
+    }
     case XCB_KEY_PRESS: {
       auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
       key_event(e->event, e->detail, true);

@@ -616,6 +616,46 @@ TEST_F(KemaroPrint, TheExamplesPrint) {
   }
 }
 
+// A styled pen prints its style at any width: one pixel wide with the
+// cosmetic dashes, wider as a geometric pen whose dashes grow with its width
+// and whose ends are flat (so a dotted line keeps its gaps); a solid pen of
+// any width stays solid.
+TEST_F(KemaroPrint, StyledPensPrintTheirDashesAtAnyWidth) {
+  const fs::path script = Script("pens.kps",
+                                 "units dots\n"
+                                 "pen 12 black dash\nline 100 100 2000 100\n"
+                                 "pen 12 black dot\nline 100 200 2000 200\n"
+                                 "pen 1 black dot\nline 100 300 2000 300\n"
+                                 "pen 12 black solid\nline 100 400 2000 400\n");
+  const fs::path file = root_ / "pens.pxl";
+  Outcome run = Print({"-o", file.string(), script.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> got;
+  for (const std::string& line : Decode(Slurp(file))) {
+    for (const char* item : {" SetLineDash ", " SetPenWidth ", " SetLineCap "}) {
+      if (Contains(line, item)) got.push_back(line.substr(line.find(item) + 1));
+    }
+  }
+  // What each line is stroked with, in order (an operator already in force
+  // is not sent again).
+  const std::vector<std::string> want = {
+      "SetLineCap LineCapStyle=0",  // flat ends
+      "SetPenWidth PenWidth=12",
+      "SetLineDash LineDashStyle=uint16_array[2]{72,24}",
+      "SetLineDash LineDashStyle=uint16_array[2]{12,12}",
+      "SetPenWidth PenWidth=1",
+      "SetLineDash LineDashStyle=uint16_array[2]",  // the cosmetic dots (their steps are the renderer's)
+      "SetLineCap LineCapStyle=1",  // CreatePen's round ends
+      "SetPenWidth PenWidth=12",
+      "SetLineDash SolidLine=0",
+  };
+  // The page's set-up may come first.
+  ASSERT_GE(got.size(), want.size());
+  got.erase(got.begin(), got.end() - static_cast<long>(want.size()));
+  got[5] = got[5].substr(0, got[5].find('{'));
+  EXPECT_EQ(got, want);
+}
+
 TEST_F(KemaroPrint, PlainTextIsPaginated) {
   ASSERT_EQ(Print({"--list-settings"}).status, 0);
   std::string longText;

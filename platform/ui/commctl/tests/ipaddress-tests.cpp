@@ -145,4 +145,32 @@ TEST_F(IpAddressTest, BackspaceAndArrowsCrossTheDots) {
   EXPECT_EQ(GetFocus(), field(0));
 }
 
+// The control is a sunken field however it was made, as on Windows: made
+// without WS_EX_CLIENTEDGE it takes that style, so the window system draws
+// the two sunken rings around its client area.
+TEST_F(IpAddressTest, TheControlIsASunkenFieldWithOrWithoutTheClientEdgeStyle) {
+  HWND plain = make(WC_IPADDRESSW, u"", WS_TABSTOP, 1018, RECT{10, 40, 170, 62});
+  pump();
+  if (const char* shot = std::getenv("KEMARO_IP_SHOT")) kemaro::platform::screenshot(parent_, shot);
+  auto rgb = [](int colour) {
+    const COLORREF c = GetSysColor(colour);
+    return (static_cast<uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  };
+  for (HWND ip : {ip_, plain}) {
+    EXPECT_TRUE(GetWindowLongPtrW(ip, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    RECT client{};
+    GetClientRect(ip, &client);
+    EXPECT_EQ(client.right, 160 - 4);
+    EXPECT_EQ(client.bottom, 22 - 4);
+    const auto shot = kemaro::platform::capture_window(ip);
+    ASSERT_EQ(shot.width, 160);
+    ASSERT_EQ(shot.height, 22);
+    // Dark on the top and left, light on the bottom and right.
+    EXPECT_EQ(shot.at(80, 0) & 0xFFFFFF, rgb(COLOR_BTNSHADOW));
+    EXPECT_EQ(shot.at(1, 11) & 0xFFFFFF, rgb(COLOR_3DDKSHADOW));
+    EXPECT_EQ(shot.at(80, 21) & 0xFFFFFF, rgb(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(shot.at(158, 11) & 0xFFFFFF, rgb(COLOR_3DLIGHT));
+  }
+}
+
 }  // namespace

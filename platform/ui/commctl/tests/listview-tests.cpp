@@ -351,4 +351,41 @@ TEST_F(ListViewTest, ArrowKeysMoveTheSelectionAndSpaceTogglesOnlyCheckBoxes) {
   }
 }
 
+// More rows than fit: the list shows its vertical bar in its frame, and a
+// person scrolls it with the mouse: the arrows by a row, the track by a
+// page, the thumb dragged to the end shows the last page.
+TEST_F(ListViewTest, ThePersonScrollsALongListWithItsBar) {
+  HWND list = make_list(0, 40);
+  ASSERT_TRUE(GetWindowLongPtrW(list, GWL_STYLE) & WS_VSCROLL);
+  RECT client{};
+  GetClientRect(list, &client);
+  EXPECT_EQ(client.right, 380 - 4 - GetSystemMetrics(SM_CXVSCROLL));
+  const int page = static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
+  ASSERT_GT(page, 2);
+  ASSERT_LT(page, 40);
+  auto top = [&] { return static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0)); };
+  const int x = client.right + 8;
+  click_at(list, POINT{x, client.bottom - 5});
+  pump();
+  EXPECT_EQ(top(), 1);
+  click_at(list, POINT{x, client.bottom - 30});
+  pump();
+  EXPECT_EQ(top(), 1 + page);
+  click_at(list, POINT{x, 5});
+  pump();
+  EXPECT_EQ(top(), page);
+  // The thumb stands where the top row says; dragged far down it ends at
+  // the last page.
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &si));
+  EXPECT_EQ(si.nPos, page);
+  EXPECT_EQ(si.nMax, 39);
+  const int track = client.bottom - 2 * GetSystemMetrics(SM_CYVSCROLL);
+  const int thumb = GetSystemMetrics(SM_CYVSCROLL) + (track - std::max(8, track * page / 40)) * page / (40 - page);
+  kemaro::platform::drag(list, POINT{x, thumb + 2}, POINT{x, client.bottom + 50});
+  pump();
+  EXPECT_EQ(top(), 40 - page);
+  EXPECT_TRUE(take().empty()) << "the bar is no row: nothing is selected or clicked";
+}
+
 }  // namespace

@@ -68,7 +68,7 @@ COLORREF fill_colour = RGB(0x20, 0x80, 0xC0);
 
 bool interesting(UINT m) {
   return (m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK) || m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR ||
-         m == WM_CLOSE || m == WM_MOVE;
+         m == WM_CLOSE || m == WM_MOVE || m == WM_MOUSELEAVE;
 }
 
 LRESULT CALLBACK recording_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -268,6 +268,30 @@ TEST_F(X11Display, PointerInputArrivesAsTheDriversClicksDo) {
   }
   ASSERT_TRUE(pump_until([&] { return of(target, {WM_LBUTTONUP}).size() == 2; }));
   EXPECT_EQ(of(target, {WM_LBUTTONDBLCLK}).size(), 1u);
+}
+
+// A window tracking the pointer's leaving (TrackMouseEvent) hears
+// WM_MOUSELEAVE when the pointer goes to its parent, and when it leaves the
+// X window for the desktop.
+TEST_F(X11Display, ThePointerLeavingATrackingWindowIsWmMouseLeave) {
+  HWND hwnd = top(u"Leaving", 100, 100, 400, 300);
+  HWND target = child(hwnd, 50, 40, 120, 80);
+  ASSERT_NE(shown("Leaving"), 0u);
+  auto track = [&] {
+    const POINT at = screen_centre(target);
+    server->move_pointer(at.x, at.y);
+    server->sync();
+    EXPECT_TRUE(pump_until([&] { return !of(target, {WM_MOUSEMOVE}).empty(); }));
+    TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, target, HOVER_DEFAULT};
+    EXPECT_TRUE(TrackMouseEvent(&t));
+  };
+  for (POINT away : {POINT{screen_centre(target).x, screen_centre(target).y + 100}, POINT{5, 5}}) {
+    messages.clear();
+    track();
+    server->move_pointer(away.x, away.y);
+    server->sync();
+    EXPECT_TRUE(pump_until([&] { return of(target, {WM_MOUSELEAVE}).size() == 1; })) << away.x << "," << away.y;
+  }
 }
 
 TEST_F(X11Display, KeysAndTextArriveAtTheFocusAsTheDriversTypingDoes) {
