@@ -108,6 +108,15 @@ bool PrinterSettings::Open(const std::u16string& printer, std::string& error) {
   }
   devmode_.assign(FULL_SETTINGS_BUFFER_BYTES, 0);
   printerData_.assign(PRINTER_DATA_BLOCK_BYTES, 0);
+  // The user's own settings of the printer, as an application asks the
+  // driver for them (what the Printing Preferences stored); the driver's
+  // defaults when the driver gives none.
+  LONG need = DocumentPropertiesW(nullptr, printer_, name.data(), nullptr, nullptr, 0);
+  if (need > 0 && static_cast<size_t>(need) <= devmode_.size() &&
+      DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<PDEVMODEW>(devmode_.data()), nullptr,
+                          DM_OUT_BUFFER) == IDOK)
+    return true;
+  std::fill(devmode_.begin(), devmode_.end(), 0);
   DWORD size = DRIVER_DEVMODE_BYTES;
   if (ConvertDevmode(name.c_str(), nullptr, reinterpret_cast<PDEVMODEW>(devmode_.data()), &size, CDM_DRIVER_DEFAULT) <
       CONVERT_DEVMODE_CONVERTED) {

@@ -82,11 +82,18 @@ struct Choice {
   std::string error;
 };
 
-// The combo box or list box a label names on a page: the control after the
-// label in the page's order.
+bool IsGroupBox(HWND window) {
+  return Lower(ClassOf(window)) == u"button" && (GetWindowLongW(window, GWL_STYLE) & 0xF) == BS_GROUPBOX;
+}
+
+// The control a label names on a page: the combo box or list box after a
+// label whose text is the setting's name, or the group box of that name
+// whose buttons are the choices.
 HWND ControlOfLabel(HWND page, const std::u16string& feature) {
   for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (Lower(ClassOf(child)) != u"static" || Lower(LabelText(child)) != Lower(feature)) continue;
+    if (Lower(LabelText(child)) != Lower(feature)) continue;
+    if (IsGroupBox(child)) return child;
+    if (Lower(ClassOf(child)) != u"static") continue;
     for (HWND next = GetWindow(child, GW_HWNDNEXT); next; next = GetWindow(next, GW_HWNDNEXT)) {
       std::u16string cls = Lower(ClassOf(next));
       if (cls == u"combobox" || cls == u"listbox") return next;
@@ -96,9 +103,33 @@ HWND ControlOfLabel(HWND page, const std::u16string& feature) {
   return nullptr;
 }
 
-// Picks the option in the control as the user's choice: the control selects
-// it and tells its dialog, as it does for a click in its list.
+// A choice among the buttons of a group box: the button is clicked.
+bool PickButton(HWND group, const std::u16string& option, std::string& error) {
+  std::string offered;
+  for (HWND next = GetWindow(group, GW_HWNDNEXT); next && !IsGroupBox(next); next = GetWindow(next, GW_HWNDNEXT)) {
+    if (Lower(ClassOf(next)) != u"button") continue;
+    std::u16string text = LabelText(next);
+    offered += (offered.empty() ? "\"" : ", \"") + Utf8(text) + "\"";
+    if (Lower(text) != Lower(option)) continue;
+    if (!IsWindowEnabled(next) || !IsWindowVisible(next)) {
+      error = "the sheet does not let \"" + Utf8(option) + "\" be chosen now";
+      return false;
+    }
+    SendMessageW(next, BM_CLICK, 0, 0);
+    if (SendMessageW(next, BM_GETCHECK, 0, 0) != BST_CHECKED) {
+      error = "the printer refused it (a conflicting setting; the sheet shows why)";
+      return false;
+    }
+    return true;
+  }
+  error = "the sheet does not offer \"" + Utf8(option) + "\" (it offers " + offered + ")";
+  return false;
+}
+
+// Picks the option in the control as the user's choice: a list selects it
+// and tells its dialog, as it does for a click in its list.
 bool Pick(HWND page, HWND control, const std::u16string& option, std::string& error) {
+  if (IsGroupBox(control)) return PickButton(control, option, error);
   bool combo = Lower(ClassOf(control)) == u"combobox";
   UINT count = combo ? CB_GETCOUNT : LB_GETCOUNT, getText = combo ? CB_GETLBTEXT : LB_GETTEXT;
   UINT setSel = combo ? CB_SETCURSEL : LB_SETCURSEL, getSel = combo ? CB_GETCURSEL : LB_GETCURSEL;
@@ -111,10 +142,14 @@ bool Pick(HWND page, HWND control, const std::u16string& option, std::string& er
     std::u16string entry = text;
     offered += (offered.empty() ? "\"" : ", \"") + Utf8(entry) + "\"";
     // A paper's entry may carry its size after the name.
-    if (Lower(entry) == Lower(option) || Lower(entry).rfind(Lower(option) + u" ", 0) == 0) found = found < 0 ? i : found;
+    if (found < 0 && (Lower(entry) == Lower(option) || Lower(entry).rfind(Lower(option) + u" ", 0) == 0)) found = i;
   }
   if (found < 0) {
     error = "the sheet does not offer \"" + Utf8(option) + "\" (it offers " + offered + ")";
+    return false;
+  }
+  if (!IsWindowEnabled(control)) {
+    error = "the sheet does not let it be changed now";
     return false;
   }
   if (SendMessageW(control, getSel, 0, 0) == found) return true;
@@ -164,6 +199,9 @@ struct SheetWork {
     if (!screenshot.empty()) {
       for (int i = 0; i < pages; ++i) {
         SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(i), 0);
+        // The page just shown is painted whole before the picture is taken.
+        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        kp::pump_until_idle();
         fs::path path = ShotPath(screenshot, i, pages);
         if (!kp::screenshot(sheet, path)) {
           error = "cannot write " + path.string();
@@ -181,6 +219,31 @@ struct SheetWork {
     if (!button || !kp::click(button)) PostMessageW(sheet, WM_COMMAND, (!failed && !choices.empty()) ? IDOK : IDCANCEL, 0);
   }
 };
+
+// Stores a DEVMODE as the printer's settings (its level 2 DEVMODE), which
+// every later job and sheet of the printer starts from.
+bool StoreDevmode(std::u16string printer, PDEVMODEW devmode, std::string& error) {
+  HANDLE handle = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(printer.data(), &handle, &access)) {
+    error = "storing the settings of \"" + Utf8(printer) +
+            "\" needs the right to administer the printer (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  DWORD needed = 0;
+  GetPrinterW(handle, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  bool ok = needed && GetPrinterW(handle, 2, buffer.data(), needed, &needed);
+  if (ok) {
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+    info->pDevMode = devmode;
+    info->pSecurityDescriptor = nullptr;
+    ok = SetPrinterW(handle, 2, buffer.data(), 0);
+  }
+  if (!ok) error = "the settings of \"" + Utf8(printer) + "\" could not be stored (error " + std::to_string(GetLastError()) + ")";
+  ClosePrinter(handle);
+  return ok;
+}
 
 }  // namespace
 
@@ -289,6 +352,16 @@ int main(int argc, char** argv) {
       return Fail("the Printing Preferences could not be shown (error " + std::to_string(GetLastError()) + ")");
     }
     stored = answer == IDOK;
+    if (stored) {
+      // The driver has stored its own part (the settings extension, where
+      // its host window says); the DEVMODE it hands back becomes the
+      // printer's settings, as the spooler's preferences window stores it.
+      std::string error;
+      if (!StoreDevmode(writable, reinterpret_cast<PDEVMODEW>(devmode.data()), error)) {
+        ClosePrinter(handle);
+        return Fail(error);
+      }
+    }
   }
   ClosePrinter(handle);
 

@@ -16,6 +16,7 @@
 #include "kemaro/drvcore/setting-values.h"
 #include "kemaro/drvcore/settings-buffers.h"
 #include "kemaro/ui/conflict-resolution.h"
+#include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"

@@ -83,12 +83,14 @@ bool BuildConflictLines(HMODULE module, const ConflictContext* context, const Se
                         const ConflictList* list, const DWORD* unitFlags, LPCWSTR extra, Text* out) {
   LineList lines(module, context, unitFlags);
   lines.Skip(change->settingId);
-  for (int which = 0; which < 2; ++which) {
+  // The conditions of the fired constraints of list 0 (a list 1 record's
+  // only condition is its trigger: the changed setting itself).
+  {
     WORD count = 0;
-    const WORD* records = FiredRecords(list, which == 1, &count);
+    const WORD* records = FiredRecords(list, false, &count);
     for (WORD i = 0; i < count; ++i) {
       DddRecord* record = nullptr;
-      WORD kind = which == 1 ? DDD_KIND_CONSTRAINT8 : DDD_KIND_CONSTRAINT;
+      WORD kind = DDD_KIND_CONSTRAINT;
       if (DddReadRecord(TRUE, context->model, context->partner, kind, records[i], &record) != DDD_OK || !record)
         return false;
       auto* constraint = static_cast<DddConstraintRecord*>(record);

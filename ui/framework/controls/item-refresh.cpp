@@ -17,6 +17,7 @@
 #include "kemaro/drvcore/preset-config.h"
 #include "kemaro/drvcore/setting-values.h"
 #include "kemaro/drvcore/trace-log.h"
+#include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/conflict-resolution.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
@@ -299,7 +300,8 @@ BOOL SyncLinkedItemSelection(HWND window, CallbackContext* context, const Contro
 // ---- the page's cycle --------------------------------------------------------------------
 
 LONG OnPageSetActive(CallbackContext* context, ControlDescriptor* controls, LONG count, BOOL fromKillActive) {
-  if (!context || !context->model || !GetResourceModule() || !context->settings || !context->printerData ||
+  if (!context || !context->window) return 0;
+  if (!context->model || !GetResourceModule() || !context->settings || !context->printerData ||
       context->dialogIndex == UI_NO_DIALOG)
     return 0;
   HWND window = context->window;
@@ -322,6 +324,7 @@ LONG OnPageSetActive(CallbackContext* context, ControlDescriptor* controls, LONG
       !EvaluateItemConstraints(context, controls, count, EVALUATE_ON_ACTIVATE, nullptr) ||
       !UpdateItemSelections(context, controls, count))
     return 0;
+  // The controls hear the activation (lParam 0: no other notification).
   CallItemHandlers(context, context->message, 0, 0, controls, count, 0);
   RefreshItemTexts(context, controls, count, FALSE);
   if (!context->mayChange) ShowReadOnlyControls(window, context->dialogIndex, controls, count);

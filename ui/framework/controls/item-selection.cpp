@@ -10,6 +10,7 @@
 #include "kemaro/drvcore/module-paths.h"
 #include "kemaro/drvcore/option-items.h"
 #include "kemaro/drvcore/preset-config.h"
+#include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"
@@ -518,7 +519,7 @@ BOOL RemoveControlData(HWND window, LONG kind, LONG controlId, ULONGLONG key) {
 // ---- building and releasing a dialog's records -------------------------------------------------
 
 void ReleaseItemSelections(CallbackContext* context, ControlDescriptor* controls, LONG count) {
-  if (!context || !controls) return;
+  if (!context || !context->window || !controls) return;
   HWND window = context->window;
   KeyedList* selections = GetSelectionTable(window);
   KeyedList* states = GetOptionStateTable(window);
@@ -538,7 +539,7 @@ void ReleaseItemSelections(CallbackContext* context, ControlDescriptor* controls
 }
 
 BOOL BuildItemSelections(CallbackContext* context, ControlDescriptor* controls, LONG count) {
-  if (!context || !controls) return FALSE;
+  if (!context || !context->window || !controls) return FALSE;
   HWND window = context->window;
   KeyedList* selections = GetSelectionTable(window);
   UiSession* ui = GetUiSession(window);

@@ -14,6 +14,7 @@
 #include "defaults-fixture.h"
 #include "kemaro/drvcore/conflict-checker.h"
 #include "kemaro/drvcore/default-settings.h"
+#include "kemaro/drvcore/devdata-binding.h"
 #include "kemaro/ui-driver.h"
 #include "kemaro/ui-responder.h"
 #include "kemaro/ui/conflict-resolution.h"
@@ -269,6 +270,54 @@ TEST_F(ConflictSheet, WithoutASessionNoBoxIsShownAndTheChangeIsRefused) {
   EXPECT_EQ(Handle(321, SETTING_TYPE_WORD, 2), RESOLVE_FAILED);
   EXPECT_EQ(Snapshot(), before);
   EXPECT_TRUE(kp::message_box_history().empty());
+}
+
+TEST_F(ConflictSheet, TheZoomRunsItsRuleEvenAtItsCurrentValue) {
+  s.Set(263, 100);
+  std::vector<WORD> changed;
+  EXPECT_EQ(Handle(263, SETTING_TYPE_WORD, 100, &changed), RESOLVE_DONE) << "no early answer for setting 263";
+  EXPECT_EQ(changed, std::vector<WORD>{263});
+  s.Set(16, 1);
+  EXPECT_EQ(Handle(16, SETTING_TYPE_SHORT, 1), RESOLVE_REFUSED) << "other settings: nothing to do";
+}
+
+TEST_F(ConflictSheet, ManyRepairsComeBackInAGrownList) {
+  ConflictContext context{printer.model()->model, printer.model()->partner, s.dm(), s.pd()};
+  LONG values[7] = {1, 2, 1, 0, 1, 0, 2};
+  const WORD ids[7] = {16, 295, 18, 321, 12, 1281, 7};
+  ResolvedValue resolved[7];
+  for (int i = 0; i < 7; ++i) {
+    WORD type = 0;
+    DWORD length = 0;
+    SETTING_VALUE slot = 0;
+    ASSERT_EQ(DeviceDataGetValue(ids[i], s.dm(), s.pd(), &type, &length, &slot), DEVICE_DATA_OK);
+    resolved[i] = {ids[i], type, &values[i]};
+  }
+  LONG zoom = 150;
+  SettingChange change{263, SETTING_TYPE_WORD, &zoom};
+  ChangedIdList changed{};
+  EXPECT_EQ(ApplyResolvedValues(&context, &change, 7, resolved, &changed, list), RESOLVE_DONE);
+  ASSERT_EQ(changed.count, 8);
+  EXPECT_NE(changed.heap, nullptr) << "beyond the five inline ids";
+  std::vector<WORD> got(ChangedIds(&changed), ChangedIds(&changed) + changed.count);
+  EXPECT_EQ(got, (std::vector<WORD>{263, 16, 295, 18, 321, 12, 1281, 7}));
+  EXPECT_EQ(s.Get(263), 150);
+  EXPECT_EQ(s.Get(295), 2);
+  FreeChangedIds(&changed);
+}
+
+TEST_F(ConflictSheet, AFullStampStoreIsToldOnceAndChangesNothing) {
+  const std::vector<BYTE> before = Snapshot();
+  ConflictContext context{printer.model()->model, printer.model()->partner, s.dm(), s.pd()};
+  SettingChange change{0x9001, 0, nullptr};
+  Answer(IDOK);
+  EXPECT_EQ(AskConflictResolution(window, printer.handle(), &context, &change, list, 3, nullptr, nullptr),
+            RESOLVE_ACCEPT_MARK);
+  auto boxes = kp::message_box_history();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+  EXPECT_NE(boxes[0].text.find(u"32 stamps"), std::u16string::npos);
+  EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(ConflictSheet, ArgumentsAreRequired) {

@@ -18,6 +18,7 @@
 #include "kemaro/drvcore/preset-config.h"
 #include "kemaro/ui-driver.h"
 #include "kemaro/ui-responder.h"
+#include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/conflict-resolution.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"

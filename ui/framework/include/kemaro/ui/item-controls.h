@@ -163,6 +163,13 @@ struct OptionStateEntry {
   LONG count;
 };
 
+// The parameter block of a radio button or check box of the framework's own
+// option types: the option value the button stands for (a check box: the
+// value when checked; unchecked is 0).
+struct RadioButtonParams {
+  LONG value;
+};
+
 // Per-control data (kinds 0, 1, 2 of the sheet session's data lists).
 struct ControlDataEntry {
   LONG controlId;

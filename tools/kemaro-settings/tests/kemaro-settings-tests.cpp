@@ -1,0 +1,203 @@
+// kemaro-settings run as a process on the test's data root: it works the
+// sample printer's Printing Preferences through the sheet's own controls,
+// and a following kemaro-print job (decoded with the tree's decoder) prints
+// with what it stored; a change the printer's rules refuse is shown in a
+// message box and stores nothing; screenshots of each page; errors are one
+// line.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kemaro/testing.h"
+#include "pxl-decoder.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Runs a program of the bin directory on the test's data root, with its
+// message boxes logged to a file; killed when it runs longer than 90 s.
+Outcome RunTool(const std::string& program, std::vector<std::string> args) {
+  fs::path root = kemaro::testing::test_root();
+  fs::path out = root / "run.out", err = root / "run.err";
+  std::vector<std::string> strings;
+  for (char** e = environ; *e; ++e) {
+    std::string entry(*e);
+    if (entry.rfind("KEMARO_ADMIN=", 0) == 0 || entry.rfind("KEMARO_MESSAGEBOX_", 0) == 0 ||
+        entry.rfind("KEMARO_DISPLAY=", 0) == 0)
+      continue;
+    strings.push_back(entry);
+  }
+  strings.push_back("KEMARO_ADMIN=1");
+  strings.push_back("KEMARO_DISPLAY=headless");
+  strings.push_back("KEMARO_MESSAGEBOX_LOG=" + (root / "boxes.log").string());
+  std::vector<char*> env;
+  for (auto& s : strings) env.push_back(s.data());
+  env.push_back(nullptr);
+  std::string path = (kemaro::testing::bin_dir() / program).string();
+  args.insert(args.begin(), path);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  Outcome run;
+  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data()) == 0) {
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << program << " did not end within 90 s";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = Slurp(out);
+  run.err = Slurp(err);
+  return run;
+}
+
+Outcome Settings(std::vector<std::string> args) { return RunTool("kemaro-settings", std::move(args)); }
+
+// A job of the example page script, decoded.
+std::vector<std::string> PrintJob() {
+  const fs::path job = kemaro::testing::test_root() / "job.pxl";
+  Outcome printed = RunTool("kemaro-print", {"-q", "-o", job.string(), (kemaro::testing::bin_dir().parent_path() /
+                                                                          "examples" / "shapes.kps").string()});
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  std::string bytes = Slurp(job);
+  auto result = kemaro::pxl::DecodeJob({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  EXPECT_TRUE(result.ok) << result.error;
+  return result.lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& item) {
+  for (const auto& line : lines)
+    if (Contains(line, " " + item)) return true;
+  return false;
+}
+
+bool IsPng(const fs::path& path) {
+  std::string bytes = Slurp(path);
+  return bytes.size() > 1000 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+
+TEST(KemaroSettings, StoresPaperAndOrientationThatTheNextJobUses) {
+  std::vector<std::string> before = PrintJob();
+  ASSERT_TRUE(HasLine(before, "PJL @PJL SET PAPER=A4"));
+  ASSERT_TRUE(HasLine(before, "PJL @PJL SET ORIENTATION=PORTRAIT"));
+
+  Outcome run = Settings({"--set", "paper=letter", "-s", "Orientation=Landscape"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "stored paper=Letter, Orientation=Landscape for \"Kemaro Sample Printer\"\n");
+  EXPECT_EQ(run.err, "");
+
+  std::vector<std::string> after = PrintJob();
+  EXPECT_TRUE(HasLine(after, "PJL @PJL SET PAPER=LETTER"));
+  EXPECT_TRUE(HasLine(after, "PJL @PJL SET ORIENTATION=LANDSCAPE"));
+  EXPECT_TRUE(HasLine(after, "BeginPage Orientation=0 MediaSource=1 MediaSize=0")) << "Letter on the page";
+
+  // The sheet opens with what was stored: setting them again changes nothing
+  // and stores the same.
+  Outcome again = Settings({"--set", "paper=Letter"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(HasLine(PrintJob(), "PJL @PJL SET ORIENTATION=LANDSCAPE"));
+}
+
+TEST(KemaroSettings, AChangeThePrintersRulesRefuseIsShownAndStoresNothing) {
+  // The sample model refuses the small papers while stapling could apply.
+  Outcome run = Settings({"--set", "orientation=landscape", "--set", "paper=A5"});
+  EXPECT_EQ(run.status, 1);
+  // The box nobody answered is reported on standard error before the
+  // tool's own line.
+  const std::string line =
+      "kemaro-settings: paper \"A5\": the printer refused it (a conflicting setting; the sheet shows why)\n";
+  ASSERT_GE(run.err.size(), line.size());
+  EXPECT_EQ(run.err.substr(run.err.size() - line.size()), line) << run.err;
+  EXPECT_EQ(run.err.rfind("message box \"Printer Settings\": Paper Size cannot be set to \"A5\"", 0), 0u) << run.err;
+  std::string boxes = Slurp(kemaro::testing::test_root() / "boxes.log");
+  EXPECT_TRUE(Contains(boxes, "Printer Settings\t")) << boxes;
+  EXPECT_TRUE(Contains(boxes, "Paper Size cannot be set to \"A5\"")) << boxes;
+  std::vector<std::string> job = PrintJob();
+  EXPECT_TRUE(HasLine(job, "PJL @PJL SET PAPER=A4"));
+  EXPECT_TRUE(HasLine(job, "PJL @PJL SET ORIENTATION=PORTRAIT")) << "the sheet was cancelled: nothing stored";
+}
+
+TEST(KemaroSettings, ScreenshotsOfEachPage) {
+  const fs::path shot = kemaro::testing::test_root() / "sheet.png";
+  Outcome run = Settings({"--screenshot", shot.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path first = kemaro::testing::test_root() / "sheet-1.png";
+  const fs::path second = kemaro::testing::test_root() / "sheet-2.png";
+  EXPECT_EQ(run.out, "saved " + first.string() + "\nsaved " + second.string() + "\n");
+  EXPECT_TRUE(IsPng(first));
+  EXPECT_TRUE(IsPng(second));
+  EXPECT_NE(Slurp(first), Slurp(second)) << "two different pages";
+
+  const fs::path device = kemaro::testing::test_root() / "device.png";
+  Outcome properties = Settings({"--printer", "--screenshot", device.string()});
+  ASSERT_EQ(properties.status, 0) << properties.err;
+  EXPECT_TRUE(IsPng(device)) << properties.out;
+}
+
+TEST(KemaroSettings, ErrorsAreOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string start;
+  } const cases[] = {
+      {{"--set", "sparkle=on"}, 1, "kemaro-settings: unknown setting \"sparkle\" (the printer's settings: "},
+      {{"--set", "paper=A9"}, 1, "kemaro-settings: unknown paper \"A9\" (valid: \"Letter\""},
+      {{"--set", "paper"}, 2, "kemaro-settings: --set needs NAME=VALUE, not \"paper\""},
+      {{"--printer", "--set", "paper=A4"}, 2, "kemaro-settings: --set changes document settings"},
+      {{"No Such Printer"}, 1, "kemaro-settings: no printer \"No Such Printer\""},
+      {{"--frobnicate"}, 2, "kemaro-settings: unknown option \"--frobnicate\""},
+  };
+  for (const Case& c : cases) {
+    Outcome run = Settings(c.args);
+    EXPECT_EQ(run.status, c.status) << c.start;
+    EXPECT_EQ(run.err.rfind(c.start, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+}  // namespace
