@@ -106,6 +106,14 @@ class DocumentEventsTest : public SamplePrinterTest {
     EXPECT_TRUE(GetDefaultExtension(printer, settings.data() + DRIVER_DEVMODE_BYTES));
     EXPECT_EQ(SetSettingAs(Dm(settings), nullptr, 297, SETTING_TYPE_TEXT, u"Draft"), 0);
     EXPECT_EQ(SetSettingAs(Dm(settings), nullptr, 299, SETTING_TYPE_TEXT, u"DRAFT COPY"), 0);
+    // 24 points of DejaVu Sans, upright.
+    LOGFONTW font{};
+    font.lfHeight = 24;
+    font.lfWeight = FW_NORMAL;
+    std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), font.lfFaceName);
+    SETTING_VALUE slot = reinterpret_cast<ULONG_PTR>(&font);
+    EXPECT_TRUE(SetSettingValue(304, Dm(settings), nullptr, sizeof font, SETTING_TYPE_LOGFONT, &slot));
     return settings;
   }
 
