@@ -168,9 +168,12 @@ TEST_F(SheetTest, CancelStoresNothingAndApplyThenCancelKeepsWhatWasApplied) {
 TEST_F(SheetTest, AForeignFileInTheDevmodeIsNeverWrittenAndANewTemporaryFileIsMade) {
   // A file the library did not make, named where setting 374 travels.
   const std::u16string foreign = TempDirectory() + u"QVF1234.tmp";
-  {
-    std::ofstream(std::filesystem::path(std::string(foreign.begin(), foreign.end()))) << "not the driver's";
-  }
+  const std::string content = "not the driver's";
+  HANDLE file = CreateFileW(foreign.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  CloseHandle(file);
   HANDLE printer = Open();
   std::vector<BYTE> in = DefaultDevmode(printer);
   ASSERT_EQ(SetSettingAs(Dm(in), nullptr, kFaxTempFile, SETTING_TYPE_TEXT, foreign.c_str()), 0);
@@ -184,10 +187,13 @@ TEST_F(SheetTest, AForeignFileInTheDevmodeIsNeverWrittenAndANewTemporaryFileIsMa
     EXPECT_EQ(file.rfind(TempDirectory(), 0), 0u);
     EXPECT_TRUE(FileExists(file));
   }
-  std::ifstream back(std::filesystem::path(std::string(foreign.begin(), foreign.end())));
-  std::string content;
-  std::getline(back, content);
-  EXPECT_EQ(content, "not the driver's");
+  file = CreateFileW(foreign.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  char back[64] = {};
+  DWORD read = 0;
+  ReadFile(file, back, sizeof(back) - 1, &read, nullptr);
+  CloseHandle(file);
+  EXPECT_EQ(std::string(back, read), content) << "the foreign file is untouched";
 }
 
 TEST_F(SheetTest, TheFileTheLibraryMadeIsReusedByTheNextSheetOfTheDocument) {
