@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "conflict-internal.h"
 #include "kemaro/drvcore/ddd-file.h"
@@ -72,7 +73,7 @@ class LineList {
   HMODULE module_;
   const ConflictContext* context_;
   const DWORD* unitFlags_;
-  std::basic_string<WORD> listed_;
+  std::vector<WORD> listed_;
   int added_ = 0;
   Text text_;
 };

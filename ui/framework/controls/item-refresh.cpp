@@ -342,7 +342,11 @@ LONG RevalidatePage(CallbackContext* context, ControlDescriptor* controls, LONG 
       !UpdateItemSelections(context, controls, count))
     return 0;
   CallItemHandlers(context, UI_MSG_REFRESH, 0, reinterpret_cast<LPARAM>(changed), controls, count, 0);
+  // The labels follow the list this refresh is for.
+  WORD* own = context->changed;
+  context->changed = const_cast<WORD*>(changed);
   RefreshItemTexts(context, controls, count, TRUE);
+  context->changed = own;
   return 1;
 }
 
@@ -464,14 +468,13 @@ BOOL RestoreSettingDefault(HWND window, ModelHandle* model, PDEVMODEW settings, 
   WORD type = 0;
   DWORD size = 0;
   SETTING_VALUE value = 0;
-  int got = GetSettingDefault(model, settingId, &type, &size, &value);
-  if (got == SETTING_DEFAULT_NONE) return TRUE;
-  if (got != SETTING_DEFAULT_OK) return FALSE;
-  // A password-protected printer: the defaults of its secure printing.
+  // A password-protected printer: the defaults of its secure printing, in
+  // place of the model's (which settings 20 and 21, parts of the
+  // resolution, do not have of their own).
   LONG protectedA = static_cast<LONG>(GetSettingAs(settings, printerData, 5186, SETTING_TYPE_BYTE));
   LONG protectedB = static_cast<LONG>(GetSettingAs(settings, printerData, 5187, SETTING_TYPE_BYTE));
+  LONG forced = -1;
   if (protectedA || protectedB) {
-    LONG forced = -1;
     switch (settingId) {
       case 20: case 21: forced = 600; break;
       case 15: case 345: forced = 1; break;
@@ -490,10 +493,17 @@ BOOL RestoreSettingDefault(HWND window, ModelHandle* model, PDEVMODEW settings, 
         break;
       default: break;
     }
-    if (forced >= 0 && type != SETTING_TYPE_TEXT) {
-      value = 0;
-      StoreTypedValue(type, &value, &forced);
-    }
+  }
+  if (forced >= 0) {
+    DWORD length = 0;
+    SETTING_VALUE current = 0;
+    if (DeviceDataGetValue(settingId, settings, printerData, &type, &length, &current) != DEVICE_DATA_OK ||
+        type == SETTING_TYPE_TEXT || type == SETTING_TYPE_LOGFONT || !StoreTypedValue(type, &value, &forced))
+      return FALSE;
+  } else {
+    int got = GetSettingDefault(model, settingId, &type, &size, &value);
+    if (got == SETTING_DEFAULT_NONE) return TRUE;
+    if (got != SETTING_DEFAULT_OK) return FALSE;
   }
   ConflictContext conflicts{model->model, model->partner, settings, printerData};
   ConflictList* list = AllocConflictList();

@@ -411,6 +411,20 @@ TEST_F(Sheet, AChoiceInTheComboBoxChangesTheSettingAndRefreshesThePage) {
   EXPECT_EQ(RevalidatePage(&context, gControls, kControlCount, context.changed), 1);
   EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), other) << "the refreshed page shows the new orientation";
   GlobalFree(context.changed);
+  context.changed = nullptr;
+
+  // Only the labels of the changed settings are composed again.
+  HWND label = GetDlgItem(page, 2001);
+  SetWindowTextW(label, u"untouched");
+  WORD orientationOnly[] = {7, 0};
+  EXPECT_EQ(RevalidatePage(&context, gControls, kControlCount, orientationOnly), 1);
+  WCHAR text[64] = {};
+  GetWindowTextW(label, text, 64);
+  EXPECT_EQ(std::u16string(text), u"untouched");
+  WORD paper[] = {8, 0};
+  EXPECT_EQ(RevalidatePage(&context, gControls, kControlCount, paper), 1);
+  GetWindowTextW(label, text, 64);
+  EXPECT_NE(std::u16string(text), u"untouched");
 }
 
 TEST_F(Sheet, ReadOnlySheetsShowEveryControlDisabled) {
@@ -423,6 +437,34 @@ TEST_F(Sheet, ReadOnlySheetsShowEveryControlDisabled) {
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, id))) << id;
   }
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, UI_ID_OK_BUTTON)));
+}
+
+TEST_F(Sheet, RestoringDefaults) {
+  struct Case {
+    const char* what;
+    BYTE passwordProtected;
+    WORD id;
+    LONG changed;  // set first
+    LONG expected;
+  } const cases[] = {
+      {"the model's default", 0, 16, 2, -1},
+      {"a protected printer's resolution", 1, 20, 300, 600},
+      {"a protected printer's second resolution", 1, 21, 300, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(InitDefaultSettings(printer.model(), s.dm(), s.pd(), printer.name()));
+    LONG modelDefault = s.Get(c.id);
+    s.Set(5186, c.passwordProtected);
+    s.Set(c.id, c.changed);
+    EXPECT_TRUE(RestoreSettingDefault(page, printer.model(), s.dm(), c.id, s.pd()));
+    EXPECT_EQ(s.Get(c.id), c.expected < 0 ? modelDefault : c.expected);
+  }
+  // The protection switches themselves count as restored and stay.
+  s.Set(5186, 1);
+  EXPECT_TRUE(RestoreSettingDefault(page, printer.model(), s.dm(), 5186, s.pd()));
+  EXPECT_EQ(s.Get(5186), 1);
+  EXPECT_FALSE(RestoreSettingDefault(page, nullptr, s.dm(), 16, s.pd()));
 }
 
 TEST_F(Sheet, ControlDataByKind) {
