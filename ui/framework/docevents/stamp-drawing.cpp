@@ -71,6 +71,17 @@ void CopyField(WCHAR* field, size_t capacity, const std::u16string& text) {
   field[n] = 0;
 }
 
+// A device coordinate from a float: the areas come from the renderer, so a
+// value out of range or not a number is held to a range in which the sums
+// of three coordinates still fit a LONG.
+LONG ToLong(FLOAT value) {
+  constexpr FLOAT kLimit = 536870911.0f;
+  if (!(value == value)) return 0;
+  if (value >= kLimit) return 536870911;
+  if (value <= -kLimit) return -536870911;
+  return static_cast<LONG>(value);
+}
+
 }  // namespace
 
 int FitTextToAnsiChars(LPCWSTR text, LPWSTR output, int limit) {
@@ -104,7 +115,7 @@ BOOL ComputeRotatedCorners(const StampTransform* transform, WORD frame, const St
     for (int i = 0; i < 4; ++i) {
       StampPoint out{};
       if (TransformStampPoint(transform, &local[i], copy, &out) != 0) return FALSE;
-      corners[i] = {static_cast<LONG>(out.x), static_cast<LONG>(out.y)};
+      corners[i] = {ToLong(out.x), ToLong(out.y)};
     }
     return TRUE;
   }
@@ -112,8 +123,8 @@ BOOL ComputeRotatedCorners(const StampTransform* transform, WORD frame, const St
     const StampPoint centre{origin->x + box->width / 2, origin->y + box->height / 2};
     StampPoint out{};
     if (TransformStampPoint(transform, &centre, copy, &out) != 0) return FALSE;
-    corners[0] = {static_cast<LONG>(out.x - box->width / 2 + half), static_cast<LONG>(out.y - box->height / 2 + half)};
-    corners[1] = {static_cast<LONG>(out.x + box->width / 2 - half), static_cast<LONG>(out.y + box->height / 2 - half)};
+    corners[0] = {ToLong(out.x - box->width / 2 + half), ToLong(out.y - box->height / 2 + half)};
+    corners[1] = {ToLong(out.x + box->width / 2 - half), ToLong(out.y + box->height / 2 - half)};
     corners[2] = corners[1];
     corners[3] = corners[0];
     return TRUE;
@@ -194,19 +205,19 @@ int DrawStampText(HDC dc, const StampPlacement* placement, LONG resolution, WORD
       LONG offset[2] = {0, 0};
       bool sent = false;
       if (position == STAMP_PLACE_TILES) {
-        offset[0] = static_cast<LONG>(at.x - areaOrigin.x - first.x);
-        offset[1] = static_cast<LONG>(at.y - areaOrigin.y - first.y);
+        offset[0] = ToLong(at.x - areaOrigin.x - first.x);
+        offset[1] = ToLong(at.y - areaOrigin.y - first.y);
         sent = true;
       } else if (!useStampArea) {
-        offset[0] = static_cast<LONG>(at.x);
-        offset[1] = static_cast<LONG>(at.y);
+        offset[0] = ToLong(at.x);
+        offset[1] = ToLong(at.y);
         sent = true;
       }
       if (sent && !Escape(dc, KESC_DRAWING_OFFSET, sizeof offset, offset)) {
         failed = true;
         break;
       }
-      LONG x = static_cast<LONG>(at.x), y = static_cast<LONG>(at.y);
+      LONG x = ToLong(at.x), y = ToLong(at.y);
       if (!useStampArea) x -= offset[0], y -= offset[1];
       if (!TextOutW(dc, x, y, text, lstrlenW(text))) {
         failed = true;
@@ -219,8 +230,8 @@ int DrawStampText(HDC dc, const StampPlacement* placement, LONG resolution, WORD
           break;
         }
         for (POINT& p : corners) {
-          p.x += static_cast<LONG>(areaOrigin.x);
-          p.y += static_cast<LONG>(areaOrigin.y);
+          p.x += ToLong(areaOrigin.x);
+          p.y += ToLong(areaOrigin.y);
           if (!useStampArea) p.x -= offset[0], p.y -= offset[1];
         }
         const BOOL drawn = frame == 1 ? Polygon(dc, corners, 4)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -269,6 +270,22 @@ TEST_F(DocumentEventsTest, AFailedStampLeavesThePassSwitchedOff) {
   DWORD passOn = 7;
   EXPECT_EQ(ExtEscape(dc, 0x5003, 0, nullptr, sizeof passOn, reinterpret_cast<LPSTR>(&passOn)), 1);
   EXPECT_EQ(passOn, 0u);
+  // Areas the renderer might get wrong (not a number, beyond any page) are
+  // drawn or refused, never turned into coordinates that overflow.
+  ASSERT_EQ(SetSettingAs(Dm(job), nullptr, 299, SETTING_TYPE_TEXT, u"DRAFT COPY"), 0);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const StampPlacement odd[] = {
+      {0, 1, 0, {nan, 0, 1000, 1000}, {0, 0, 0, 0}},
+      {0, 1, 0, {-3e38f, -3e38f, 3e38f, 3e38f}, {0, 0, 0, 0}},
+      {1, 0, 0, {0, 0, 0, 0}, {0, 0, 1e30f, 1e30f}},
+  };
+  for (const StampPlacement& p : odd) {
+    const int drawn = DrawStampOnPage(dc, Dm(job), &p);
+    EXPECT_TRUE(drawn == 1 || drawn == -1);
+    passOn = 7;
+    EXPECT_EQ(ExtEscape(dc, 0x5003, 0, nullptr, sizeof passOn, reinterpret_cast<LPSTR>(&passOn)), 1);
+    EXPECT_EQ(passOn, 0u);
+  }
   EXPECT_GT(EndPage(dc), 0);
   EXPECT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
