@@ -272,6 +272,16 @@ int DrawPageAnnotation(HDC dc, PDEVMODEW settings, const StampPlacement* placeme
   AnnotationBlock block{};
   if (!Escape(dc, KESC_GET_ANNOTATION, 0, nullptr, sizeof block, &block)) return -1;
   if (block.on == 0) return 1;
+  // The renderer names a position for every field it has one for; a field
+  // is printed only when the user switched it on, so that a job whose
+  // annotation fields are all off carries no annotation line.
+  static constexpr WORD kSwitches[6] = {kShowUser, kShowHost, kShowDocument, kShowPage, kShowDate, kShowTime};
+  bool any = false;
+  for (int field = 0; field < 6; ++field) {
+    if (!On(settings, kSwitches[field])) block.positions[field] = kNotPrinted;
+    any = any || block.positions[field] != kNotPrinted;
+  }
+  if (!any) return 1;
   if (!Pass(dc, KESC_ANNOTATION_PASS, 1)) return -1;
   int result = 1;
   LOGFONTW font{};

@@ -180,10 +180,9 @@ TEST_F(DocumentEventsTest, AJobHandsItsDataToTheRendererInOrderAndPrintsThePlace
       << Join(sent);
   std::string decoded;
   const std::vector<int> texts = TextLengths(job, &decoded);
-  // The stamp's text once, in its frame, before the annotation lines of the
-  // printer's defaults.
-  ASSERT_FALSE(texts.empty()) << decoded;
-  EXPECT_EQ(texts[0], 10) << decoded;
+  // The stamp's text once, in its frame; the printer's defaults switch
+  // every annotation field off, so no annotation line is printed.
+  ASSERT_EQ(texts, std::vector<int>{10}) << decoded;
   EXPECT_NE(decoded.find("DNAME=Quarterly report"), std::string::npos);
   std::smatch m;
   static const std::regex cursor(
