@@ -166,9 +166,15 @@ PDEVMODEW ConvertDevmodeForDc(HANDLE printer, PDEVMODEW merged) {
 // CREATEDCPRE and RESETDCPRE: the converted DEVMODE through `out`.
 int DocEventCreateDcPre(HANDLE printer, PDEVMODEW application, ULONG outSize, PVOID out) {
   std::vector<BYTE> merged(DRIVER_DEVMODE_BYTES);
-  const LONG answer = DocumentPropertiesCore(nullptr, printer, nullptr, reinterpret_cast<PDEVMODEW>(merged.data()),
-                                             application, application ? DM_IN_BUFFER | DM_OUT_BUFFER : DM_OUT_BUFFER);
-  if (answer < 0) return DOCUMENTEVENT_FAILURE;
+  if (application && application->dmSize + application->dmDriverExtra == DRIVER_DEVMODE_BYTES) {
+    // This driver's own DEVMODE: taken as it is, so that every private
+    // setting the application chose reaches the DC.
+    std::memcpy(merged.data(), application, DRIVER_DEVMODE_BYTES);
+  } else {
+    const LONG answer = DocumentPropertiesCore(nullptr, printer, nullptr, reinterpret_cast<PDEVMODEW>(merged.data()),
+                                               application, application ? DM_IN_BUFFER | DM_OUT_BUFFER : DM_OUT_BUFFER);
+    if (answer < 0) return DOCUMENTEVENT_FAILURE;
+  }
   PDEVMODEW converted = ConvertDevmodeForDc(printer, reinterpret_cast<PDEVMODEW>(merged.data()));
   if (out && outSize >= sizeof(PDEVMODEW))
     *static_cast<PDEVMODEW*>(out) = converted;
