@@ -37,18 +37,17 @@ constexpr BYTE kGuard = 0xCD;
 
 class ExportTest : public SamplePrinterTest {};
 
-TEST_F(ExportTest, TheLibraryExportsTheInterfaceEntryPointsAndNoDocumentEvents) {
+TEST_F(ExportTest, TheLibraryExportsTheInterfaceEntryPointsAndTheDocumentEvents) {
   HMODULE module = Config();
   ASSERT_TRUE(module);
   for (const char* name : {"DllInitialize", "DrvDocumentPropertySheets", "DrvDevicePropertySheets", "PrinterProperties",
                            "DrvDocumentProperties", "DrvAdvancedDocumentProperties", "DrvPrinterEvent",
                            "DrvUpgradePrinter", "DrvConvertDevMode", "DevQueryPrintEx", "DrvDeviceCapabilities",
-                           "DrvQueryColorProfile"}) {
+                           "DrvQueryColorProfile", "DrvDocumentEvent"}) {
     EXPECT_TRUE(GetProcAddress(module, name)) << name;
   }
-  // The document events come with the document events' own work; the
-  // framework's internals do not leave the library.
-  for (const char* name : {"DrvDocumentEvent", "MergeDocumentDevMode", "PropertySheetUiCallback", "GetUiSession"}) {
+  // The framework's internals do not leave the library.
+  for (const char* name : {"MergeDocumentDevMode", "PropertySheetUiCallback", "GetUiSession"}) {
     EXPECT_FALSE(GetProcAddress(module, name)) << name;
   }
 }
