@@ -603,3 +603,132 @@ WORD ShowConflictWarning(HWND window, const ConflictContext* context, WORD divis
     return 1;
   return 0;
 }
+
+namespace {
+
+// Copies `text` into a new block of `bytes` bytes (GlobalAlloc), cut to fit.
+LPWSTR CopyToBlock(const Text& text, SIZE_T bytes) {
+  auto block = static_cast<LPWSTR>(GlobalAlloc(GPTR, bytes));
+  if (!block) return nullptr;
+  SIZE_T room = bytes / sizeof(WCHAR) - 1;
+  SIZE_T n = text.size() < room ? text.size() : room;
+  CopyMemory(block, text.data(), n * sizeof(WCHAR));
+  block[n] = 0;
+  return block;
+}
+
+// Settings of the session's own bookkeeping, never listed as changed.
+bool IsUnlistedSetting(WORD id) { return id == 346 || id == 348 || id == 8205 || id == 443; }
+
+}  // namespace
+
+WORD ConflictSummary(HMODULE module, ModelHandle* model, const ConflictContext* context, const DWORD unitFlags[2],
+                     LPWSTR* text) {
+  (void)model;
+  if (!text) return RESOLVE_FAILED;
+  *text = nullptr;
+  if (!context || !unitFlags) return RESOLVE_FAILED;
+  ConflictIdSet related{};
+  WORD fit = CheckPosterFit(context, nullptr, &related);
+  if (fit == POSTER_FITS) {
+    FreeConflictSet(&related);
+    return RESOLVE_NOTHING;
+  }
+  WORD result = RESOLVE_FAILED;
+  if (fit == POSTER_TOO_SMALL || fit == POSTER_TOO_LARGE) {
+    LineList lines(module, context, unitFlags);
+    const WORD* ids = ConflictSetIds(&related);
+    bool ok = true;
+    for (WORD i = 0; ok && i < related.count; ++i) ok = lines.Add(ids[i]);
+    const ULONG_PTR args[] = {reinterpret_cast<ULONG_PTR>(lines.text().c_str())};
+    LPWSTR formatted = nullptr;
+    if (ok && FormatResourceText(module, &formatted, 0, fit == POSTER_TOO_SMALL ? IDS_POSTER_TOO_SMALL
+                                                                                : IDS_POSTER_TOO_LARGE,
+                                 args, 1)) {
+      *text = CopyToBlock(Text(formatted), CONFLICT_SUMMARY_BYTES);
+      GlobalFree(formatted);
+      if (*text) result = RESOLVE_ASK;
+    }
+  }
+  FreeConflictSet(&related);
+  return result;
+}
+
+WORD ConflictCheckNode(HWND window, const ConflictContext* context, const WORD* ids, WORD count) {
+  if (!context || (count && !ids)) return RESOLVE_FAILED;
+  DWORD unitFlags[2] = {};
+  if (!GetWindowUnitFlags(window, unitFlags)) return RESOLVE_FAILED;
+  HMODULE module = GetResourceModule();
+  LineList lines(module, context, unitFlags);
+  for (WORD i = 0; i < count; ++i)
+    if (!lines.Add(ids[i])) return RESOLVE_FAILED;
+  int answer = 0;
+  if (!ShowFormatted(window, module, IDS_SETTINGS_LIST, {lines.text().c_str()}, MB_OKCANCEL | MB_ICONINFORMATION,
+                     &answer))
+    return RESOLVE_FAILED;
+  return answer == IDOK ? 0 : RESOLVE_CANCELLED;
+}
+
+WORD CheckAndResolve(BOOL withPaper, HMODULE module, HANDLE printer, const ConflictContext* context, int messageId,
+                     const DWORD unitFlags[2], LPWSTR* text) {
+  (void)printer;
+  if (!text) return RESOLVE_FAILED;
+  *text = nullptr;
+  if (!context || !context->settings || !context->printerData || !unitFlags) return RESOLVE_FAILED;
+  ConflictIdSet changed{};
+  auto fail = [&changed]() {
+    FreeConflictSet(&changed);
+    return static_cast<WORD>(RESOLVE_FAILED);
+  };
+  if (withPaper) {
+    // A paper code the model has no option for falls back to the model's
+    // default paper.
+    SETTING_VALUE code = GetSettingAs(context->settings, context->printerData, 8, SETTING_TYPE_WORD);
+    LPWSTR name = nullptr;
+    if (DddFeatureText(context->model, context->partner, 8, &code, &name) == DDD_OK && name) {
+      DddFreeBuffer(name);
+    } else {
+      void* value = nullptr;
+      WORD type = 0, length = 0;
+      if (DddGetFeatureDefault(context->model, context->partner, 8, &value, &type, &length) != DDD_OK || !value)
+        return fail();
+      SettingChange reset{8, type, value};
+      WORD written = ConflictSetValue(context, &reset);
+      DddFreeBuffer(value);
+      if (written != CONFLICT_OK || AddConflictSetId(&changed, 8) != CONFLICT_OK) return fail();
+    }
+  }
+  if (ApplyAllConstraintActions(context, &changed) != CONFLICT_OK) return fail();
+  // A job identification mode that needs a text is switched off without one.
+  LPCWSTR id = reinterpret_cast<LPCWSTR>(GetSettingAs(context->settings, context->printerData, 5129, SETTING_TYPE_TEXT));
+  WORD modeType = 0;
+  DWORD modeLength = 0;
+  SETTING_VALUE mode = 0;
+  if (DeviceDataGetValue(334, context->settings, context->printerData, &modeType, &modeLength, &mode) !=
+      DEVICE_DATA_OK)
+    return fail();
+  LONG modeValue = ReadTypedInt(modeType, &mode);
+  if ((!id || !*id) && (modeValue == 1 || modeValue == 2)) {
+    SETTING_VALUE off = 0;
+    SettingChange reset{334, modeType, &off};
+    if (ConflictSetValue(context, &reset) != CONFLICT_OK || AddConflictSetId(&changed, 334) != CONFLICT_OK)
+      return fail();
+  }
+  if (changed.count == 0) {
+    FreeConflictSet(&changed);
+    return RESOLVE_REFUSED;
+  }
+  LineList lines(module, context, unitFlags);
+  const WORD* ids = ConflictSetIds(&changed);
+  for (WORD i = 0; i < changed.count; ++i)
+    if (!IsUnlistedSetting(ids[i]) && !lines.Add(ids[i])) return fail();
+  FreeConflictSet(&changed);
+  if (lines.text().empty()) return RESOLVE_REFUSED;
+  if (messageId == CHECK_PLAIN_LINES) {
+    *text = CopyToBlock(lines.text(), CHECK_PLAIN_LINES_BYTES);
+    return *text ? RESOLVE_DONE : RESOLVE_FAILED;
+  }
+  const ULONG_PTR args[] = {reinterpret_cast<ULONG_PTR>(lines.text().c_str())};
+  if (!FormatResourceText(module, text, 0, static_cast<UINT>(messageId), args, 1)) return RESOLVE_FAILED;
+  return RESOLVE_DONE;
+}

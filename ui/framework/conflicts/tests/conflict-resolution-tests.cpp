@@ -13,6 +13,9 @@
 
 #include "defaults-fixture.h"
 #include "kemaro/drvcore/conflict-checker.h"
+#include "kemaro/drvcore/ddd-file.h"
+#include "kemaro/drvcore/ddd-records.h"
+#include "kemaro/drvcore/module-paths.h"
 #include "kemaro/drvcore/default-settings.h"
 #include "kemaro/drvcore/devdata-binding.h"
 #include "kemaro/ui-driver.h"
@@ -331,6 +334,187 @@ TEST_F(ConflictSheet, ArgumentsAreRequired) {
             RESOLVE_FAILED);
   EXPECT_EQ(HandleSettingConflict(window, printer.handle(), 0, printer.model(), s.dm(), s.pd(), 0, 0, nullptr,
                                   &changed, list),
+            RESOLVE_FAILED);
+}
+
+// ---- verification, the settings list and the poster summary ----------------------
+
+class ConflictVerify : public ConflictSheet {
+ protected:
+  ConflictContext Context() { return {printer.model()->model, printer.model()->partner, s.dm(), s.pd()}; }
+  std::u16string Name(WORD id) {
+    LPWSTR text = nullptr;
+    EXPECT_EQ(DddFeatureText(printer.model()->model, printer.model()->partner, id, nullptr, &text), DDD_OK);
+    std::u16string name = text ? text : u"";
+    DddFreeBuffer(text);
+    return name.substr(0, name.find_first_of(u"\r\n"));
+  }
+  // Takes the text a call handed out and frees its block.
+  std::u16string Take(LPWSTR text, SIZE_T* bytes = nullptr) {
+    std::u16string out = text ? text : u"";
+    if (bytes) *bytes = text ? GlobalSize(text) : 0;
+    if (text) GlobalFree(text);
+    return out;
+  }
+  const DWORD units[2] = {0, 0};
+};
+
+TEST_F(ConflictVerify, SummaryTellsWhetherThePosterFits) {
+  // A4 onto A4 in 2 x 2 tiles: the zoom decides.
+  s.Set(8, 9);
+  s.Set(262, 267);
+  s.Set(321, 1);
+  s.Set(1281, 1);
+  s.Set(296, 0x0202);
+  struct Case {
+    LONG zoom;
+    WORD result;
+    const char16_t* lead;
+  };
+  const Case cases[] = {{250, RESOLVE_ASK, u"The poster is too small for the paper:"},
+                        {100, RESOLVE_ASK, u"The poster is too large for the paper:"},
+                        {150, RESOLVE_NOTHING, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    s.Set(263, c.zoom);
+    ConflictContext context = Context();
+    LPWSTR text = reinterpret_cast<LPWSTR>(1);
+    ASSERT_EQ(ConflictSummary(GetResourceModule(), printer.model(), &context, units, &text), c.result);
+    SIZE_T bytes = 0;
+    std::u16string got = Take(text, &bytes);
+    if (!c.lead) {
+      EXPECT_EQ(text, nullptr);
+      continue;
+    }
+    EXPECT_EQ(got.rfind(c.lead, 0), 0u) << std::string(got.begin(), got.end());
+    EXPECT_NE(got.find(u"\n\t" + Name(296) + u": "), std::u16string::npos) << "the tiles are listed";
+    EXPECT_NE(got.find(u"\n\t" + Name(263) + u": "), std::u16string::npos) << "and so is the zoom";
+    EXPECT_EQ(bytes, static_cast<SIZE_T>(CONFLICT_SUMMARY_BYTES));
+  }
+  // Not a poster: nothing to report.
+  s.Set(1281, 0);
+  ConflictContext context = Context();
+  LPWSTR text = nullptr;
+  EXPECT_EQ(ConflictSummary(GetResourceModule(), printer.model(), &context, units, &text), RESOLVE_NOTHING);
+  EXPECT_EQ(ConflictSummary(GetResourceModule(), printer.model(), nullptr, units, &text), RESOLVE_FAILED);
+  EXPECT_EQ(ConflictSummary(GetResourceModule(), printer.model(), &context, units, nullptr), RESOLVE_FAILED);
+  EXPECT_TRUE(kp::message_box_history().empty()) << "a summary shows no box";
+}
+
+TEST_F(ConflictVerify, SettingsListIsAskedWithOkAndCancel) {
+  const WORD ids[] = {16, 7};
+  struct Case {
+    int button;
+    WORD result;
+  };
+  for (const Case& c : {Case{IDOK, 0}, Case{IDCANCEL, RESOLVE_CANCELLED}}) {
+    SCOPED_TRACE(c.button);
+    kp::reset_message_boxes();
+    offered.clear();
+    Answer(c.button);
+    ConflictContext context = Context();
+    EXPECT_EQ(ConflictCheckNode(window, &context, ids, 2), c.result);
+    auto boxes = kp::message_box_history();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"Printer Settings");
+    EXPECT_EQ(boxes[0].text.rfind(u"Check these settings:", 0), 0u);
+    EXPECT_NE(boxes[0].text.find(u"\n\t" + Name(16) + u": "), std::u16string::npos);
+    EXPECT_NE(boxes[0].text.find(u"\n\t" + Name(7) + u": "), std::u16string::npos);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_TRUE(offered[0]) << "the box offers Cancel";
+  }
+  // Without a session there are no units to show: no box, a failure.
+  kp::reset_message_boxes();
+  HWND bare = CreateWindowExW(0, u"#32770", u"Bare", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                              nullptr);
+  ConflictContext context = Context();
+  EXPECT_EQ(ConflictCheckNode(bare, &context, ids, 2), RESOLVE_FAILED);
+  DestroyWindow(bare);
+  EXPECT_EQ(ConflictCheckNode(window, &context, nullptr, 2), RESOLVE_FAILED);
+  EXPECT_EQ(ConflictCheckNode(window, nullptr, ids, 2), RESOLVE_FAILED);
+  EXPECT_TRUE(kp::message_box_history().empty());
+}
+
+TEST_F(ConflictVerify, VerificationRepairsAndReportsTheChanges) {
+  struct Case {
+    const char* what;
+    int messageId;
+    const char16_t* lead;
+  };
+  const Case cases[] = {{"formatted", IDS_FORCED_CHANGES, u"These settings were changed:\n\t"},
+                        {"plain lines", CHECK_PLAIN_LINES, u"\n\t"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.Set(8, 20);  // an envelope
+    s.Set(16, 2);  // on both sides
+    s.Set(4103, 1);
+    ConflictContext context = Context();
+    LPWSTR text = nullptr;
+    ASSERT_EQ(CheckAndResolve(FALSE, GetResourceModule(), printer.handle(), &context, c.messageId, units, &text),
+              RESOLVE_DONE);
+    SIZE_T bytes = 0;
+    std::u16string got = Take(text, &bytes);
+    EXPECT_EQ(s.Get(16), 1) << "one-sided on an envelope";
+    EXPECT_EQ(got.rfind(c.lead, 0), 0u) << std::string(got.begin(), got.end());
+    EXPECT_NE(got.find(u"\n\t" + Name(16) + u": "), std::u16string::npos);
+    if (c.messageId == CHECK_PLAIN_LINES) EXPECT_EQ(bytes, static_cast<SIZE_T>(CHECK_PLAIN_LINES_BYTES));
+    // Once repaired, a second pass has nothing to report.
+    text = nullptr;
+    EXPECT_EQ(CheckAndResolve(FALSE, GetResourceModule(), printer.handle(), &context, c.messageId, units, &text),
+              RESOLVE_REFUSED);
+    EXPECT_EQ(text, nullptr);
+  }
+  EXPECT_TRUE(kp::message_box_history().empty()) << "the verification shows no box";
+}
+
+TEST_F(ConflictVerify, JobIdentificationNeedsItsText) {
+  struct Case {
+    LONG mode;
+    const char16_t* id;
+    LONG after;
+    WORD result;
+  };
+  const Case cases[] = {{1, u"", 0, RESOLVE_DONE},
+                        {2, u"", 0, RESOLVE_DONE},
+                        {1, u"Accounting", 1, RESOLVE_REFUSED},
+                        {3, u"", 3, RESOLVE_REFUSED},
+                        {0, u"", 0, RESOLVE_REFUSED}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    s.SetText(5129, c.id);
+    s.Set(334, c.mode);
+    ConflictContext context = Context();
+    LPWSTR text = nullptr;
+    EXPECT_EQ(CheckAndResolve(FALSE, GetResourceModule(), printer.handle(), &context, CHECK_PLAIN_LINES, units, &text),
+              c.result);
+    std::u16string got = Take(text);
+    EXPECT_EQ(s.Get(334), c.after);
+    if (c.result == RESOLVE_DONE) EXPECT_NE(got.find(u"\n\t" + Name(334) + u": "), std::u16string::npos);
+  }
+}
+
+TEST_F(ConflictVerify, APaperTheModelDoesNotOfferFallsBackToItsDefault) {
+  const LONG defaultPaper = s.Get(8);
+  ASSERT_NE(defaultPaper, 0);
+  s.Set(8, 0x7777);
+  ConflictContext context = Context();
+  LPWSTR text = nullptr;
+  // Without the paper step the code stays.
+  CheckAndResolve(FALSE, GetResourceModule(), printer.handle(), &context, CHECK_PLAIN_LINES, units, &text);
+  Take(text);
+  EXPECT_EQ(s.Get(8), 0x7777);
+  text = nullptr;
+  EXPECT_EQ(CheckAndResolve(TRUE, GetResourceModule(), printer.handle(), &context, CHECK_PLAIN_LINES, units, &text),
+            RESOLVE_DONE);
+  std::u16string got = Take(text);
+  EXPECT_EQ(s.Get(8), defaultPaper);
+  EXPECT_NE(got.find(u"\n\t" + Name(8) + u": "), std::u16string::npos);
+  // A paper the model offers is kept.
+  text = nullptr;
+  EXPECT_EQ(CheckAndResolve(TRUE, GetResourceModule(), printer.handle(), &context, CHECK_PLAIN_LINES, units, &text),
+            RESOLVE_REFUSED);
+  EXPECT_EQ(s.Get(8), defaultPaper);
+  EXPECT_EQ(CheckAndResolve(TRUE, GetResourceModule(), printer.handle(), nullptr, CHECK_PLAIN_LINES, units, &text),
             RESOLVE_FAILED);
 }
 

@@ -71,6 +71,12 @@ struct ModelHandle;
 #define IDS_CONFLICT_WITH_CHANGES_NO_VALUE 725
 #define IDS_VALUE_CONFLICT_B 4733
 
+// CheckAndResolve: hand out the changed settings' lines as they are.
+#define CHECK_PLAIN_LINES (-3)
+#define CHECK_PLAIN_LINES_BYTES 2048
+// The size of ConflictSummary's text.
+#define CONFLICT_SUMMARY_BYTES 1024
+
 // ---- records ---------------------------------------------------------------------
 
 // What a range check fills for its message (owned by the calling control).
@@ -151,6 +157,24 @@ WORD ConflictAutoResolve(HWND window, const ConflictContext* context, const Sett
 WORD ShowConflictWarning(HWND window, const ConflictContext* context, WORD divisor, DWORD integral, WORD settingId,
                          const ConflictMessageRecord* record, WORD valueType, LONG minimum, LONG maximum,
                          const DWORD unitFlags[2]);
+
+// Message 712 with the lines of the given settings and their values, OK and
+// Cancel: 0 OK, 8 Cancel, 1 failure (no session, a text that cannot be made).
+WORD ConflictCheckNode(HWND window, const ConflictContext* context, const WORD* ids, WORD count);
+// Whether the poster fits the paper: 11 with message 713 (too small) or 714
+// (too large) listing the related settings, in a 1,024-byte block
+// (GlobalAlloc, freed by the caller); 12 it fits; 1 failure.
+WORD ConflictSummary(HMODULE module, ModelHandle* model, const ConflictContext* context, const DWORD unitFlags[2],
+                     LPWSTR* text);
+// The settings verification of a new session, an applied favorite or an
+// import: with `withPaper` a paper code the model does not offer becomes its
+// default; every automatic change of the constraints that hold is applied;
+// the job identification mode 334 (1 or 2) is switched off without a text in
+// 5129. 4 with the lines of the changed settings formatted by `messageId`
+// (CHECK_PLAIN_LINES: the lines alone, 2,048 bytes) in `*text` (GlobalAlloc,
+// freed by the caller), 3 nothing to report, 1 failure.
+WORD CheckAndResolve(BOOL withPaper, HMODULE module, HANDLE printer, const ConflictContext* context, int messageId,
+                     const DWORD unitFlags[2], LPWSTR* text);
 
 // The formatted string resource in a new block (GlobalAlloc; the caller
 // frees it): 1 when it fits in `maximum` characters (0: 1,024), else 0.
