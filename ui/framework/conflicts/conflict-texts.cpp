@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int kDefaultTextChars = 1024;
+// The paper code of a custom size.
+constexpr WORD kCustomPaperCode = 262;
 
 // Copies at most capacity - 1 characters and terminates.
 void CopyText(LPWSTR out, size_t capacity, LPCWSTR text) {
@@ -135,6 +137,38 @@ bool UserPaperSizeText(HMODULE module, const ConflictContext* context, WORD slot
   return true;
 }
 
+// The custom size limits of a paper source (the list record of `listKind`
+// keyed by the source, when it takes the custom paper code) with message 704:
+// " (minimum width - maximum width x minimum length - maximum length mm)".
+// Empty when the source takes no custom size; false when the message is
+// missing.
+bool SourceLimitsText(HMODULE module, const ConflictContext* context, WORD listKind, WORD source, LPWSTR out,
+                      size_t capacity) {
+  out[0] = 0;
+  DddRecord* record = nullptr;
+  if (DddFindRecord(FALSE, context->model, context->partner, listKind, source, 0, &record) != DDD_OK || !record) {
+    DddFreeRecord(record, -1);
+    return true;
+  }
+  auto* list = static_cast<DddListRecord*>(record);
+  bool custom = false;
+  for (WORD i = 0; i < list->items.count && !custom; ++i) custom = list->items.items[i] == kCustomPaperCode;
+  DddPair minimum = list->first, maximum = list->second;
+  DddFreeRecord(record, -1);
+  if (!custom) return true;
+  WCHAR format[128];
+  if (LoadStringW(module, IDS_SOURCE_LIMITS_MM, format, 128) <= 0) return false;
+  WCHAR a[32], b[32], c[32], d[32];
+  FormatTenths(minimum.x, a);
+  FormatTenths(maximum.x, b);
+  FormatTenths(minimum.y, c);
+  FormatTenths(maximum.y, d);
+  WCHAR text[256];
+  wsprintfW(text, format, a, b, c, d);
+  CopyText(out, capacity, text);
+  return true;
+}
+
 }  // namespace
 
 BOOL FormatResourceText(HMODULE module, LPWSTR* out, int maximum, UINT stringId, const ULONG_PTR* args,
@@ -187,7 +221,6 @@ BOOL FormatScaledNumber(LONG value, WORD divisor, WORD type, BOOL integral, LPWS
 
 BOOL FormatConflictText(BOOL withLimits, HMODULE module, const ConflictContext* context, LPWSTR out, WORD settingId,
                         LPCVOID value, const DWORD unitFlags[2]) {
-  (void)withLimits;  // the size limits of paper sources are not appended yet
   if (!context || !out) return FALSE;
   out[0] = 0;
   constexpr size_t kCapacity = CONFLICT_TEXT_CHARS;
@@ -253,7 +286,20 @@ BOOL FormatConflictText(BOOL withLimits, HMODULE module, const ConflictContext* 
     default:
       break;
   }
-  return OptionName(context, settingId, type, value, out, kCapacity) ? TRUE : FALSE;
+  if (!OptionName(context, settingId, type, value, out, kCapacity)) return FALSE;
+  // A paper source is followed by the custom sizes it takes.
+  WORD listKind = 0;
+  WORD source = IsNumberType(type) ? ReadTypedShort(type, value) : 0;
+  if ((settingId == 13 && source != 15) || (settingId == 265 && source != 258) || settingId == 389)
+    listKind = DDD_KIND_LIST_SOURCE;
+  else if (settingId == 266)
+    listKind = DDD_KIND_LIST;
+  if (withLimits && listKind && IsNumberType(type)) {
+    WCHAR limits[CONFLICT_TEXT_CHARS];
+    if (!SourceLimitsText(module, context, listKind, source, limits, CONFLICT_TEXT_CHARS)) return FALSE;
+    AppendText(out, kCapacity, limits);
+  }
+  return TRUE;
 }
 
 BOOL FormatSettingValueLine(LPWSTR out, size_t capacity, HMODULE module, const ConflictContext* context,

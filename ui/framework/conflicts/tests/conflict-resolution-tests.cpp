@@ -518,4 +518,53 @@ TEST_F(ConflictVerify, APaperTheModelDoesNotOfferFallsBackToItsDefault) {
             RESOLVE_FAILED);
 }
 
+// A source's name in a conflict text is followed by the custom sizes it
+// takes, read from the model's list record of the source.
+TEST_F(ConflictVerify, SourceNamesCarryTheirCustomSizeLimits) {
+  struct Case {
+    WORD setting;
+    WORD listKind;
+  };
+  int withLimits = 0;
+  for (const Case& c : {Case{13, DDD_KIND_LIST_SOURCE}, Case{265, DDD_KIND_LIST_SOURCE},
+                        Case{389, DDD_KIND_LIST_SOURCE}, Case{266, DDD_KIND_LIST}}) {
+    for (WORD source = 1; source < 300; ++source) {
+      // The automatic choice of a source names no limits of its own.
+      bool automatic = (c.setting == 13 && source == 15) || (c.setting == 265 && source == 258);
+      SETTING_VALUE value = source;
+      LPWSTR option = nullptr;
+      if (DddFeatureText(printer.model()->model, printer.model()->partner, c.setting, &value, &option) != DDD_OK)
+        continue;  // not an option of this model
+      std::u16string name = option;
+      DddFreeBuffer(option);
+      name = name.substr(0, name.find_first_of(u"\r\n"));
+      std::u16string limits;
+      DddRecord* record = nullptr;
+      if (!automatic && DddFindRecord(FALSE, printer.model()->model, printer.model()->partner, c.listKind, source, 0,
+                                      &record) == DDD_OK) {
+        auto* list = static_cast<DddListRecord*>(record);
+        for (WORD i = 0; i < list->items.count; ++i)
+          if (list->items.items[i] == 262) {
+            auto mm = [](SHORT tenths) {
+              std::string t = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+              return std::u16string(t.begin(), t.end());
+            };
+            limits = u" (" + mm(list->first.x) + u" - " + mm(list->second.x) + u" x " + mm(list->first.y) + u" - " +
+                     mm(list->second.y) + u" mm)";
+          }
+      }
+      DddFreeRecord(record, -1);
+      SCOPED_TRACE(testing::Message() << c.setting << " = " << source);
+      ConflictContext context = Context();
+      WCHAR text[256];  // the room FormatConflictText fills
+      ASSERT_TRUE(FormatConflictText(TRUE, GetResourceModule(), &context, text, c.setting, &value, units));
+      EXPECT_EQ(std::u16string(text), name + limits);
+      ASSERT_TRUE(FormatConflictText(FALSE, GetResourceModule(), &context, text, c.setting, &value, units));
+      EXPECT_EQ(std::u16string(text), name) << "no limits without the flag";
+      if (!limits.empty()) ++withLimits;
+    }
+  }
+  EXPECT_GT(withLimits, 0) << "the sample model has sources that take custom sizes";
+}
+
 }  // namespace
