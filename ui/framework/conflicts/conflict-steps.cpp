@@ -12,6 +12,7 @@
 #include "kemaro/drvcore/ddd-records.h"
 #include "kemaro/drvcore/devdata-binding.h"
 #include "kemaro/drvcore/module-paths.h"
+#include "kemaro/drvcore/paper-forms.h"
 #include "kemaro/drvcore/setting-values.h"
 #include "kemaro/drvcore/settings-buffers.h"
 #include "kemaro/drvcore/stamp-store.h"
@@ -669,9 +670,27 @@ WORD ConflictCheckNode(HWND window, const ConflictContext* context, const WORD* 
   return answer == IDOK ? 0 : RESOLVE_CANCELLED;
 }
 
+WORD ResolvePaperConflict(HANDLE printer, const ConflictContext* context) {
+  if (!context || !context->settings || !context->printerData) return RESOLVE_FAILED;
+  WORD type = 0;
+  DWORD length = 0;
+  SETTING_VALUE code = 0;
+  if (DeviceDataGetValue(8, context->settings, context->printerData, &type, &length, &code) != DEVICE_DATA_OK)
+    return RESOLVE_FAILED;
+  LONG paper = ReadTypedInt(type, &code);
+  if (paper <= 0) return RESOLVE_FAILED;
+  DWORD index = 0;
+  WORD status = ResolveFormIndex(printer, PaperCodeToFormIndex(static_cast<WORD>(paper)), &index);
+  if (status == FORM_NAME_BEYOND) return PAPER_NO_MATCH;
+  if (status != 1) return RESOLVE_FAILED;
+  if (static_cast<LONG>(index) == paper) return 0;
+  SETTING_VALUE value = index;
+  SettingChange change{8, type, &value};
+  return ConflictSetValue(context, &change) == CONFLICT_OK ? 0 : RESOLVE_FAILED;
+}
+
 WORD CheckAndResolve(BOOL withPaper, HMODULE module, HANDLE printer, const ConflictContext* context, int messageId,
                      const DWORD unitFlags[2], LPWSTR* text) {
-  (void)printer;
   if (!text) return RESOLVE_FAILED;
   *text = nullptr;
   if (!context || !context->settings || !context->printerData || !unitFlags) return RESOLVE_FAILED;
@@ -681,13 +700,18 @@ WORD CheckAndResolve(BOOL withPaper, HMODULE module, HANDLE printer, const Confl
     return static_cast<WORD>(RESOLVE_FAILED);
   };
   if (withPaper) {
-    // A paper code the model has no option for falls back to the model's
-    // default paper.
+    // The spooler form is matched to a paper of the model by name; a form
+    // without a match, or a code the model has no option for, falls back
+    // to the model's default paper.
+    SETTING_VALUE before = GetSettingAs(context->settings, context->printerData, 8, SETTING_TYPE_WORD);
+    WORD matched = ResolvePaperConflict(printer, context);
     SETTING_VALUE code = GetSettingAs(context->settings, context->printerData, 8, SETTING_TYPE_WORD);
     LPWSTR name = nullptr;
-    if (DddFeatureText(context->model, context->partner, 8, &code, &name) == DDD_OK && name) {
+    if (matched == 0 && DddFeatureText(context->model, context->partner, 8, &code, &name) == DDD_OK && name) {
       DddFreeBuffer(name);
+      if (code != before && AddConflictSetId(&changed, 8) != CONFLICT_OK) return fail();
     } else {
+      DddFreeBuffer(name);
       void* value = nullptr;
       WORD type = 0, length = 0;
       if (DddGetFeatureDefault(context->model, context->partner, 8, &value, &type, &length) != DDD_OK || !value)

@@ -16,6 +16,9 @@
 #include "kemaro/drvcore/ddd-file.h"
 #include "kemaro/drvcore/ddd-records.h"
 #include "kemaro/drvcore/module-paths.h"
+#include "kemaro/drvcore/paper-forms.h"
+#include "kemaro/drvcore/setting-values.h"
+#include "store-fixture.h"
 #include "kemaro/drvcore/default-settings.h"
 #include "kemaro/drvcore/devdata-binding.h"
 #include "kemaro/ui-driver.h"
@@ -565,6 +568,73 @@ TEST_F(ConflictVerify, SourceNamesCarryTheirCustomSizeLimits) {
     }
   }
   EXPECT_GT(withLimits, 0) << "the sample model has sources that take custom sizes";
+}
+
+// The paper of the settings as a spooler form the model knows: built-in
+// forms the model has stay, a form of the user's is matched to the model's
+// paper of that name, other forms are reported.
+TEST_F(ConflictVerify, PaperIsMatchedToTheModelsPapersByFormName) {
+  // The model's paper named like the user's form (no built-in form has
+  // that name).
+  LONG paperCode = 0;
+  for (WORD c = 1; c < 400 && !paperCode; ++c) {
+    LPWSTR name = nullptr;
+    void* value = nullptr;
+    WORD type = 0;
+    if (DddOptionValueCopy(printer.model()->model, printer.model()->partner, 8, c, &name, &value, &type, nullptr) !=
+        DDD_OK)
+      break;
+    if (name && std::u16string(name) == u"Postcard") paperCode = ReadTypedInt(type, value);
+    DddFreeBuffer(name);
+    DddFreeBuffer(value);
+  }
+  ASSERT_NE(paperCode, 0) << "the sample model has the paper";
+  {
+    store_testing::AsAdministrator admin;
+    HANDLE full = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.name()), &full, &defaults));
+    WCHAR formName[] = u"Postcard";
+    FORM_INFO_1W form{0, formName, {100000, 148000}, {0, 0, 100000, 148000}};
+    ASSERT_TRUE(AddFormW(full, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
+    ClosePrinter(full);
+  }
+  FORM_INFO_1W* forms = nullptr;
+  DWORD needed = 0, count = 0;
+  ASSERT_EQ(EnumSpoolerForms(printer.handle(), &forms, &needed, &count), FORMS_OK);
+  GlobalFree(forms);
+  const LONG userForm = static_cast<LONG>(count);  // the user's form comes last
+  ASSERT_NE(userForm, paperCode);
+
+  struct Case {
+    const char* what;
+    LONG code;
+    WORD result;
+    LONG after;
+  };
+  const Case cases[] = {{"built in and the model's", 9, 0, 9},
+                        {"the user's form", userForm, 0, paperCode},
+                        {"built in, no paper of its name", 2, PAPER_NO_MATCH, 2},
+                        {"no form at all", 0x7777, RESOLVE_FAILED, 0x7777}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.Set(8, c.code);
+    ConflictContext context = Context();
+    EXPECT_EQ(ResolvePaperConflict(printer.handle(), &context), c.result);
+    EXPECT_EQ(s.Get(8), c.after);
+  }
+  EXPECT_EQ(ResolvePaperConflict(printer.handle(), nullptr), RESOLVE_FAILED);
+
+  // The verification reports the matched paper as a change.
+  s.Set(8, userForm);
+  ConflictContext context = Context();
+  LPWSTR text = nullptr;
+  EXPECT_EQ(CheckAndResolve(TRUE, GetResourceModule(), printer.handle(), &context, CHECK_PLAIN_LINES, units, &text),
+            RESOLVE_DONE);
+  std::u16string got = Take(text);
+  EXPECT_EQ(s.Get(8), paperCode);
+  EXPECT_NE(got.find(u"\n\t" + Name(8) + u": Postcard"), std::u16string::npos)
+      << std::string(got.begin(), got.end());
 }
 
 }  // namespace

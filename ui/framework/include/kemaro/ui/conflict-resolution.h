@@ -71,6 +71,9 @@ struct ModelHandle;
 #define IDS_CONFLICT_WITH_CHANGES_NO_VALUE 725
 #define IDS_VALUE_CONFLICT_B 4733
 
+// ResolvePaperConflict: no paper of the model has the spooler form's name.
+#define PAPER_NO_MATCH 2
+
 // CheckAndResolve: hand out the changed settings' lines as they are.
 #define CHECK_PLAIN_LINES (-3)
 #define CHECK_PLAIN_LINES_BYTES 2048
@@ -166,9 +169,13 @@ WORD ConflictCheckNode(HWND window, const ConflictContext* context, const WORD* 
 // (GlobalAlloc, freed by the caller); 12 it fits; 1 failure.
 WORD ConflictSummary(HMODULE module, ModelHandle* model, const ConflictContext* context, const DWORD unitFlags[2],
                      LPWSTR* text);
+// Setting 8 as a paper of the model: a built-in spooler form the model has
+// stays; otherwise the model's first paper with the form's name is written.
+// 0 (kept or written), PAPER_NO_MATCH, 1 failure.
+WORD ResolvePaperConflict(HANDLE printer, const ConflictContext* context);
 // The settings verification of a new session, an applied favorite or an
-// import: with `withPaper` a paper code the model does not offer becomes its
-// default; every automatic change of the constraints that hold is applied;
+// import: with `withPaper` the paper is resolved (ResolvePaperConflict) and
+// one the model does not offer becomes its default; every automatic change of the constraints that hold is applied;
 // the job identification mode 334 (1 or 2) is switched off without a text in
 // 5129. 4 with the lines of the changed settings formatted by `messageId`
 // (CHECK_PLAIN_LINES: the lines alone, 2,048 bytes) in `*text` (GlobalAlloc,
