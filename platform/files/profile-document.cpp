@@ -77,9 +77,13 @@ std::u16string ProfileDocument::text() const {
   return out;
 }
 
+// Names in the file are read without their surrounding blanks, so the
+// caller's names are compared the same way: a section or key written with a
+// trailing blank reads back under the name it was written with.
 size_t ProfileDocument::find_section(std::u16string_view section) const {
+  const std::u16string name = trim(section);
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind == Kind::section && equal_nocase(lines_[i].name, section)) return i;
+    if (lines_[i].kind == Kind::section && equal_nocase(lines_[i].name, name)) return i;
   }
   return npos;
 }
@@ -91,8 +95,9 @@ size_t ProfileDocument::section_end(size_t header) const {
 }
 
 size_t ProfileDocument::find_key(size_t header, std::u16string_view key) const {
+  const std::u16string name = trim(key);
   for (size_t i = header + 1, end = section_end(header); i < end; ++i) {
-    if (lines_[i].kind == Kind::entry && equal_nocase(lines_[i].name, key)) return i;
+    if (lines_[i].kind == Kind::entry && equal_nocase(lines_[i].name, name)) return i;
   }
   return npos;
 }

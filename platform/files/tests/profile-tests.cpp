@@ -390,3 +390,16 @@ TEST_F(Profile, LinkedFileIsChangedWhereItLies) {
 }
 
 }  // namespace
+
+// Names in the file are read without their surrounding blanks; a caller's
+// section or key with blanks around it names the same entry, so what is
+// written under it reads back.
+TEST_F(Profile, BlanksAroundACallersNamesAreNotPartOfThem) {
+  const WCHAR* file = u"c:\\work\\fav.ini";
+  EXPECT_EQ(get(u" Sel Comment ", u" Size "), u"12");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Fresh ", u"Key ", u"written value", file));
+  EXPECT_EQ(get(u"Fresh ", u"Key "), u"written value");
+  EXPECT_EQ(get(u"Fresh", u"Key"), u"written value");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Fresh", u" Key", u"again", file));
+  EXPECT_EQ(get(u"Fresh ", u"Key"), u"again");
+}
