@@ -331,6 +331,18 @@ class Wizard : public Agents {
     EXPECT_EQ(kemaro::platform::pending_modal_steps(), 0u) << "a page the test expected never showed";
     EXPECT_TRUE(kemaro::platform::stall_history().empty());
   }
+  // After a wizard that selected nothing: the reads answer "no device", and
+  // once the library is freed it is unloaded and no thread of it is left.
+  void ExpectNothingSelectedAndNoThreadLeft(void* context, size_t threads_before) {
+    LONG trays = 0;
+    EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
+    ExpectNothingLeft();
+    EXPECT_EQ(Close(context), kQVZADCSuccess);
+    api_.Free();
+    EXPECT_TRUE(WaitUntil([] { return GetModuleHandleA("devattr.dll") == nullptr; }));
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threads_before; }));
+    ASSERT_TRUE(api_.Load());
+  }
 };
 
 // With the default time limit of a minute, which a real printer beats.
@@ -490,15 +502,8 @@ TEST_F(Wizard, ACancelledSearchReturnsToTheFirstPage) {
   kemaro::platform::on_modal_idle(kMethodPage, [&](HWND sheet) { Press(sheet, IDCANCEL); });
   EXPECT_EQ(api_.Select(context, nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
   EXPECT_TRUE(searched);
-  LONG trays = 0;
-  EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
   EXPECT_TRUE(Boxes().empty());
-  ExpectNothingLeft();
-  EXPECT_EQ(Close(context), kQVZADCSuccess);
-  api_.Free();
-  EXPECT_TRUE(WaitUntil([] { return GetModuleHandleA("devattr.dll") == nullptr; }));
-  EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threads_before; }));
-  ASSERT_TRUE(api_.Load());
+  ExpectNothingSelectedAndNoThreadLeft(context, threads_before);
 }
 
 // The time limit passes on the test clock, first in a search that would
@@ -532,14 +537,7 @@ TEST_F(Wizard, TheTimeLimitEndsASearchAndAProbe) {
   EXPECT_EQ(api_.Select(context, nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4500)) << "neither wait ran to its own time-out";
   EXPECT_EQ(Boxes(), (std::vector<std::string>{nothing_found, nobody_answered}));
-  LONG trays = 0;
-  EXPECT_EQ(api_.Integer(context, "NumberOfInputTray", 0, &trays), kQVZADCNoDevice);
-  ExpectNothingLeft();
-  EXPECT_EQ(Close(context), kQVZADCSuccess);
-  api_.Free();
-  EXPECT_TRUE(WaitUntil([] { return GetModuleHandleA("devattr.dll") == nullptr; }));
-  EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threads_before; }));
-  ASSERT_TRUE(api_.Load());
+  ExpectNothingSelectedAndNoThreadLeft(context, threads_before);
 }
 
 // The search settings: a search at one given address lists only the
