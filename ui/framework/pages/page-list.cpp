@@ -30,6 +30,18 @@
 extern ItemTable g_StandInSettingsItems __attribute__((weak));
 extern ItemTable g_StandInDeviceItems __attribute__((weak));
 
+// The control table of each dialog index, from the page's own folder when
+// it is built (weak references again: g_DialogItems<index>, and
+// g_DialogItems3Mono for the monochrome colour page). A page brings its
+// template, its strings and its table; the list below stays as it is.
+#define DIALOG_ITEMS(index) extern ItemTable g_DialogItems##index __attribute__((weak));
+DIALOG_ITEMS(2) DIALOG_ITEMS(3) DIALOG_ITEMS(3Mono) DIALOG_ITEMS(4) DIALOG_ITEMS(5) DIALOG_ITEMS(6)
+DIALOG_ITEMS(8) DIALOG_ITEMS(10) DIALOG_ITEMS(11) DIALOG_ITEMS(13) DIALOG_ITEMS(14) DIALOG_ITEMS(17)
+DIALOG_ITEMS(18) DIALOG_ITEMS(19) DIALOG_ITEMS(23) DIALOG_ITEMS(24) DIALOG_ITEMS(25) DIALOG_ITEMS(26)
+DIALOG_ITEMS(27) DIALOG_ITEMS(28) DIALOG_ITEMS(29) DIALOG_ITEMS(40) DIALOG_ITEMS(41) DIALOG_ITEMS(46)
+DIALOG_ITEMS(47)
+#undef DIALOG_ITEMS
+
 namespace {
 
 // Every table-driven procedure passes its fixed dialog index and type to
@@ -39,7 +51,7 @@ INT_PTR CALLBACK TableProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return TableDialogProc(window, message, wParam, lParam, Index, Type);
 }
 
-#define SUB(index, type) const PageEntry kSub##index{index, nullptr, nullptr};
+#define SUB(index, type) const PageEntry kSub##index{index, &g_DialogItems##index, nullptr};
 // Sub-dialogs: nested-sheet pages (3) and modal dialogs (4).
 SUB(11, 3) SUB(14, 3) SUB(26, 3) SUB(27, 3) SUB(28, 3) SUB(29, 3)
 SUB(4, 4) SUB(8, 4) SUB(10, 4) SUB(18, 4) SUB(19, 4) SUB(23, 4) SUB(24, 4) SUB(25, 4)
@@ -71,14 +83,14 @@ const DialogDescriptor kPage46Dialog{3580,        TableProc<46, 1>, 46, UI_NO_ST
                                      kPage46Subs, CountOf(kPage46Subs)};
 const DialogDescriptor kPage6Dialog{503, TableProc<6, 1>, 6, UI_NO_STRING, 0, nullptr, 0};
 
-const PageEntry kPage2{2, nullptr, &kPage2Dialog};
-const PageEntry kPage3{3, nullptr, &kPage3Dialog};
-const PageEntry kPage3Mono{3, nullptr, &kPage3MonoDialog};
-const PageEntry kPage17{17, nullptr, &kPage17Dialog};
-const PageEntry kPage13{13, nullptr, &kPage13Dialog};
-const PageEntry kPage5{5, nullptr, &kPage5Dialog};
-const PageEntry kPage46{46, nullptr, &kPage46Dialog};
-const PageEntry kPage6{6, nullptr, &kPage6Dialog};
+const PageEntry kPage2{2, &g_DialogItems2, &kPage2Dialog};
+const PageEntry kPage3{3, &g_DialogItems3, &kPage3Dialog};
+const PageEntry kPage3Mono{3, &g_DialogItems3Mono, &kPage3MonoDialog};
+const PageEntry kPage17{17, &g_DialogItems17, &kPage17Dialog};
+const PageEntry kPage13{13, &g_DialogItems13, &kPage13Dialog};
+const PageEntry kPage5{5, &g_DialogItems5, &kPage5Dialog};
+const PageEntry kPage46{46, &g_DialogItems46, &kPage46Dialog};
+const PageEntry kPage6{6, &g_DialogItems6, &kPage6Dialog};
 
 // Page 1 is the basic paper page until the full paper page comes.
 const PageEntry* const kDocumentPages[] = {&kBasicPaperPage, &kPage2, &kPage3, &kPage17, &kPage13};
