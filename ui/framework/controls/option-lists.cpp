@@ -21,6 +21,7 @@
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"
+#include "kemaro/ui/ui-utilities.h"
 
 OptionListParams kOptionListPlain{OPTION_LIST_OPTIONS, 0, 0, 0, nullptr, {nullptr}, nullptr};
 OptionListParams kOptionListMarked{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_STATE_MARKS, nullptr, {nullptr}, nullptr};
@@ -626,7 +627,7 @@ LONG OwnerDrawListEntry(CallbackContext* context, DRAWITEMSTRUCT* draw, ControlD
     DeleteObject(brush);
   }
   // Distances are given at 96 dots per inch.
-  auto scaled = [dc](int value, int index) { return MulDiv(value, GetDeviceCaps(dc, index), 96); };
+  auto scaled = [dc](int value, int index) { return static_cast<int>(ScaleForScreenDpi(dc, value, index)); };
   SIZE extent{};
   GetTextExtentPoint32W(dc, u"Ag", 2, &extent);
   const RECT& r = draw->rcItem;
@@ -710,14 +711,18 @@ LONG OptionListHandler(CallbackContext* context, UINT message, WPARAM wParam, LP
             EvaluateOptionConstraints(context, control);
           if (static_cast<DWORD>(wParam) != static_cast<DWORD>(PSN_KILLACTIVE))
             RefreshOptionListControl(context, control, params, variant, TRUE, TRUE);
+          if (variant == OPTION_LIST_COMBO_BOX && (flags & OPTION_ENTRY_CUSTOM_EDIT) && params->customEdit)
+            PrepareNumericEditData(context, control, params->customEdit);
           break;
         case static_cast<UINT>(PSN_KILLACTIVE):
         case static_cast<UINT>(PSN_RESET):
           if (!CustomValueValid(context, control, params, variant, TRUE)) answer = 1;
           ReleaseIconCache(window);
+          ReleaseNumericEditData(window, control);
           break;
         case static_cast<UINT>(PSN_APPLY):
           ReleaseIconCache(window);
+          ReleaseNumericEditData(window, control);
           break;
         default:
           break;
