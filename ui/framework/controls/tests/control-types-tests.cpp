@@ -125,9 +125,8 @@ class TypesSheet : public ::testing::Test {
     ASSERT_TRUE(start && working);
     ASSERT_TRUE(InitDefaultSettings(printer.model(), Dm(start), start->printerData, printer.name()));
     // A start that differs from the model's defaults where the cases look.
-    SetSettingAs(Dm(start), start->printerData, 12, SETTING_TYPE_SHORT, 5);
-    SetSettingAs(Dm(start), start->printerData, 274, SETTING_TYPE_SHORT, 10);
-    ASSERT_TRUE(CopySettingsSnapshot(working, start));
+    SetStart(12, 5);
+    SetStart(274, 10);
     tables.selections = KeyedListCreate();
     tables.optionStates = KeyedListCreate();
     for (auto& list : sheet.controlData) list = KeyedListCreate();
@@ -163,6 +162,17 @@ class TypesSheet : public ::testing::Test {
   }
 
   static PDEVMODEW Dm(SettingsSnapshot* snapshot) { return reinterpret_cast<PDEVMODEW>(snapshot->settings); }
+  // A start value in the setting's own type; the working settings begin as a copy.
+  void SetStart(WORD id, LONG value) {
+    WORD type = 0;
+    DWORD length = 0;
+    SETTING_VALUE slot = 0;
+    ASSERT_EQ(DeviceDataGetValue(id, Dm(start), start->printerData, &type, &length, &slot), DEVICE_DATA_OK) << id;
+    slot = 0;
+    ASSERT_TRUE(StoreTypedValue(type, &slot, &value));
+    ASSERT_TRUE(SetSettingValue(id, Dm(start), start->printerData, -1, type, &slot)) << id;
+    ASSERT_TRUE(CopySettingsSnapshot(working, start));
+  }
   LONG Working(WORD id) {
     return static_cast<LONG>(static_cast<SHORT>(GetSettingAs(Dm(working), working->printerData, id, SETTING_TYPE_SHORT)));
   }
@@ -200,6 +210,8 @@ class TypesSheet : public ::testing::Test {
     return result;
   }
   static void Cancel(HWND sheetWindow, HWND) { kp::click(GetDlgItem(sheetWindow, IDCANCEL)); }
+  // Escape cancels the sheet where the focus is (a field keeps it).
+  static void Escape(HWND, HWND) { kp::press_key(VK_ESCAPE); }
 
   SamplePrinter printer;
   SettingsSnapshot* start = nullptr;
@@ -300,8 +312,7 @@ TEST(ControlHandlers, AnItemHandlerReplacesTheTypeHandlerAndReachesItThroughTheC
 // ---- option lists ---------------------------------------------------------------------------
 
 TEST_F(TypesSheet, ComboBoxOfOptionsAppliesAKeyedChoiceAndCancelRestoresIt) {
-  SetSettingAs(Dm(start), start->printerData, 7, SETTING_TYPE_SHORT, 1);
-  CopySettingsSnapshot(working, start);
+  SetStart(7, 1);
   std::vector<std::u16string> entries;
   EXPECT_EQ(Run({
                 [&](HWND, HWND page) {
@@ -325,9 +336,8 @@ TEST_F(TypesSheet, ComboBoxOfOptionsAppliesAKeyedChoiceAndCancelRestoresIt) {
 }
 
 TEST_F(TypesSheet, ListOfOptionsMarksConflictsAndMovesByKeys) {
-  SetSettingAs(Dm(start), start->printerData, 16, SETTING_TYPE_SHORT, 1);
-  SetSettingAs(Dm(start), start->printerData, 4103, SETTING_TYPE_BYTE, 0);  // no duplex unit
-  CopySettingsSnapshot(working, start);
+  SetStart(16, 1);
+  SetStart(4103, 0);  // no duplex unit
   kp::set_message_box_responder([](const kp::MessageBoxRecord&) { return IDOK; });
   Run({
       [&](HWND, HWND page) {
@@ -357,8 +367,7 @@ TEST_F(TypesSheet, ListOfOptionsMarksConflictsAndMovesByKeys) {
 }
 
 TEST_F(TypesSheet, SettingListsShowNameAndValueAndSwitchTheirActiveSetting) {
-  SetSettingAs(Dm(start), start->printerData, 18, SETTING_TYPE_SHORT, 0);
-  CopySettingsSnapshot(working, start);
+  SetStart(18, 0);
   Run({
       [&](HWND, HWND page) {
         HWND list = GetDlgItem(page, 1003);
@@ -460,7 +469,7 @@ TEST_F(TypesSheet, TextFieldIsAppliedAsTypedAndItsCharactersAreCheckedWhenLeft) 
         boxes = kp::message_box_history();
         EXPECT_EQ(GetFocus(), GetDlgItem(page, 1006)) << "the focus went back to the field";
       },
-      Cancel,
+      Escape,
   });
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"Enter digits only.");
