@@ -24,6 +24,7 @@
 #include "kemaro/ui-responder.h"
 #include "kemaro/clock.h"
 #include "kemaro/ui/callback-context.h"
+#include "kemaro/ui/conflict-resolution.h"
 #include "kemaro/ui/control-types.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
@@ -348,6 +349,27 @@ TEST_F(TypesSheet, ListOfOptionsMarksConflictsAndMovesByKeys) {
         EXPECT_NE(SendMessageW(list, LB_GETITEMDATA, 1, 0), 0);
         EXPECT_EQ(SendMessageW(list, LB_GETITEMDATA, 1, 0), SendMessageW(list, LB_GETITEMDATA, 2, 0))
             << "one cached icon for every conflict mark";
+        // The owner-drawn rows show the conflict icon (red) only where it is.
+        InvalidateRect(list, nullptr, TRUE);
+        kp::WindowCapture picture = kp::capture_window(list);
+        RECT client{}, frame{};
+        GetClientRect(list, &client);
+        GetWindowRect(list, &frame);
+        POINT origin{0, 0};
+        ClientToScreen(list, &origin);
+        for (int row = 0; row < 3; ++row) {
+          RECT r{};
+          ASSERT_NE(SendMessageW(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r)), LB_ERR);
+          int red = 0;
+          for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.left + 24 && x < r.right; ++x) {
+              int px = x + origin.x - frame.left, py = y + origin.y - frame.top;
+              if (px >= 0 && py >= 0 && px < picture.width && py < picture.height &&
+                  picture.at(px, py) == 0xC80000u)
+                ++red;
+            }
+          EXPECT_EQ(red > 0, row > 0) << "row " << row;
+        }
         SetFocus(list);
         kp::press_key(VK_END);
       },
@@ -417,6 +439,7 @@ TEST_F(TypesSheet, SortedComboBoxSelectsByTextAndTheSheetReleasesWhatItBuilt) {
 // ---- numeric edits and range controls -------------------------------------------------------------
 
 TEST_F(TypesSheet, NumberFieldAppliesTypedAndSpunValuesAndRefusesBadText) {
+  std::vector<kp::MessageBoxRecord> boxes;
   Run({
       [&](HWND, HWND page) {
         HWND edit = GetDlgItem(page, 1004);
@@ -446,10 +469,47 @@ TEST_F(TypesSheet, NumberFieldAppliesTypedAndSpunValuesAndRefusesBadText) {
       [&](HWND, HWND page) {
         EXPECT_EQ(Working(12), 26) << "a text that is no number is refused";
         EXPECT_EQ(TextOf(GetDlgItem(page, 1004)), u"26") << "the field shows the stored value again";
+        boxes = kp::message_box_history();
       },
       Cancel,
   });
   EXPECT_EQ(Working(12), 5);
+  // The refused text is taken as one above the maximum: the range's message.
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(u"999"), std::u16string::npos) << std::string(boxes[0].text.begin(), boxes[0].text.end());
+}
+
+TEST_F(TypesSheet, TheConflictMessageFindsTheNumericEditOfTheSetting) {
+  struct Case {
+    const char* what;
+    WORD flags;
+    LONG scale;
+    WORD setting;
+    WORD kind;
+  } const cases[] = {
+      {"a plain number", NUMERIC_NUMBER, 0, 12, 1},
+      {"a length in the displayed unit", NUMERIC_NUMBER | NUMERIC_LENGTH, 0, 12, 2},
+      {"a scaled length", NUMERIC_NUMBER | NUMERIC_LENGTH, 1, 12, 3},
+      {"a setting no edit shows", NUMERIC_NUMBER, 0, 18, 4},
+  };
+  std::vector<WORD> kinds;
+  Run({
+      [&](HWND, HWND page) {
+        const WORD flags = gCopiesEdit.flags;
+        for (const Case& c : cases) {
+          gCopiesEdit.flags = c.flags;
+          gPlainUnit.scale = c.scale;
+          DWORD valueId = 99;
+          WORD kind = 0;
+          EXPECT_TRUE(FindConflictSourceItem(page, 0, c.setting, &valueId, &kind));
+          kinds.push_back(kind);
+        }
+        gCopiesEdit.flags = flags;
+        gPlainUnit.scale = 0;
+      },
+      Cancel,
+  });
+  for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(kinds[i], cases[i].kind) << cases[i].what;
 }
 
 TEST_F(TypesSheet, TextFieldIsAppliedAsTypedAndItsCharactersAreCheckedWhenLeft) {
