@@ -50,7 +50,8 @@ const DWORD kUserId[] = {5174};
 const DWORD kShift[] = {274};
 const DWORD kPaper[] = {8 | kBoth};
 
-OptionListParams gMarked{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_STATE_MARKS, nullptr, {nullptr}, nullptr};
+OptionListParams gMarked{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_STATE_MARKS | OPTION_ENTRY_DOUBLE_CLICK_STEP, nullptr,
+                         {nullptr}, nullptr};
 OptionListParams gSettings{OPTION_LIST_SETTINGS, OPTION_COLUMN_TAB_STOP | OPTION_COLUMN_TAB_TEXT, 120, 0,
                            nullptr, {nullptr}, nullptr};
 OptionListParams gCheckList{OPTION_LIST_SETTINGS, OPTION_COLUMN_TAB_STOP | OPTION_COLUMN_TAB_TEXT, 120,
@@ -417,6 +418,72 @@ TEST_F(TypesSheet, SettingListsShowNameAndValueAndSwitchTheirActiveSetting) {
       Cancel,
   });
   EXPECT_EQ(Working(18), 0);
+}
+
+TEST_F(TypesSheet, KeysMoveTheActiveSettingOfASettingList) {
+  struct Move {
+    UINT key;
+    WORD active;  // after the key
+  } const moves[] = {
+      {VK_END, 321}, {VK_UP, 16}, {VK_HOME, 7}, {VK_UP, 7} /* outside the list: nothing */,
+      {VK_NEXT, 321}, {VK_PRIOR, 7}, {VK_RIGHT, 16}, {VK_LEFT, 7},
+  };
+  std::vector<WORD> seen;
+  std::vector<std::function<void(HWND, HWND)>> steps;
+  steps.push_back([](HWND, HWND page) { SetFocus(GetDlgItem(page, 1003)); });
+  for (const Move& m : moves) {
+    steps.push_back([&seen, m](HWND, HWND) { kp::press_key(m.key); });
+    steps.push_back([&seen](HWND, HWND page) { seen.push_back(GetSelectedSettingId(page, &gControls[2])); });
+  }
+  steps.push_back(Cancel);
+  Run(steps);
+  ASSERT_EQ(seen.size(), sizeof moves / sizeof moves[0]);
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], moves[i].active) << "move " << i;
+  EXPECT_EQ(Working(7), Start(7)) << "moving changes no setting";
+}
+
+TEST_F(TypesSheet, ASettingListFollowsAnotherControlsChangeWithOrWithoutKeepingItsEntries) {
+  for (WORD flags : {WORD{0}, WORD{OPTION_ENTRY_KEEP_ON_CHANGE}}) {
+    SCOPED_TRACE(flags);
+    gSettings.entryFlags = flags;
+    SetStart(7, 1);
+    std::vector<std::u16string> before, after;
+    Run({
+        [&](HWND, HWND page) {
+          before = Entries(GetDlgItem(page, 1003), false);
+          SetFocus(GetDlgItem(page, 1001));
+          kp::press_key(VK_DOWN);
+        },
+        [&](HWND, HWND page) { after = Entries(GetDlgItem(page, 1003), false); },
+        Cancel,
+    });
+    gSettings.entryFlags = 0;
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(before[0], u"Orientation\tPortrait");
+    EXPECT_EQ(after[0], u"Orientation\tLandscape");
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(after[2], before[2]);
+  }
+}
+
+TEST_F(TypesSheet, ADoubleClickStepsToTheNextOption) {
+  SetStart(16, 1);
+  SetStart(4103, 1);  // the duplex unit is installed
+  Run({
+      [&](HWND, HWND page) {
+        HWND list = GetDlgItem(page, 1002);
+        RECT r{};
+        SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+        kp::double_click_at(list, POINT{r.left + 30, (r.top + r.bottom) / 2});
+      },
+      [&](HWND, HWND page) {
+        EXPECT_EQ(Working(16), 2) << "from Off to Long Edge";
+        EXPECT_EQ(Selected(GetDlgItem(page, 1002), false), u"Long Edge");
+      },
+      Cancel,
+  });
+  EXPECT_EQ(Working(16), 1);
 }
 
 TEST_F(TypesSheet, SortedComboBoxSelectsByTextAndTheSheetReleasesWhatItBuilt) {
