@@ -503,6 +503,38 @@ TEST_F(TypesSheet, SortedComboBoxSelectsByTextAndTheSheetReleasesWhatItBuilt) {
   });
 }
 
+INT_PTR CALLBACK OrientationDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return TableDialogProc(window, message, wParam, lParam, kIndex + 1, UI_DIALOG_MODAL);
+}
+
+TEST_F(TypesSheet, AModalDialogsListIsFilledWhenTheDialogStarts) {
+  SetStart(7, 2);
+  ControlDescriptor dialogControls[] = {gControls[0]};
+  ItemTable dialogTable{dialogControls, 1, 0, nullptr, nullptr, 0};
+  pageTables.slots[kIndex + 1] = &dialogTable;
+  std::vector<std::u16string> entries;
+  std::u16string selected;
+  kp::on_modal_idle(u"#7002", [&](HWND dialog) {
+    HWND combo = GetDlgItem(dialog, 1001);
+    entries = Entries(combo, true);
+    selected = Selected(combo, true);
+    // The dialog's own end, as its buttons make it: the controls hear the
+    // reset and its records go.
+    CallbackContext context{};
+    InitCallbackContext(&context, WM_NOTIFY, dialog, nullptr, kIndex + 1, UI_DIALOG_MODAL);
+    NMHDR reset{dialog, 0, static_cast<UINT>(PSN_RESET)};
+    CallItemHandlers(&context, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&reset), dialogControls, 1, 0);
+    ReleaseItemSelections(&context, dialogControls, 1);
+    EndDialog(dialog, IDOK);
+  });
+  EXPECT_EQ(DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(7002), nullptr, OrientationDialogProc,
+                            reinterpret_cast<LPARAM>(&sheet)),
+            IDOK);
+  pageTables.slots[kIndex + 1] = nullptr;
+  EXPECT_EQ(entries, (std::vector<std::u16string>{u"Portrait", u"Landscape"}));
+  EXPECT_EQ(selected, u"Landscape");
+}
+
 // ---- numeric edits and range controls -------------------------------------------------------------
 
 TEST_F(TypesSheet, NumberFieldAppliesTypedAndSpunValuesAndRefusesBadText) {
