@@ -26,6 +26,10 @@
 
 namespace {
 
+// The palette messages (the dispatch routes them to the controls).
+constexpr UINT kQueryNewPalette = 0x030F;
+constexpr UINT kPaletteChanged = 0x0311;
+
 // PSN_SETACTIVE (a modal dialog hears its activation with no header, or as
 // WM_INITDIALOG) and the refresh message.
 bool IsRefresh(UINT message, LPARAM lParam) {
@@ -336,8 +340,8 @@ LONG ColorButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, L
     RestoreColorProc(window, button, control->controlId);
     return 0;
   }
-  if (message == WM_QUERYNEWPALETTE ||
-      (message == WM_PALETTECHANGED && reinterpret_cast<HWND>(wParam) != button)) {
+  if (message == kQueryNewPalette ||
+      (message == kPaletteChanged && reinterpret_cast<HWND>(wParam) != button)) {
     if (RealizeOptionPalette(button, window)) InvalidateRect(button, nullptr, TRUE);
     return 0;
   }
