@@ -73,6 +73,7 @@ INT_PTR DispatchNotify(CallbackContext* context, int code, LPARAM notifyParam = 
   DispatchRecord record{context, nullptr, 0, context->dialogType};
   GetPageItemTable(window, context->dialogIndex, &record.controls, &record.count);
   UINT message = context->message;
+  context->message = WM_NOTIFY;
   INT_PTR result = handler(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify),
                            DialogId{context->dialogIndex, context->dialogType}, &record);
   context->message = message;
@@ -530,12 +531,13 @@ BOOL RestoreDefaultSettings(CallbackContext* context, ControlDescriptor* control
   // The core's walk hands out the settings whose values conflict, group by
   // group, until every setting passes.
   std::vector<WORD> changed;
-  bool failed = false;
-  for (int round = 0; round < kDefaultRounds; ++round) {
+  CheckList* checks = AllocCheckList();
+  bool failed = !checks;
+  for (int round = 0; !failed && round < kDefaultRounds; ++round) {
     LPWORD ids = nullptr;
     WORD last = 0;
     int walk = CheckDefaultsAgainstModel(GetResourceModule(), ui ? ui->printer : nullptr, context->model, settings,
-                                         printerData, &ids, context->window, nullptr, &last);
+                                         printerData, &ids, context->window, checks, &last);
     if (walk == DEFAULTS_PASS) {
       FreeIfSet(ids);
       break;
@@ -564,6 +566,7 @@ BOOL RestoreDefaultSettings(CallbackContext* context, ControlDescriptor* control
     if (failed) break;
     if (round == kDefaultRounds - 1) failed = true;
   }
+  FreeIfSet(checks);
   if (failed) {
     backup.Restore(context);
     return FALSE;

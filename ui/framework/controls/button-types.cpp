@@ -154,7 +154,8 @@ ColorButtonRecord* FindColorRecord(HWND dialog, LONG controlId) {
 
 // The option of the button's setting in the dialog that owns it.
 const OptionItem* CurrentColorOption(HWND button, HWND dialog) {
-  LONG index = static_cast<LONG>(SendMessageW(dialog, UI_MSG_QUERY_INDEX, 0, 0));
+  LONG index = UI_NO_DIALOG;
+  SendMessageW(dialog, UI_MSG_QUERY_INDEX, 0, reinterpret_cast<LPARAM>(&index));
   const ControlDescriptor* control = FindItemByControlId(dialog, index, GetDlgCtrlID(button));
   if (!control) return nullptr;
   const OptionItemList* list = GetOptionListOfSelection(dialog, control);
@@ -346,7 +347,7 @@ LONG ColorButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, L
     return 0;
   }
   if (!IsRefresh(message, lParam)) return 0;
-  if (block->mode == COLOR_BUTTON_ICON && message != WM_INITDIALOG && !FindColorRecord(window, control->controlId)) {
+  if (block->mode == COLOR_BUTTON_ICON && !FindColorRecord(window, control->controlId)) {
     // First activation: one system icon of client area, and the button
     // draws the current option's icon itself.
     RECT frame{}, client{};

@@ -94,8 +94,10 @@ const DWORD kPaperCode[] = {8 | kBoth};
 const DWORD kCopiesCode[] = {12 | kBoth};
 const DWORD kColorDetectionCode[] = {kColorDetection | kBoth};
 const DWORD kTwoSidedCode[] = {kTwoSided | kBoth};
-const DWORD kFixed[] = {0x9002}, kDetailsCode[] = {0x9003}, kMoreCode[] = {0x9004}, kSaveCode[] = {0x9005},
-            kDefaultsCode[] = {0x9006}, kGroupCode[] = {0x9007}, kUnitCode[] = {0x9008}, kUnitLabelCode[] = {0x9009};
+// Buttons and texts of codes without rules; the group box shows the state
+// of 0x9003 (editing the chosen stamp needs a user stamp: none, so disabled).
+const DWORD kFixed[] = {0x9012}, kDetailsCode[] = {0x9013}, kMoreCode[] = {0x9014}, kSaveCode[] = {0x9015},
+            kDefaultsCode[] = {0x9016}, kGroupCode[] = {0x9003}, kUnitCode[] = {0x9018}, kUnitLabelCode[] = {0x9019};
 
 const LONG kOrientationIds[] = {1102, 1103};
 RadioGroupParams kOrientationRadios{2, kOrientationIds};
@@ -269,6 +271,8 @@ TEST_F(ButtonDialog, TheCheckBoxAndTheRadiosShowAndChangeTheirSettings) {
     portraitAtStart = Checked(dialog, 1102);
     landscapeAtStart = Checked(dialog, 1103);
     landscapeTextShown = IsWindowVisible(GetDlgItem(dialog, 1124));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1111))) << "no user stamp to edit: the group is disabled";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1106)));
     Click(dialog, 1101);
     Click(dialog, 1103);
   });
@@ -413,7 +417,7 @@ TEST_F(ButtonDialog, ACancelledOrFailedFileDialogWritesNothing) {
       context.settings = sheet->working->settings;
       context.printerData = sheet->working->printerData;
       result = RunFileDialog(dialog, &context, &gMain[7], &kSaveButton);
-      EndDialog(dialog, 2);
+      Click(dialog, UI_ID_CANCEL_BUTTON);
     });
     EXPECT_EQ(RunMain(), 2);
     EXPECT_EQ(result, c.result);
@@ -456,7 +460,7 @@ TEST_F(ButtonDialog, RestoringTheDefaultsBringsThemBackAndReportsNothingWhenThey
     EXPECT_TRUE(Checked(dialog, 1120)) << "the displayed unit is the measurement system's again";
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1109)) << "the focus returns to the button";
     restore(dialog, &changed);
-    EndDialog(dialog, 2);
+    Click(dialog, UI_ID_CANCEL_BUTTON);
   });
   EXPECT_EQ(RunMain(), 2);
   EXPECT_EQ(already.result, 1);
@@ -478,7 +482,7 @@ TEST_F(ButtonDialog, TheUnitPairSwitchesTheDisplayedUnitAndTheLabelsFollow) {
     after = Text(dialog, 1122);
     EXPECT_TRUE(Checked(dialog, 1121));
     EXPECT_FALSE(Checked(dialog, 1120));
-    EndDialog(dialog, 2);
+    Click(dialog, UI_ID_CANCEL_BUTTON);
   });
   EXPECT_EQ(RunMain(), 2);
   EXPECT_EQ(before, u"mm");
@@ -507,7 +511,7 @@ TEST_F(ButtonDialog, TheColourButtonDrawsTheIconOfTheCurrentOption) {
     landscape = kp::capture_window(GetDlgItem(dialog, 1110));
     if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS"))
       kp::screenshot(dialog, std::filesystem::path(directory) / "colour-button-landscape.png");
-    EndDialog(dialog, 2);
+    Click(dialog, UI_ID_CANCEL_BUTTON);
   });
   EXPECT_EQ(RunMain(), 2);
   EXPECT_EQ(width, GetSystemMetrics(SM_CXICON));
