@@ -15,6 +15,7 @@
 #include <win/controls.h>
 #include <win/files.h>
 #include <win/prsht.h>
+#include <win/shell.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 
 #include "defaults-fixture.h"
 #include "kemaro/comdlg-responder.h"
+#include "kemaro/shell-driver.h"
 #include "kemaro/drvcore/default-settings.h"
 #include "kemaro/drvcore/module-paths.h"
 #include "kemaro/ui-driver.h"
@@ -97,7 +99,8 @@ const DWORD kTwoSidedCode[] = {kTwoSided | kBoth};
 // Buttons and texts of codes without rules; the group box shows the state
 // of 0x9003 (editing the chosen stamp needs a user stamp: none, so disabled).
 const DWORD kFixed[] = {0x9012}, kDetailsCode[] = {0x9013}, kMoreCode[] = {0x9014}, kSaveCode[] = {0x9015},
-            kDefaultsCode[] = {0x9016}, kGroupCode[] = {0x9003}, kUnitCode[] = {0x9018}, kUnitLabelCode[] = {0x9019};
+            kDefaultsCode[] = {0x9016}, kGroupCode[] = {0x9003}, kUnitCode[] = {0x9018}, kUnitLabelCode[] = {0x9019},
+            kDocumentCode[] = {0x901A}, kHelpCode[] = {0x901B}, kProfileCode[] = {0x901C};
 
 const LONG kOrientationIds[] = {1102, 1103};
 RadioGroupParams kOrientationRadios{2, kOrientationIds};
@@ -139,6 +142,16 @@ PushButtonParams kDefaultsButton{PUSH_ACTION_DEFAULTS, nullptr};
 PushButtonParams kOk{PUSH_ACTION_OK, nullptr};
 PushButtonParams kCancel{PUSH_ACTION_CANCEL, nullptr};
 ColorButtonParams kIcon{COLOR_BUTTON_ICON, COLOR_BUTTON_APPLY_STATE, 0};
+DocumentReference kDocument{7110};
+PushButtonParams kDocumentButton{PUSH_ACTION_DOCUMENT, &kDocument};
+PushButtonParams kHelpButton{PUSH_ACTION_HELP, nullptr};
+// A colour profile: the callback accepts only names that do not start with "bad".
+BOOL AcceptProfile(CallbackContext*, LPCWSTR path, WORD nameOffset, WORD) {
+  return std::u16string(path + nameOffset).rfind(u"bad", 0) != 0;
+}
+FileDialogSpec kProfileSpec{7107, 7108, 1, 64, 127, 128, UI_NO_STRING, 7106, 0, UI_NO_STRING, 0, UI_NO_STRING, -1,
+                            UI_NO_STRING, AcceptProfile, kStoreFolder, 0, kStorePath, 0, nullptr, nullptr};
+PushButtonParams kProfileButton{PUSH_ACTION_OPEN_FILE, &kProfileSpec};
 const LONG kUnitIds[] = {1120, 1121};
 UnitRadioParams kUnits{2, kUnitIds};
 
@@ -160,6 +173,9 @@ ControlDescriptor gMain[] = {
     {1122, 1, kUnitLabelCode, CONTROL_TYPE_STATIC_TEXT, UnitLabelItemHandler, &kStateOnly, N, S, nullptr},
     {1123, 1, kCopiesCode, CONTROL_TYPE_STATIC_TEXT, RangeLabelItemHandler, &kStateOnly, N, S, nullptr},
     {1124, 1, kFixed, CONTROL_TYPE_STATIC_TEXT, LandscapeOnlyHandler, &kFixedText, N, S, nullptr},
+    {1112, 1, kDocumentCode, CONTROL_TYPE_PUSH_BUTTON, nullptr, &kDocumentButton, N, S, nullptr},
+    {1113, 1, kHelpCode, CONTROL_TYPE_PUSH_BUTTON, nullptr, &kHelpButton, N, S, nullptr},
+    {1114, 1, kProfileCode, CONTROL_TYPE_PUSH_BUTTON, nullptr, &kProfileButton, N, S, nullptr},
     {UI_ID_OK_BUTTON, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &kOk, N, S, nullptr},
     {UI_ID_CANCEL_BUTTON, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &kCancel, N, S, nullptr},
 };
@@ -173,7 +189,7 @@ ControlDescriptor gMore[] = {
     {1302, 1, kTwoSidedCode, CONTROL_TYPE_RADIO, nullptr, &kTwoSidedRadios, N, S, nullptr},
     {1303, 1, kTwoSidedCode, CONTROL_TYPE_RADIO, nullptr, &kTwoSidedRadios, N, S, nullptr},
 };
-ItemTable gMainTable{gMain, sizeof gMain / sizeof gMain[0], 0, nullptr, nullptr, 0};
+ItemTable gMainTable{gMain, sizeof gMain / sizeof gMain[0], 4242, nullptr, nullptr, 0};
 ItemTable gDetailsTable{gDetails, sizeof gDetails / sizeof gDetails[0], 0, nullptr, nullptr, 0};
 ItemTable gMoreTable{gMore, sizeof gMore / sizeof gMore[0], 0, nullptr, nullptr, 0};
 const PageEntry kMainEntry{kMainIndex, &gMainTable, nullptr};
@@ -193,6 +209,7 @@ class ButtonDialog : public ::testing::Test {
     kp::reset_message_boxes();
     kp::reset_ui_driver();
     kp::reset_common_dialogs();
+    kp::reset_shell_history();
     ASSERT_TRUE(InitDefaultSettings(printer.model(), s.dm(), s.pd(), printer.name()));
     SettingsSnapshot start{};
     start.settings = s.bytes();
@@ -528,6 +545,122 @@ TEST_F(ButtonDialog, TheColourButtonDrawsTheIconOfTheCurrentOption) {
     }
   EXPECT_GT(darkPortrait, 20) << "the picture's frame is drawn";
   EXPECT_GT(differing, 20) << "another option, another icon";
+}
+
+// Only an existing document of the kinds the driver ships goes to the shell;
+// a program, a shortcut or a missing file is never handed over.
+TEST_F(ButtonDialog, ADocumentButtonOpensOnlyAnExistingDocumentOfAKnownKind) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\KemaroDocs", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  for (const char16_t* name : {u"guide.pdf", u"setup.exe", u"readme.TXT", u"guide.pdf.lnk"}) {
+    std::u16string path = std::u16string(u"C:\\KemaroDocs\\") + name;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+  }
+  struct Case {
+    LONG stringId;
+    bool opened;
+  } const cases[] = {{7110, true}, {7111, false}, {7112, false}, {7113, true}, {7114, false}};
+  for (const Case& c : cases) {
+    kp::reset_shell_history();
+    kDocument.pathStringId = c.stringId;
+    OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, 1112); });
+    OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, UI_ID_CANCEL_BUTTON); });
+    EXPECT_EQ(RunMain(), 2);
+    auto opened = kp::shell_execute_history();
+    ASSERT_EQ(opened.size(), c.opened ? 1u : 0u) << "string " << c.stringId;
+    if (c.opened) {
+      EXPECT_EQ(opened[0].operation, u"open");
+      EXPECT_EQ(opened[0].owner, nullptr);
+      EXPECT_EQ(opened[0].show, SW_SHOW);
+    }
+  }
+  kDocument.pathStringId = 7110;
+}
+
+TEST_F(ButtonDialog, TheHelpButtonShowsTheDialogsHelpTopic) {
+  lstrcpyW(ui.helpFile, u"C:\\Drivers\\kemaro.chm");
+  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, 1113); });
+  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, UI_ID_CANCEL_BUTTON); });
+  EXPECT_EQ(RunMain(), 2);
+  auto help = kp::help_history();
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_TRUE(help[0].html);
+  EXPECT_EQ(help[0].file, u"C:\\Drivers\\kemaro.chm");
+  EXPECT_EQ(help[0].data, 4242u) << "the dialog's help context";
+}
+
+// The open dialog starts in the folder the directory setting holds; the
+// callback refuses a file, its message is shown and the dialog opens again.
+TEST_F(ButtonDialog, TheOpenDialogStartsInTheStoredFolderAndTheCallbackCanRefuseAFile) {
+  WCHAR temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  std::u16string folder = std::u16string(temp) + u"profiles";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_EQ(SetSettingAs(reinterpret_cast<PDEVMODEW>(sheet->working->settings), sheet->working->printerData,
+                         kStoreFolder, SETTING_TYPE_TEXT, folder.c_str()),
+            0);
+  kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(folder + u"\\bad.icm"),
+                                    kp::CommonDialogAnswer::file(folder + u"\\good.icm")});
+  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, 1114); });
+  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
+  EXPECT_EQ(RunMain(), 1);
+  auto dialogs = kp::common_dialog_history();
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0].kind, kp::CommonDialogRecord::Kind::open);
+  EXPECT_EQ(dialogs[0].initial_directory, folder);
+  auto boxes = kp::message_box_history();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"This file is not a colour profile of the printer.");
+  EXPECT_EQ(WorkingText(kStorePath), folder + u"\\good.icm");
+  EXPECT_EQ(WorkingText(kStoreFolder), folder + u"\\");
+}
+
+TEST_F(ButtonDialog, ALinkedConditionLooksAtTheLinkedControlsSettingAndValue) {
+  struct Case {
+    LinkedCondition condition;
+    BOOL ok;
+    BOOL visible;
+  } const cases[] = {
+      {{1102, kOrientation, 0, 0, N}, TRUE, TRUE},
+      {{1102, kOrientation, 1, 1, N}, TRUE, TRUE},
+      {{1102, kOrientation, 1, 2, N}, TRUE, FALSE},
+      {{1102, 8, 0, 0, N}, TRUE, FALSE},  // another setting: invisible whatever the value
+      {{4711, kOrientation, 0, 0, N}, FALSE, FALSE},
+  };
+  OnDialog(u"#7001", [&](HWND dialog) {
+    CallbackContext context{};
+    InitCallbackContext(&context, UI_MSG_REFRESH, dialog, nullptr, kMainIndex, UI_DIALOG_MODAL);
+    for (const Case& c : cases) {
+      BOOL visible = -1;
+      EXPECT_EQ(TestLinkedItemCondition(&context, dialog, &gMain[15], &c.condition, &visible), c.ok)
+          << c.condition.linkedControlId << "/" << c.condition.settingId;
+      if (c.ok) EXPECT_EQ(visible, c.visible) << c.condition.settingId << " value " << c.condition.value;
+    }
+    Click(dialog, UI_ID_CANCEL_BUTTON);
+  });
+  EXPECT_EQ(RunMain(), 2);
+}
+
+TEST_F(ButtonDialog, AnOptionListBuiltAgainKeepsItsReferencesAndGetsNewStates) {
+  OnDialog(u"#7001", [&](HWND dialog) {
+    OptionItemList* before = FindWindowOptionList(dialog, kOrientation);
+    ASSERT_NE(before, nullptr);
+    LONG count = before->count;
+    EXPECT_TRUE(RefreshOptionList(dialog, kMainIndex, kOrientation));
+    OptionItemList* after = FindWindowOptionList(dialog, kOrientation);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->count, count);
+    OptionStateEntry* states = GetOptionStateList(dialog, kOrientation);
+    ASSERT_NE(states, nullptr);
+    EXPECT_EQ(states->count, count);
+    EXPECT_FALSE(RefreshOptionList(dialog, kMainIndex, 296)) << "no list of this setting in the session";
+    SendMessageW(dialog, UI_MSG_REFRESH, 0, 0);
+    Click(dialog, 1103);
+  });
+  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
+  EXPECT_EQ(RunMain(), 1);
+  EXPECT_EQ(Working(kOrientation), 2) << "the radios work on the new list";
 }
 
 // ---- functions on their own ---------------------------------------------------------------
