@@ -109,7 +109,8 @@ RadioGroupParams kTwoSidedRadios{3, kTwoSidedIds};
 StaticTextParams kOptionText{STATIC_TEXT_OPTION, 0};
 StaticTextParams kFixedText{STATIC_TEXT_STRING, 7100};
 StaticTextParams kStateOnly{STATIC_TEXT_STATE, 0};
-const SubDialogRecord kDetails{7002, DetailsProc, kDetailsIndex, UI_NO_STRING, 0};
+// Titled by the name of setting 1295 in the model database.
+const SubDialogRecord kDetails{7002, DetailsProc, kDetailsIndex, UI_NO_STRING, kColorDetection};
 SubDialogLink kDetailsLink{&kDetails, 0, 0};
 PushButtonParams kDetailsButton{PUSH_ACTION_SUB_DIALOG, &kDetailsLink};
 const SubDialogRecord kMorePages[] = {{7003, MorePageProc, kMoreIndex, UI_NO_STRING, 0}};
@@ -347,6 +348,9 @@ TEST_F(ButtonDialog, ASubDialogEditsACopyThatComesBackWithOkAndStaysAsItWasWithC
     OnDialog(u"#7002", [&](HWND details) {
       parentDisabled = !IsWindowEnabled(GetParent(details)) || !IsWindowEnabled(GetWindow(details, GW_OWNER));
       EXPECT_FALSE(Checked(details, 1201));
+      WCHAR title[64] = {};
+      GetWindowTextW(details, title, 64);
+      EXPECT_EQ(std::u16string(title), u"Color Detection") << "the title feature's name";
       Click(details, 1201);
     });
     OnDialog(u"#7002", [&](HWND details) {
@@ -360,6 +364,7 @@ TEST_F(ButtonDialog, ASubDialogEditsACopyThatComesBackWithOkAndStaysAsItWasWithC
     EXPECT_EQ(parentValueWhileOpen, start) << "the opener's settings do not change while the copy is edited";
     EXPECT_EQ(Working(kColorDetection), c.button == UI_ID_OK_BUTTON ? 0 : start) << "button " << c.button;
     EXPECT_EQ(ui.notificationHandled, 1u) << "the main dialog's own OK ran its apply";
+    EXPECT_EQ(ui.captionFeature, 0) << "the caption feature is used once";
   }
 }
 
