@@ -182,6 +182,13 @@ LRESULT CALLBACK ColorButtonProc(HWND button, UINT message, WPARAM wParam, LPARA
     EndPaint(button, &paint);
     return 0;
   }
+  if (message == WM_NCDESTROY && record) {
+    // A dialog closed without PSN_APPLY or PSN_RESET: the record goes with the button.
+    RemoveControlData(dialog, COLOR_BUTTON_PROC_TABLE, record->controlId, 0);
+    delete record;
+    SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(kept));
+    return kept ? CallWindowProcW(kept, button, message, wParam, lParam) : DefWindowProcW(button, message, wParam, lParam);
+  }
   if (message == WM_SHOWWINDOW || !kept) return DefWindowProcW(button, message, wParam, lParam);
   return CallWindowProcW(kept, button, message, wParam, lParam);
 }
