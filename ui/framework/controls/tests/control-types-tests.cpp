@@ -503,6 +503,32 @@ TEST_F(TypesSheet, SortedComboBoxSelectsByTextAndTheSheetReleasesWhatItBuilt) {
   });
 }
 
+LONG gFillCalls = 0;
+BOOL FillTwoEntries(CallbackContext* context, ControlDescriptor* control, OptionListParams*, LONG variant) {
+  ++gFillCalls;
+  HWND combo = GetDlgItem(CtxGetWindow(context), control->controlId);
+  if (variant != OPTION_LIST_COMBO_BOX || !combo) return FALSE;
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Second"));
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"First"));
+  return TRUE;
+}
+
+TEST_F(TypesSheet, AFillCallbackFillsTheEntriesInsteadOfTheOptionList) {
+  OptionListParams own{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_FILL_CALLBACK, nullptr, {nullptr}, nullptr};
+  own.fill = FillTwoEntries;
+  LPVOID shared = gControls[9].params;
+  gControls[9].params = &own;
+  gFillCalls = 0;
+  std::vector<std::u16string> entries;
+  Run({
+      [&](HWND, HWND page) { entries = Entries(GetDlgItem(page, 1010), true); },
+      Cancel,
+  });
+  gControls[9].params = shared;
+  EXPECT_EQ(entries, (std::vector<std::u16string>{u"First", u"Second"})) << "the sorted combo box, cleared first";
+  EXPECT_GE(gFillCalls, 1);
+}
+
 INT_PTR CALLBACK OrientationDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return TableDialogProc(window, message, wParam, lParam, kIndex + 1, UI_DIALOG_MODAL);
 }
