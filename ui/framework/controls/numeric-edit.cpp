@@ -408,7 +408,8 @@ LONG ReadNumericEditValue(CallbackContext* context, ControlDescriptor* control, 
     std::memcpy(text, typed.data(), n * sizeof(WCHAR));
     text[n] = 0;
   }
-  if (static_cast<LONG>(typed.size()) > params->maxChars) return IsText(params) ? NUMERIC_READ_INVALID : 0;
+  const bool tooLong = static_cast<LONG>(typed.size()) > params->maxChars;
+  if (tooLong && IsText(params)) return NUMERIC_READ_INVALID;
   LPSTR ansi = nullptr;
   LONG bytes = 0;
   if (!WideToAnsi(typed.c_str(), &ansi, &bytes) || !ansi) return NUMERIC_READ_FAILED;
@@ -418,10 +419,10 @@ LONG ReadNumericEditValue(CallbackContext* context, ControlDescriptor* control, 
   if (IsText(params)) {
     if (!check) return NUMERIC_READ_VALID;
     const TextCharacterClasses* classes = params->classes;
-    if (!typed.empty() && !CheckTextCharacters(typed.c_str(), classes ? classes->allowedSingle : nullptr,
-                                               classes ? classes->allowedDouble : nullptr,
-                                               classes ? classes->forbiddenSingle : nullptr,
-                                               classes ? classes->forbiddenDouble : nullptr, flags, 0))
+    if (!CheckTextCharacters(typed.c_str(), classes ? classes->allowedSingle : nullptr,
+                             classes ? classes->allowedDouble : nullptr,
+                             classes ? classes->forbiddenSingle : nullptr,
+                             classes ? classes->forbiddenDouble : nullptr, flags, 0))
       return NUMERIC_READ_INVALID;
     if (typed.empty() && (flags & NUMERIC_EMPTY_OK_CUT_DECIMALS)) return NUMERIC_READ_VALID;
     LONG minimum = 0, maximum = 0;
@@ -430,8 +431,9 @@ LONG ReadNumericEditValue(CallbackContext* context, ControlDescriptor* control, 
     return NUMERIC_READ_VALID;
   }
   LONG number = 0;
-  bool valid = !check || CheckTextCharacters(typed.c_str(), kNumberSingleRanges, kNumberDoubleRanges, nullptr,
-                                             nullptr, flags, static_cast<WORD>(Decimals(params)));
+  bool valid = !tooLong && (!check || CheckTextCharacters(typed.c_str(), kNumberSingleRanges, kNumberDoubleRanges,
+                                                          nullptr, nullptr, flags,
+                                                          static_cast<WORD>(Decimals(params))));
   if (valid) {
     if (flags & NUMERIC_FIXED_POINT)
       valid = ParseFixedPointText(narrow.c_str(), Decimals(params), flags, &number);

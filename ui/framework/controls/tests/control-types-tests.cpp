@@ -63,7 +63,9 @@ NumericEditSlot gCopiesSlot = &gCopiesEdit;
 
 const LONG kDigits[] = {9219, 0};
 const TextCharacterClasses kDigitsOnly{kDigits, nullptr, nullptr, nullptr, 4726};
-NumericEditParams gUserIdEdit{NUMERIC_TEXT, 31, &kDigitsOnly, &gPlainUnit, NUMERIC_CHECK_ALWAYS};
+// An identification text: empty is allowed, spaces only are not.
+NumericEditParams gUserIdEdit{NUMERIC_TEXT | NUMERIC_NO_BLANK_OR_ZERO_FRACTION | NUMERIC_EMPTY_OK_CUT_DECIMALS, 31,
+                              &kDigitsOnly, &gPlainUnit, NUMERIC_CHECK_ALWAYS};
 NumericEditSlot gUserIdSlot = &gUserIdEdit;
 
 UpDownParams gSpin{0};
@@ -652,6 +654,52 @@ TEST_F(TypesSheet, NumberFieldKeepsToTheSettingsRange) {
     EXPECT_EQ(shown[i], std::u16string(number.begin(), number.end())) << "the field shows what the settings hold";
     before = boxes[i];
   }
+}
+
+TEST_F(TypesSheet, TextFieldChecksByItsFlagsAndClasses) {
+  struct Case {
+    const char16_t* text;
+    WORD flags;
+    LONG expected;
+  } const cases[] = {
+      {u"", NUMERIC_TEXT, NUMERIC_READ_INVALID},
+      {u"", NUMERIC_TEXT | NUMERIC_EMPTY_OK_CUT_DECIMALS, NUMERIC_READ_VALID},
+      {u"0123", NUMERIC_TEXT, NUMERIC_READ_VALID},
+      {u"12a", NUMERIC_TEXT, NUMERIC_READ_INVALID},
+      {u"1 2", NUMERIC_TEXT, NUMERIC_READ_INVALID},  // a blank is no digit of the class
+      {u"12345678901234567890123456789012", NUMERIC_TEXT, NUMERIC_READ_INVALID},  // 32: more than the 31 bytes
+  };
+  std::vector<LONG> got;
+  const WORD flags = gUserIdEdit.flags;
+  const LONG maxChars = gUserIdEdit.maxChars;
+  Run({
+      [&](HWND, HWND page) {
+        CallbackContext context{};
+        InitCallbackContext(&context, UI_MSG_VALIDATE, page, GetParent(page), kIndex, UI_DIALOG_SHEET_PAGE);
+        context.mayChange = 1;
+        context.model = printer.model();
+        context.settings = working->settings;
+        context.printerData = working->printerData;
+        HWND edit = GetDlgItem(page, 1006);
+        gUserIdEdit.maxChars = 40;
+        SendMessageW(edit, EM_LIMITTEXT, 40, 0);
+        for (const Case& c : cases) {
+          gUserIdEdit.flags = c.flags;
+          SetWindowTextW(edit, c.text);
+          WCHAR text[41] = {};
+          got.push_back(ReadNumericEditValue(&context, &gControls[6], nullptr, text, &gUserIdEdit, TRUE));
+          // Without the check every text is taken.
+          EXPECT_EQ(ReadNumericEditValue(&context, &gControls[6], nullptr, text, &gUserIdEdit, FALSE),
+                    NUMERIC_READ_VALID);
+        }
+        gUserIdEdit.flags = flags;
+        gUserIdEdit.maxChars = maxChars;
+        SetWindowTextW(edit, u"");
+      },
+      Escape,
+  });
+  ASSERT_EQ(got.size(), sizeof cases / sizeof cases[0]);
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], cases[i].expected) << "case " << i;
 }
 
 TEST_F(TypesSheet, ATextFieldRefusesAKeystrokeThatWouldPassItsByteLimit) {
