@@ -858,6 +858,25 @@ TEST_F(TypesSheet, TrackbarKeysAndVerticalScrollBarArrowsChangeTheValue) {
   EXPECT_EQ(Working(274), 10);
 }
 
+TEST_F(TypesSheet, DraggingTheTrackbarsThumbAppliesWhereItIsLetGo) {
+  Run({
+      [&](HWND, HWND page) {
+        HWND track = GetDlgItem(page, 1007);
+        RECT thumb{}, channel{};
+        SendMessageW(track, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        SendMessageW(track, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+        const LONG y = (thumb.top + thumb.bottom) / 2;
+        kp::drag(track, POINT{(thumb.left + thumb.right) / 2, y}, POINT{channel.left, y});
+      },
+      [&](HWND, HWND page) {
+        EXPECT_EQ(Working(274), -100) << "the thumb left at the channel's start";
+        EXPECT_EQ(SendMessageW(GetDlgItem(page, 1007), TBM_GETPOS, 0, 0), -100);
+      },
+      Cancel,
+  });
+  EXPECT_EQ(Working(274), 10);
+}
+
 // ---- plain functions ----------------------------------------------------------------------
 
 TEST(NumericText, FixedPointRule) {
