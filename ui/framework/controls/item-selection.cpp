@@ -240,14 +240,15 @@ WORD GetSettingValueId(const SettingValue* value) { return value ? value->settin
 BOOL GetItemValueRange(CallbackContext* context, const ControlDescriptor* item, LONG* minimum, LONG* maximum) {
   if (!context || !item || !minimum || !maximum) return FALSE;
   WORD id = GetSelectedSettingId(context->window, item);
+  // The custom values of three combo boxes have ranges of their own; every
+  // other control (a combo box too) takes its setting's option list.
   if (item->controlType == CONTROL_TYPE_COMBO) {
     switch (id) {
-      case 306: *minimum = 7; *maximum = 600; break;
-      case 359: *minimum = 5; *maximum = 24; break;
-      case 385: *minimum = 50; *maximum = 240; break;
+      case 306: *minimum = 7; *maximum = 600; return TRUE;
+      case 359: *minimum = 5; *maximum = 24; return TRUE;
+      case 385: *minimum = 50; *maximum = 240; return TRUE;
       default: break;
     }
-    return TRUE;
   }
   const OptionItemList* list = GetOptionListOfSelection(context->window, item);
   if (!list) return FALSE;

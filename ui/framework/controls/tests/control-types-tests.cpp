@@ -73,6 +73,10 @@ NumericEditParams gUserIdEdit{NUMERIC_TEXT | NUMERIC_NO_BLANK_OR_ZERO_FRACTION |
                               &kDigitsOnly, &gPlainUnit, NUMERIC_CHECK_ALWAYS};
 NumericEditSlot gUserIdSlot = &gUserIdEdit;
 
+// A combo box of the copies whose edit takes a value of its own.
+NumericEditParams gCustomEdit{NUMERIC_NUMBER, 3, nullptr, &gPlainUnit, NUMERIC_CHECK_ALWAYS};
+OptionListParams gCustom{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_CUSTOM_EDIT, &gCustomEdit, {nullptr}, nullptr};
+
 UpDownParams gSpin{0};
 TrackbarParams gTrack{10, 25, 0};
 ScrollBarParams gBar{0, 10};
@@ -88,6 +92,7 @@ ControlDescriptor gControls[] = {
     {1007, 1, kShift, CONTROL_TYPE_TRACKBAR, nullptr, &gTrack, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
     {1008, 1, kShift, CONTROL_TYPE_SCROLL_BAR, nullptr, &gBar, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
     {1010, 1, kPaper, CONTROL_TYPE_COMBO, nullptr, &kOptionListPlain, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
+    {1011, 1, kCopies, CONTROL_TYPE_COMBO, nullptr, &gCustom, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
 };
 constexpr LONG kControlCount = sizeof gControls / sizeof gControls[0];
 
@@ -875,6 +880,37 @@ TEST_F(TypesSheet, DraggingTheTrackbarsThumbAppliesWhereItIsLetGo) {
       Cancel,
   });
   EXPECT_EQ(Working(274), 10);
+}
+
+TEST_F(TypesSheet, AComboBoxsOwnValueIsCheckedAndAppliedWhenItLosesTheFocus) {
+  kp::set_message_box_responder([](const kp::MessageBoxRecord&) { return IDOK; });
+  std::u16string shown;
+  Run({
+      [&](HWND, HWND page) {
+        HWND combo = GetDlgItem(page, 1011);
+        shown = TextOf(combo);
+        SetFocus(combo);
+        SendMessageW(combo, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+        kp::type_text(u"42");
+        kp::press_key(VK_TAB);
+      },
+      [&](HWND, HWND page) {
+        EXPECT_EQ(Working(12), 42) << "the value typed into the combo box";
+        EXPECT_EQ(TextOf(GetDlgItem(page, 1004)), u"42") << "the number field follows";
+        HWND combo = GetDlgItem(page, 1011);
+        SetFocus(combo);
+        SendMessageW(combo, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+        kp::type_text(u"0");
+        kp::press_key(VK_TAB);
+      },
+      [&](HWND, HWND page) {
+        EXPECT_EQ(Working(12), 42) << "below the range: refused";
+        EXPECT_EQ(TextOf(GetDlgItem(page, 1011)), u"42") << "the combo box shows the stored value again";
+      },
+      Cancel,
+  });
+  EXPECT_EQ(shown, u"5");
+  EXPECT_EQ(Working(12), 5);
 }
 
 // ---- plain functions ----------------------------------------------------------------------

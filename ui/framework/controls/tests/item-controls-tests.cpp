@@ -334,9 +334,14 @@ TEST_F(Sheet, ValueRangesOfControls) {
   EXPECT_TRUE(GetItemValueRange(&context, &gControls[4], &low, &high));
   EXPECT_EQ(low, 7);
   EXPECT_EQ(high, 600);
+  // Any other combo box takes its setting's option list: a list of kind 2
+  // gives 1 to the number of its options.
   low = high = -1;
-  EXPECT_TRUE(GetItemValueRange(&context, &gControls[0], &low, &high)) << "a combo box without a range";
-  EXPECT_EQ(low, -1);
+  EXPECT_TRUE(GetItemValueRange(&context, &gControls[0], &low, &high)) << "the paper combo box";
+  const OptionItemList* papers = GetOptionListOfSelection(page, &gControls[0]);
+  ASSERT_NE(papers, nullptr);
+  EXPECT_EQ(low, 1);
+  EXPECT_EQ(high, papers->count);
 }
 
 TEST_F(Sheet, ApplyItemChangeResults) {
