@@ -17,6 +17,7 @@
 #include "kemaro/clock.h"
 #include "kemaro/testing.h"
 #include "kemaro/ui-driver.h"
+#include "kemaro/usb-config.h"
 #include "kemaro/ui-responder.h"
 #include "romflash-test-support.h"
 #include "transports.h"

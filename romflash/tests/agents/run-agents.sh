@@ -87,7 +87,7 @@ pass_agent() {  # name namespace address
   {
     echo "agentaddress udp:$address:161"
     echo "rocommunity public default"
-    echo "pass .1.3.6.1.2.1.1 /bin/bash $here/sysdescr-pass.sh $dir/descr"
+    echo "pass_persist .1.3.6.1.2.1.1 /bin/bash $here/sysdescr-pass.sh $dir/descr"
   } > "$dir/snmpd.conf"
   MIBS= MIBDIRS=/nonexistent SNMP_PERSISTENT_DIR="$dir" \
     ip netns exec "$ns" snmpd -f -C -c "$dir/snmpd.conf" -Lf "$dir/snmpd.log" -p "$dir/snmpd.pid" -I -system_mib &
