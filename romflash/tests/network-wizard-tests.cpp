@@ -190,6 +190,79 @@ TEST_F(RomflashNetworkWizardTest, WhatThePollsMakeOfTheReportedVersion) {
   }
 }
 
+TEST_F(RomflashNetworkWizardTest, OnlyPrintersThatCompletedAModuleGoOnToTheNext) {
+  const std::string vosk = "Vosk Laser Printer 4800qx";
+  struct Case {
+    const char* name;
+    std::string after_first;  // what the printer reports after the first module
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {"completed: carried, checked and locked, to the second module", vosk + " (ESS 01.10.02,IOT 2.05,NIC 3.01)",
+       {"network C", "network NC", "network NC", "network NC", "network C", "network NC", "finish F(OK)"}},
+      {"failed: the second module is left out", vosk + " (ESS 01.09.00,IOT 2.05,NIC 3.01)",
+       {"network C", "network NC", "finish F(OK)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kemaro::platform::reset_ui_driver();
+    kemaro::platform::set_stall_grace(20000);
+    ResetTransportsForTesting();
+    TcpPrinterBehaviour at;
+    at.address = kUpdateAgent;
+    TcpPrinter printer(at);
+    describe(vosk + " (ESS 01.00.00,IOT 2.05,NIC 3.01)");
+    ASSERT_TRUE(configure("PORT=LAN\r\nMDL=" + vosk + "\r\nFILE1=ctl.bin,ON\r\nFILE2=nic.bin,ON\r\nID=KM48\r\n"));
+    std::vector<std::string> seen, second, titles;
+    std::vector<bool> add_community;
+    then([&](HWND sheet) { next(sheet); });
+    add_address(u"1270.0.3");
+    then([&](HWND sheet) { click_address(sheet, kUpdateAgent); });
+    then([&](HWND sheet) { next(sheet); });
+    look_then(&seen, [&](HWND sheet) {
+      ASSERT_TRUE(printer.wait_jobs(1, 10000));
+      describe(c.after_first);
+      wait_polls(1);
+    });
+    look_then(&seen, [&](HWND sheet) { next(sheet); });
+    // The second module's pages, when they come.
+    look_then(&seen, [&](HWND sheet) {
+      HWND page = current_page(sheet);
+      if (page_kind(page) != "network") return press(sheet, 12325);
+      second = rows(sheet);
+      titles.push_back(window_text(GetDlgItem(page, 1029)));
+      add_community = {IsWindowEnabled(GetDlgItem(page, 1004)) != FALSE, IsWindowEnabled(GetDlgItem(page, 1005)) != FALSE};
+      click_address(sheet, kUpdateAgent);  // locked: stays checked
+    });
+    if (c.seen.size() > 3) {
+      look_then(&seen, [&](HWND sheet) {
+        EXPECT_EQ(rows(sheet), second);
+        next(sheet);
+      });
+      look_then(&seen, [&](HWND sheet) {
+        ASSERT_TRUE(printer.wait_jobs(2, 10000));
+        describe(vosk + " (ESS 01.10.02,IOT 2.05,NIC 3.05)");
+        wait_polls(1);
+        second = rows(sheet);
+      });
+      look_then(&seen, [&](HWND sheet) { next(sheet); });
+      look_then(&seen, [&](HWND sheet) { press(sheet, 12325); });
+    }
+    run_wizard();
+    EXPECT_EQ(seen, c.seen);
+    if (c.seen.size() > 3) {
+      EXPECT_EQ(titles, std::vector<std::string>{"Module Name:NIC APPLICATION(3.05)"});
+      EXPECT_EQ(add_community, (std::vector<bool>{false, false})) << "Add and Community are disabled";
+      EXPECT_EQ(second, std::vector<std::string>{"3|127.0.0.3|" + vosk + "|3.05|Completed"});
+      ASSERT_EQ(printer.jobs().size(), 2u);
+      EXPECT_TRUE(printer.jobs()[1] == read_file(dir_ / "nic.bin"));
+    } else {
+      EXPECT_EQ(printer.jobs().size(), 1u);
+    }
+    EXPECT_TRUE(box_texts().empty());
+  }
+}
+
 TEST_F(RomflashNetworkWizardTest, FailedSendsAreShownAndEndTheWizard) {
   const std::string vosk = "Vosk Laser Printer 4800qx";
   const std::string failed = "Error occurs while updating|Printer Update failed.                      \r\nPrinter:";
