@@ -161,6 +161,8 @@ bool CPageNetwork::ReportDiscoveryError(int code) {
 }
 
 bool CPageNetwork::DiscoverPrinters() {
+  // An array of an earlier look goes first (its versions with it).
+  FreeDiscovery();
   if (carriedPrinters) return RequeryCarried();
   std::vector<const char*> addresses;
   for (AddressNode* a = sheet->addedAddresses; a; a = a->next) addresses.push_back(a->ip);
@@ -373,6 +375,7 @@ void CPageNetwork::OnRefresh() {
 }
 
 bool CPageNetwork::PollVersions() {
+  FreeDiscovery();
   std::vector<const char*> addresses;
   for (NetworkPrinterRecord* r = records; r; r = r->next) addresses.push_back(r->ipAddress);
   int code = SnmpDiscoverPrinters(models_, sheet->community, kSnmpAddresses, addresses.data(),

@@ -26,6 +26,9 @@ CProSheet::CProSheet(const RomflashConfig& cfg, const std::string& choiceText) :
   SetWizardMode();
   m_psh.dwFlags |= PSH_NOAPPLYNOW;
   m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);
+  // The program's icon in the wizard's title bar.
+  m_psh.dwFlags |= PSH_USEICONID;
+  m_psh.pszIcon = MAKEINTRESOURCEW(128);
   choice.sheet = this;
   choice.pageText = choiceText;
   finish.sheet = this;
