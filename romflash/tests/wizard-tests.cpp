@@ -273,6 +273,9 @@ TEST_F(RomflashWizardBidiTest, UsbSendsToTheCheckedPrintersAndCarriesThemToTheNe
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(current_page(sheet), 1003))) << "no Refresh on the result page";
     EXPECT_FALSE(bidi("Vosk on USB"));
     EXPECT_TRUE(bidi("Vosk on LPT1"));
+    // Another printer of the model is plugged in, listed first from now on:
+    // the carried printer is found again by its serial number.
+    usb_printer("0", "SER00", "Vosk Laser Printer 4800qx");
     kemaro::platform::screenshot(sheet, screenshot_path("romflash-usb-result.png"));
     next(sheet);
   });
@@ -300,6 +303,7 @@ TEST_F(RomflashWizardBidiTest, UsbSendsToTheCheckedPrintersAndCarriesThemToTheNe
   EXPECT_EQ(pipe("a"), "(nothing)");
   EXPECT_TRUE(pipe("b") == read_file(dir_ / "ctl.bin") + read_file(dir_ / "boot.bin"));
   EXPECT_EQ(pipe("c"), "(nothing)");
+  EXPECT_EQ(pipe("0"), "(nothing)");
   EXPECT_TRUE(bidi("Vosk on USB")) << "switched on again at the end";
   EXPECT_TRUE(box_texts().empty());
 }
