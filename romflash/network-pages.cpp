@@ -96,9 +96,13 @@ BOOL CPageNetwork::OnSetActive() {
   ShowTexts(1024, 1029);
   if (role == 1) {
     ::ShowWindow(::GetDlgItem(m_hWnd, 1042), SW_HIDE);
+    // A later module's page (printers carried to it) keeps the buttons the
+    // result page left, Next, even when none of those printers answers any
+    // more: Back would lead to the previous module's result page.
+    laterModule_ = carriedPrinters != nullptr;
     DiscoverPrinters();
     FillList();
-    if (carriedPrinters) {
+    if (laterModule_) {
       ::EnableWindow(::GetDlgItem(m_hWnd, 1004), FALSE);
       ::EnableWindow(::GetDlgItem(m_hWnd, 1005), FALSE);
     } else {
@@ -360,7 +364,7 @@ void CPageNetwork::OnRefresh() {
         if (std::strcmp(t->address, r->ipAddress) == 0) r->checked = 1;
     FreeTargetList(checked);
     FillList();
-    if (!carriedPrinters) FollowChecks();
+    if (!laterModule_) FollowChecks();
     return;
   }
   if (file.pollsVersion) {
@@ -509,7 +513,7 @@ LRESULT CPageNetwork::OnWizardNext() {
       targets = nullptr;
       targetCount = 0;
     } else {
-      if (result) sheet->RemovePageIfPresent(result);
+      if (result && result != static_cast<CPropertyPage*>(&sheet->finish)) sheet->RemovePageIfPresent(result);
       FreeRecords();
       FreeTargets();
       if (sheet->LastModule()) {

@@ -74,9 +74,12 @@ BOOL CPageUSB::OnSetActive() {
   if (role == 1) {
     ::ShowWindow(::GetDlgItem(m_hWnd, 1041), SW_HIDE);
     ::ShowWindow(::GetDlgItem(m_hWnd, 1003), SW_SHOW);
+    // As on the network page: a later module's page keeps Next, even when
+    // none of the carried printers is plugged in any more.
+    bool laterModule = carriedUsb != nullptr;
     RefreshDevices();
     FillList();
-    if (!carriedUsb) sheet->SetWizardButtons(kButtonBack);
+    if (!laterModule) sheet->SetWizardButtons(kButtonBack);
   } else {
     ::ShowWindow(::GetDlgItem(m_hWnd, 1003), SW_HIDE);
     FillList();
@@ -292,7 +295,7 @@ LRESULT CPageUSB::OnWizardNext() {
       records = nullptr;
       return 0;
     }
-    if (result) sheet->RemovePageIfPresent(result);
+    if (result && result != static_cast<CPropertyPage*>(&sheet->finish)) sheet->RemovePageIfPresent(result);
     FreeRecords();
     if (!sheet->LastModule()) {
       ++sheet->currentModule;

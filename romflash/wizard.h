@@ -165,6 +165,7 @@ class CPageNetwork : public CMethodPage {
   DWORD pollStart_ = 0;
   int32_t resolvedCount_ = 0;
   UINT_PTR pollTimer_ = 0;
+  bool laterModule_ = false;  // a send page after the first module
 };
 
 class CPageUSB : public CMethodPage {

@@ -196,12 +196,15 @@ TEST_F(RomflashNetworkWizardTest, OnlyPrintersThatCompletedAModuleGoOnToTheNext)
     const char* name;
     std::string after_first;  // what the printer reports after the first module
     std::vector<std::string> seen;
+    bool gone = false;  // the printer no longer answers as the model by the second module
   };
   const Case cases[] = {
       {"completed: carried, checked and locked, to the second module", vosk + " (ESS 01.10.02,IOT 2.05,NIC 3.01)",
        {"network C", "network NC", "network NC", "network NC", "network C", "network NC", "finish F(OK)"}},
       {"failed: the second module is left out", vosk + " (ESS 01.09.00,IOT 2.05,NIC 3.01)",
        {"network C", "network NC", "finish F(OK)"}},
+      {"completed, then gone: an empty second module, and Next to the end", vosk + " (ESS 01.10.02,IOT 2.05,NIC 3.01)",
+       {"network C", "network NC", "network NC", "finish F(OK)"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,7 +227,10 @@ TEST_F(RomflashNetworkWizardTest, OnlyPrintersThatCompletedAModuleGoOnToTheNext)
       describe(c.after_first);
       wait_polls(1);
     });
-    look_then(&seen, [&](HWND sheet) { next(sheet); });
+    look_then(&seen, [&](HWND sheet) {
+      if (c.gone) describe("Other Printer 12 (ESS 01.10.02)");
+      next(sheet);
+    });
     // The second module's pages, when they come.
     look_then(&seen, [&](HWND sheet) {
       HWND page = current_page(sheet);
@@ -232,9 +238,11 @@ TEST_F(RomflashNetworkWizardTest, OnlyPrintersThatCompletedAModuleGoOnToTheNext)
       second = rows(sheet);
       titles.push_back(window_text(GetDlgItem(page, 1029)));
       add_community = {IsWindowEnabled(GetDlgItem(page, 1004)) != FALSE, IsWindowEnabled(GetDlgItem(page, 1005)) != FALSE};
+      if (c.gone) return next(sheet);
       click_address(sheet, kUpdateAgent);  // locked: stays checked
     });
-    if (c.seen.size() > 3) {
+    if (c.gone) look_then(&seen, [&](HWND sheet) { press(sheet, 12325); });
+    if (c.seen.size() > 4) {
       look_then(&seen, [&](HWND sheet) {
         EXPECT_EQ(rows(sheet), second);
         next(sheet);
@@ -250,7 +258,10 @@ TEST_F(RomflashNetworkWizardTest, OnlyPrintersThatCompletedAModuleGoOnToTheNext)
     }
     run_wizard();
     EXPECT_EQ(seen, c.seen);
-    if (c.seen.size() > 3) {
+    if (c.gone) {
+      EXPECT_TRUE(second.empty());
+      EXPECT_EQ(printer.jobs().size(), 1u);
+    } else if (c.seen.size() > 4) {
       EXPECT_EQ(titles, std::vector<std::string>{"Module Name:NIC APPLICATION(3.05)"});
       EXPECT_EQ(add_community, (std::vector<bool>{false, false})) << "Add and Community are disabled";
       EXPECT_EQ(second, std::vector<std::string>{"3|127.0.0.3|" + vosk + "|3.05|Completed"});
