@@ -308,6 +308,30 @@ TEST_F(RomflashWizardBidiTest, UsbSendsToTheCheckedPrintersAndCarriesThemToTheNe
   EXPECT_TRUE(box_texts().empty());
 }
 
+TEST_F(RomflashWizardBidiTest, UsbPrinterUnpluggedBeforeTheNextModuleLeavesItEmpty) {
+  usb_printer("b", "SERB2", "Vosk Laser Printer 4800qx");
+  ASSERT_TRUE(configure("PORT=USB\r\nMDL=4800qx\r\nFILE1=ctl.bin\r\nFILE2=boot.bin\r\nID=KM48\r\n"));
+  std::vector<std::string> seen;
+  std::vector<std::string> second = {"(not seen)"};
+  look_then(&seen, [&](HWND sheet) { next(sheet); });
+  look_then(&seen, [&](HWND sheet) { click_check(GetDlgItem(current_page(sheet), 1002), 0); });
+  look_then(&seen, [&](HWND sheet) { next(sheet); });
+  look_then(&seen, [&](HWND sheet) {
+    fs::remove_all(kemaro::testing::test_root() / "usb" / "b");
+    next(sheet);
+  });
+  look_then(&seen, [&](HWND sheet) {
+    second = list_rows(GetDlgItem(current_page(sheet), 1002));
+    next(sheet);
+  });
+  look_then(&seen, [&](HWND sheet) { press(sheet, 12325); });
+  run_wizard();
+  EXPECT_EQ(seen, (std::vector<std::string>{"choice NC", "usb BC", "usb BNC", "usb NC", "usb NC", "finish F(OK)"}));
+  EXPECT_TRUE(second.empty());
+  EXPECT_TRUE(bidi("Vosk on USB"));
+  EXPECT_TRUE(box_texts().empty());
+}
+
 TEST_F(RomflashWizardBidiTest, UsbWhereEveryCheckedPrinterFailsEndsTheWizard) {
   usb_printer("a", "SERA1", "Vosk Laser Printer 4800qx", "fail_write=1\n");
   ASSERT_TRUE(configure("PORT=USB\r\nMDL=4800qx\r\nFILE1=ctl.bin\r\nFILE2=boot.bin\r\nID=KM48\r\n"));
