@@ -38,6 +38,11 @@ TEST(RomflashVersionCompare, LeadingZerosCountOnlyWhenTheLengthsDiffer) {
   }
 }
 
+// What the countdown showed when the test looked at it.
+std::string countdown_text;
+bool countdown_wizard_enabled = true;
+UINT_PTR countdown_timer = 0;
+
 class RomflashWizardTest : public WizardFixture {
  protected:
   void SetUp() override {
@@ -193,6 +198,15 @@ TEST_F(RomflashWizardBidiTest, ParallelPortSendsEveryModuleAndCountsDown) {
     look(sheet);
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(current_page(sheet), 1043))) << "the send page shows no icon";
     kemaro::platform::screenshot(sheet, screenshot_path("romflash-parallel-send.png"));
+    // A minute into the countdown (on the test clock) the "Updating" dialog
+    // is looked at: the countdown handles the messages that are due.
+    countdown_timer = SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      HWND updating = kemaro::platform::find_top_level(u"Updating", u"#32770");
+      countdown_text = updating ? window_text(GetDlgItem(updating, 1004)) : "(no countdown)";
+      countdown_wizard_enabled = IsWindowEnabled(wizard_window()) != FALSE;
+      if (updating) kemaro::platform::screenshot(updating, screenshot_path("romflash-countdown.png"));
+    });
     next(sheet);
   });
   look_then(&seen, [&](HWND sheet) {
@@ -229,6 +243,15 @@ TEST_F(RomflashWizardBidiTest, ParallelPortSendsEveryModuleAndCountsDown) {
   EXPECT_TRUE(bidi("Vosk on USB"));
   // Two countdowns of 1,000 pauses of 300 ms passed on the test clock.
   EXPECT_GE(GetTickCount64() - started, 600000u);
+  EXPECT_NE(countdown_timer, 0u);
+  // About a fifth of 1,000 steps of 300 ms (the send before it took some of
+  // the minute), shown as "<n>%".
+  ASSERT_GE(countdown_text.size(), 2u);
+  EXPECT_EQ(countdown_text.back(), '%');
+  int percent = std::atoi(countdown_text.c_str());
+  EXPECT_GE(percent, 10);
+  EXPECT_LE(percent, 20);
+  EXPECT_FALSE(countdown_wizard_enabled) << "the wizard is disabled while the countdown runs";
   EXPECT_TRUE(box_texts().empty());
 }
 
