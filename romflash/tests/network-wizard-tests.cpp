@@ -67,7 +67,10 @@ class RomflashNetworkWizardTest : public WizardFixture {
       SendMessageW(field, EM_SETSEL, 0, -1);
       kemaro::platform::type_text(typed);
     });
-    kemaro::platform::on_modal_idle(u"Add", [](HWND dialog) { ASSERT_TRUE(kemaro::platform::click(GetDlgItem(dialog, IDOK))); });
+    kemaro::platform::on_modal_idle(u"Add", [](HWND dialog) {
+      kemaro::platform::screenshot(dialog, screenshot_path("romflash-add.png"));
+      ASSERT_TRUE(kemaro::platform::click(GetDlgItem(dialog, IDOK)));
+    });
   }
   // The result page waits for the poll timer: the test clock moves on.
   static void wait_polls(int polls) {
