@@ -115,13 +115,16 @@ const FirmwareFileRecord& CProSheet::CurrentFile() const {
 void RunUpdateWizard(const RomflashConfig& config) {
   CProSheet sheet(config, LoadText(161));
   sheet.DoModal();
-  ResetCarriedPrintersForTesting();
+  // Nothing is kept between runs.
+  FreeCarriedPrinters();
 }
 
-void ResetCarriedPrintersForTesting() {
+void FreeCarriedPrinters() {
   EmptyNetworkCarried();
   EmptyUsbCarried();
 }
+
+void ResetCarriedPrintersForTesting() { FreeCarriedPrinters(); }
 
 // ---- shared parts of the method pages ----
 

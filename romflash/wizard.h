@@ -276,7 +276,9 @@ class CProSheet : public CPropertySheet {
 // Runs the wizard modally over the configuration (read-only).
 void RunUpdateWizard(const RomflashConfig& config);
 
-// For tests: forget the printers carried from one module to the next.
+// Frees the printers carried from one module to the next.
+void FreeCarriedPrinters();
+// For tests: the same, before and after a test.
 void ResetCarriedPrintersForTesting();
 
 }  // namespace romflash
