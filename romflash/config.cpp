@@ -70,7 +70,8 @@ bool ReadWholeFile(const char* path, BYTE** data, DWORD* length, bool* outOfMemo
 DWORD CopyBounded(std::string_view text, char* buffer, DWORD bufferSize) {
   if (!buffer || bufferSize == 0) return 0;
   size_t n = text.size() < bufferSize - 1 ? text.size() : bufferSize - 1;
-  std::memcpy(buffer, text.data(), n);
+  // An empty view may have no data at all (memcpy takes no null pointer).
+  if (n) std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   return static_cast<DWORD>(n);
 }

@@ -8,7 +8,7 @@
 namespace romflash {
 
 BEGIN_MESSAGE_MAP(CCheckListCtrl, CListCtrl)
-  ON_NOTIFY_REFLECT(NM_CLICK, OnClick)
+  ON_NOTIFY_REFLECT_EX(NM_CLICK, OnClick)
 END_MESSAGE_MAP()
 
 void CCheckListCtrl::LoadCheckImages() {
@@ -55,7 +55,9 @@ BOOL CCheckListCtrl::AnyChecked() const {
 
 void CCheckListCtrl::OnItemClick(int, int) {}
 
-void CCheckListCtrl::OnClick(NMHDR*, LRESULT* result) {
+// The click is handled here first; the page then hears it too (FALSE), so
+// it can follow the checks with its wizard buttons.
+BOOL CCheckListCtrl::OnClick(NMHDR*, LRESULT* result) {
   *result = 0;
   DWORD where = GetMessagePos();
   POINT pt{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
@@ -81,8 +83,9 @@ void CCheckListCtrl::OnClick(NMHDR*, LRESULT* result) {
       left += item.cxy;
     }
     OnItemClick(row, column);
-    return;
+    return FALSE;
   }
+  return FALSE;
 }
 
 BOOL CProgressDlg::Create(CWnd* wizard) {

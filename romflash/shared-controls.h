@@ -28,7 +28,7 @@ class CCheckListCtrl : public CListCtrl {
   virtual void OnItemClick(int row, int column);
 
  protected:
-  afx_msg void OnClick(NMHDR* header, LRESULT* result);
+  afx_msg BOOL OnClick(NMHDR* header, LRESULT* result);
   DECLARE_MESSAGE_MAP()
 
  private:

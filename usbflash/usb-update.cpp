@@ -155,8 +155,11 @@ KEMARO_API int nUsbOpenDevice(int kind, const UsbOpenTarget* target, TransportHa
     ReadResult result = ReadDeviceInfo(walk.set(), &data, info);
     if (result == ReadResult::no_memory) return USB_TRANSFER_NO_MEMORY;
     if (result != ReadResult::read) continue;
-    // A device without a name is never opened.
-    if (!info.name[0] || std::strcmp(info.name, target->name) != 0 || std::strcmp(info.serial, target->second) != 0)
+    // A device without a name is never opened. Serial numbers compare
+    // without case, as Windows compares instance ids: the list gives them
+    // as the device path spells them (lower case), the printer's label and
+    // a caller may spell them in capitals.
+    if (!info.name[0] || std::strcmp(info.name, target->name) != 0 || _stricmp(info.serial, target->second) != 0)
       continue;
     char pipe_path[kFieldSize + 8];
     std::snprintf(pipe_path, sizeof pipe_path, "%s\\PIPE01", info.path);

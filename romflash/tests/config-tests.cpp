@@ -170,6 +170,7 @@ TEST_F(RomflashIniTest, FirmwareFileHeader) {
   write_file("long.bin", "@PJL COMMENT VERSION:BOOT=" + std::string(64, 'V') +
                              "\r\n@PJL ENTER LANGUAGE=DOWNLOAD\r\n0123456789ABCDEFGHIJ");
   write_file("short.bin", "@PJL COMMENT VERSION:FEEDER=1\r\n@PJL ENTER LANGUAGE=DOWNLOAD\r\nKM");
+  write_file("end.bin", "@PJL COMMENT VERSION:BOOT=3\r\n@PJL ENTER LANGUAGE=DOWNLOAD\r\n");
   write_file("zero.bin", std::string("@PJL COMMENT VERSION:DUPLEXER=1\r\n\0@PJL ENTER LANGUAGE=DOWNLOAD\r\nKM", 66));
   struct Case {
     const char* file;
@@ -184,6 +185,7 @@ TEST_F(RomflashIniTest, FirmwareFileHeader) {
       {"long.bin", true, 6, std::string(63, 'V'), "0123456789ABCDEF"},  // cut, terminated
       {"short.bin", true, 5, "1", "KM"},                // the token ends with the file
       {"zero.bin", false, 7, "1", ""},                  // the DOWNLOAD line lies after a zero byte
+      {"end.bin", true, 6, "3", ""},                    // the file ends with the DOWNLOAD line
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -32,8 +32,9 @@ sockaddr_in address_of(const std::string& text) {
 }  // namespace
 
 TcpPrinter::TcpPrinter(TcpPrinterBehaviour behaviour) : behaviour_(behaviour) {
-  for (int attempt = 0; attempt < 50 && listener_ < 0; ++attempt) {
-    std::string candidate = random_loopback();
+  const int attempts = behaviour_.address.empty() ? 50 : 1;
+  for (int attempt = 0; attempt < attempts && listener_ < 0; ++attempt) {
+    std::string candidate = behaviour_.address.empty() ? random_loopback() : behaviour_.address;
     int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);

@@ -18,6 +18,7 @@ struct TcpPrinterBehaviour {
   size_t read_size = 65536;        // bytes taken per read
   size_t reset_after = 0;          // reset the connection after this many bytes (0: never)
   int receive_buffer = 0;          // SO_RCVBUF when not 0
+  std::string address;             // where to listen (empty: a 127.x.y.z of its own)
 };
 
 class TcpPrinter {

@@ -194,4 +194,26 @@ TEST_F(UsbAllocation, EveryAllocationThatFailsGivesFive) {
   EXPECT_EQ(nUsbCloseDevice(handle), 0);
 }
 
+TEST_F(UsbAllocation, SerialNumbersCompareWithoutCase) {
+  PrinterInfoRecord* records = nullptr;
+  int count = 0;
+  ModelNameNode node{"KP", nullptr};
+  ASSERT_EQ(nUsbEnumDeviceName(1, 1, &node, &records, &count), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_STREQ(records[0].second, "a1") << "listed as the device path spells it";
+  EXPECT_EQ(nUsbFreeDeviceName(records, count), 0);
+  struct Case {
+    const char* serial;
+    int result;
+  };
+  const Case cases[] = {{"a1", 0}, {"A1", 0}, {"B1", 4}, {"a1 ", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serial);
+    UsbOpenTarget target{"KP-7010", c.serial};
+    TransportHandle* handle = nullptr;
+    EXPECT_EQ(nUsbOpenDevice(1, &target, &handle), c.result);
+    if (handle) EXPECT_EQ(nUsbCloseDevice(handle), 0);
+  }
+}
+
 }  // namespace

@@ -13,9 +13,13 @@
 #   local     client, 127.0.0.2        a printer of the configured model
 #   first     198.51.100.2             a printer of the configured model
 #   second    198.51.100.3             another model
+#   update    client, 127.0.0.3        sysDescr from $KEMARO_ROMFLASH_UPDATE_DESCR,
+#                                      a file the test rewrites (a printer
+#                                      whose version changes when updated)
 #
 # Exits 77 (skipped) when namespaces cannot be made (not root, no ip).
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 1 ] || { echo "usage: $0 TEST-PROGRAM [ARGUMENTS...]" >&2; exit 2; }
 command -v ip >/dev/null && command -v snmpd >/dev/null || { echo "SKIP: ip or snmpd missing"; exit 77; }
 run="kemaro-rf-$$-$RANDOM"
@@ -73,6 +77,23 @@ agent() {  # name namespace address sysDescr
   pids+=($!)
 }
 
+# An agent whose sysDescr comes from a file (snmpd's own system group left
+# out, the pass responder answering it instead).
+pass_agent() {  # name namespace address
+  local name=$1 ns=$2 address=$3
+  local dir="$work/$name"
+  mkdir -p "$dir"
+  echo "Vosk Laser Printer 4800qx (ESS 01.00.00,IOT 2.05,NIC 3.01)" > "$dir/descr"
+  {
+    echo "agentaddress udp:$address:161"
+    echo "rocommunity public default"
+    echo "pass_persist .1.3.6.1.2.1.1 /bin/bash $here/sysdescr-pass.sh $dir/descr"
+  } > "$dir/snmpd.conf"
+  MIBS= MIBDIRS=/nonexistent SNMP_PERSISTENT_DIR="$dir" \
+    ip netns exec "$ns" snmpd -f -C -c "$dir/snmpd.conf" -Lf "$dir/snmpd.log" -p "$dir/snmpd.pid" -I -system_mib &
+  pids+=($!)
+}
+
 wait_for() {  # namespace address
   local deadline=$((SECONDS + 20))
   until ip netns exec "$1" ss -Hlun "sport = :161" | grep -q "$2"; do
@@ -86,9 +107,12 @@ peer second 198.51.100.3
 agent local "$client" 127.0.0.2 "Vosk Laser Printer 4800qx;ESS 01.10.02,IOT 2.05,NIC 3.01"
 agent first "$run-first" 0.0.0.0 "Vosk Laser Printer 4800qx (ESS 01.20.00,IOT 2.06,NIC 3.02)"
 agent second "$run-second" 0.0.0.0 "Other Printer 12;ESS 9.9"
+pass_agent update "$client" 127.0.0.3
 wait_for "$client" 127.0.0.2
+wait_for "$client" 127.0.0.3
 wait_for "$run-first" 0.0.0.0
 wait_for "$run-second" 0.0.0.0
 
 export KEMARO_ROMFLASH_AGENTS=1
+export KEMARO_ROMFLASH_UPDATE_DESCR="$work/update/descr"
 ip netns exec "$client" "$@"

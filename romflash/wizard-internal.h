@@ -1,0 +1,33 @@
+// Helpers the wizard's pages share.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "windows.h"
+
+namespace romflash {
+
+// Private message of the choice page: remove the pages of an earlier choice.
+constexpr UINT kRemoveMethodPages = WM_APP + 20;
+
+// Zero-filled blocks of the process heap.
+template <typename T>
+T* NewBlock() {
+  return static_cast<T*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(T)));
+}
+inline void FreeBlock(void* block) {
+  if (block) HeapFree(GetProcessHeap(), 0, block);
+}
+
+// Copies `text` into a field of `size` bytes, cut and terminated.
+void CopyCut(char* field, size_t size, const char* text);
+std::string Narrow(const char16_t* text);
+// A list view cell's text.
+std::string ListText(HWND list, int row, int column);
+
+// The process-wide lists of printers carried to the next module.
+void EmptyNetworkCarried();
+void EmptyUsbCarried();
+
+}  // namespace romflash
