@@ -271,6 +271,18 @@ class ButtonDialog : public ::testing::Test {
               0);
   }
 
+  // A number setting written in its own type.
+  void SetWorkingValue(WORD id, LONG value) {
+    auto dm = reinterpret_cast<PDEVMODEW>(sheet->working->settings);
+    WORD type = 0;
+    DWORD length = 0;
+    SETTING_VALUE slot = 0;
+    ASSERT_EQ(DeviceDataGetValue(id, dm, sheet->working->printerData, &type, &length, &slot), DEVICE_DATA_OK);
+    slot = 0;
+    ASSERT_TRUE(StoreTypedValue(type, &slot, &value));
+    ASSERT_TRUE(SetSettingValue(id, dm, sheet->working->printerData, -1, type, &slot));
+  }
+
   SamplePrinter printer;
   Settings s;
   UiSession ui{};
@@ -393,6 +405,37 @@ TEST_F(ButtonDialog, ANestedSheetClosedWithCancelLeavesTheSettingsAsTheyWere) {
     EXPECT_TRUE(offShown) << "the page shows the current value";
     EXPECT_EQ(Working(kTwoSided), c.expected) << "button " << c.button;
   }
+}
+
+// Without the duplex unit, two-sided printing conflicts: declining the
+// conflict's question keeps the stored value, and every radio of the
+// setting shows it again.
+TEST_F(ButtonDialog, ARefusedRadioChangeShowsTheStoredValueAgain) {
+  SetWorkingValue(4103, 0);
+  SetWorking(kTwoSided, SETTING_TYPE_SHORT, 1);
+  kp::set_message_box_responder([](const kp::MessageBoxRecord& box) {
+    UINT buttons = box.flags & 0xF;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : buttons == MB_OK ? IDOK : IDCANCEL;
+  });
+  bool offAgain = false, longEdge = true;
+  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, 1107); });
+  OnDialog(u"More Settings", [&](HWND nested) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(nested, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_NE(page, nullptr);
+    Click(page, 1302);
+  });
+  OnDialog(u"More Settings", [&](HWND nested) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(nested, PSM_GETCURRENTPAGEHWND, 0, 0));
+    offAgain = Checked(page, 1301);
+    longEdge = Checked(page, 1302);
+    Click(nested, IDOK);
+  });
+  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
+  EXPECT_EQ(RunMain(), 1);
+  EXPECT_FALSE(kp::message_box_history().empty()) << "the conflict was put to the user";
+  EXPECT_TRUE(offAgain);
+  EXPECT_FALSE(longEdge);
+  EXPECT_EQ(Working(kTwoSided), 1);
 }
 
 // The store-to-file copy's folder, name (without extension) and path.
