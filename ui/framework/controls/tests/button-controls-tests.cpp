@@ -99,7 +99,7 @@ const DWORD kTwoSidedCode[] = {kTwoSided | kBoth};
 // Buttons and texts of codes without rules; the group box shows the state
 // of 0x9003 (editing the chosen stamp needs a user stamp: none, so disabled).
 const DWORD kFixed[] = {0x9012}, kDetailsCode[] = {0x9013}, kMoreCode[] = {0x9014}, kSaveCode[] = {0x9015},
-            kDefaultsCode[] = {0x9016}, kGroupCode[] = {0x9003}, kUnitCode[] = {0x9018}, kUnitLabelCode[] = {0x9019},
+            kDefaultsCode[] = {0x9016}, kGroupCode[] = {0x9003}, kUnitCode[] = {0x9020}, kUnitLabelCode[] = {0x9021},
             kDocumentCode[] = {0x901A}, kHelpCode[] = {0x901B}, kProfileCode[] = {0x901C};
 
 const LONG kOrientationIds[] = {1102, 1103};
