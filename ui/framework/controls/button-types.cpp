@@ -226,7 +226,8 @@ LONG PushButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LP
     if (HWND button = ControlWindow(context, control)) ShowCheckedState(context, button, control);
     return 0;
   }
-  if (message == WM_COMMAND) {
+  // A press; the focus notifications of a BS_NOTIFY button run nothing.
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     return RunPushButtonAction(context, message, wParam, lParam, control, static_cast<PushButtonParams*>(params));
   }
   return 0;
