@@ -240,7 +240,7 @@ void OnTextTyped(CallbackContext* context, ControlDescriptor* control, NumericEd
 NumericEditData* GetNumericEditData(HWND window, const ControlDescriptor* control) {
   if (!window || !control) return nullptr;
   return static_cast<NumericEditData*>(FindControlData(window, kDataTable, control->controlId,
-                                                      static_cast<ULONGLONG>(static_cast<ULONG>(control->controlId))));
+                                                       static_cast<ULONGLONG>(static_cast<ULONG>(control->controlId))));
 }
 
 BOOL PrepareNumericEditData(CallbackContext* context, ControlDescriptor* control, NumericEditParams* params) {
@@ -290,8 +290,8 @@ void ReleaseNumericEditData(HWND window, const ControlDescriptor* control) {
 
 // ---- formats -----------------------------------------------------------------------------------
 
-BOOL PrepareNumericEditFormat(HWND window, LONG direction, WORD settingId, WORD valueType, LONG valueIn,
-                              LONG* valueOut, NumericEditParams* params) {
+BOOL PrepareNumericEditFormat(HWND window, LONG direction, WORD settingId, WORD valueType, LONG valueIn, LONG* valueOut,
+                              NumericEditParams* params) {
   (void)valueType;
   if (valueOut) *valueOut = valueIn;
   if (!ShortLength(settingId) && !WholeLength(settingId) && !LowWordLength(settingId)) return FALSE;
@@ -332,8 +332,7 @@ BOOL ParseFixedPointText(LPCSTR text, LONG decimals, WORD flags, LONG* value) {
     whole.erase(0, 1);
   }
   LONG integer = 0, part = 0;
-  if (whole.empty() || whole[0] == '+' || !ParseInt32Text(whole.c_str(), &integer, FALSE) || integer < 0)
-    return FALSE;
+  if (whole.empty() || whole[0] == '+' || !ParseInt32Text(whole.c_str(), &integer, FALSE) || integer < 0) return FALSE;
   if (!fraction.empty()) {
     if (fraction[0] == '+' || fraction[0] == '-' || !ParseInt32Text(fraction.c_str(), &part, FALSE)) return FALSE;
     if (static_cast<LONG>(fraction.size()) > decimals) {
@@ -343,8 +342,10 @@ BOOL ParseFixedPointText(LPCSTR text, LONG decimals, WORD flags, LONG* value) {
   }
   if ((flags & NUMERIC_FORCE_HALF) && !fraction.empty()) {
     char& first = fraction[0];
-    if (first >= '1' && first <= '4') first = '0';
-    else if (first >= '6' && first <= '9') first = '5';
+    if (first >= '1' && first <= '4')
+      first = '0';
+    else if (first >= '6' && first <= '9')
+      first = '5';
   }
   while (static_cast<LONG>(fraction.size()) < decimals) fraction.push_back('0');
   long long scale = 1;
@@ -404,11 +405,13 @@ LONG ReadNumericEditValue(CallbackContext* context, ControlDescriptor* control, 
   if (!edit || !params) return NUMERIC_READ_FAILED;
   const std::u16string typed = WindowText(edit);
   if (text) {
-    size_t n = typed.size() < static_cast<size_t>(params->maxChars) ? typed.size() : static_cast<size_t>(params->maxChars);
+    size_t n =
+        typed.size() < static_cast<size_t>(params->maxChars) ? typed.size() : static_cast<size_t>(params->maxChars);
     std::memcpy(text, typed.data(), n * sizeof(WCHAR));
     text[n] = 0;
   }
-  if (static_cast<LONG>(typed.size()) > params->maxChars) return IsText(params) ? NUMERIC_READ_INVALID : 0;
+  const bool tooLong = static_cast<LONG>(typed.size()) > params->maxChars;
+  if (tooLong && IsText(params)) return NUMERIC_READ_INVALID;
   LPSTR ansi = nullptr;
   LONG bytes = 0;
   if (!WideToAnsi(typed.c_str(), &ansi, &bytes) || !ansi) return NUMERIC_READ_FAILED;
@@ -418,10 +421,9 @@ LONG ReadNumericEditValue(CallbackContext* context, ControlDescriptor* control, 
   if (IsText(params)) {
     if (!check) return NUMERIC_READ_VALID;
     const TextCharacterClasses* classes = params->classes;
-    if (!typed.empty() && !CheckTextCharacters(typed.c_str(), classes ? classes->allowedSingle : nullptr,
-                                               classes ? classes->allowedDouble : nullptr,
-                                               classes ? classes->forbiddenSingle : nullptr,
-                                               classes ? classes->forbiddenDouble : nullptr, flags, 0))
+    if (!CheckTextCharacters(typed.c_str(), classes ? classes->allowedSingle : nullptr,
+                             classes ? classes->allowedDouble : nullptr, classes ? classes->forbiddenSingle : nullptr,
+                             classes ? classes->forbiddenDouble : nullptr, flags, 0))
       return NUMERIC_READ_INVALID;
     if (typed.empty() && (flags & NUMERIC_EMPTY_OK_CUT_DECIMALS)) return NUMERIC_READ_VALID;
     LONG minimum = 0, maximum = 0;
@@ -430,15 +432,15 @@ LONG ReadNumericEditValue(CallbackContext* context, ControlDescriptor* control, 
     return NUMERIC_READ_VALID;
   }
   LONG number = 0;
-  bool valid = !check || CheckTextCharacters(typed.c_str(), kNumberSingleRanges, kNumberDoubleRanges, nullptr,
-                                             nullptr, flags, static_cast<WORD>(Decimals(params)));
+  bool valid =
+      !tooLong && (!check || CheckTextCharacters(typed.c_str(), kNumberSingleRanges, kNumberDoubleRanges, nullptr,
+                                                 nullptr, flags, static_cast<WORD>(Decimals(params))));
   if (valid) {
     if (flags & NUMERIC_FIXED_POINT)
       valid = ParseFixedPointText(narrow.c_str(), Decimals(params), flags, &number);
     else
       valid = ParseInt32Text(narrow.c_str(), &number, (flags & NUMERIC_UNSIGNED) ? TRUE : FALSE);
-    if (valid && (flags & NUMERIC_UNSIGNED) && !narrow.empty() && (narrow[0] == '-' || narrow[0] == '+'))
-      valid = false;
+    if (valid && (flags & NUMERIC_UNSIGNED) && !narrow.empty() && (narrow[0] == '-' || narrow[0] == '+')) valid = false;
   }
   if (!valid) {
     // One above the displayed maximum: the constraint check refuses it.

@@ -47,9 +47,9 @@ struct ListMessages {
   LRESULT error, errorSpace;
   LONG sortStyle;
 };
-constexpr ListMessages kListBox{LB_SELECTSTRING, LB_ADDSTRING,    LB_SETITEMDATA,   LB_GETITEMDATA, LB_GETTEXT,
-                                LB_GETCURSEL,    LB_GETTEXTLEN,   LB_RESETCONTENT,  LB_SETCURSEL,   LB_SETTABSTOPS,
-                                LB_INSERTSTRING, LB_DELETESTRING, LB_GETCOUNT,      LBN_SELCHANGE,  0,
+constexpr ListMessages kListBox{LB_SELECTSTRING, LB_ADDSTRING,    LB_SETITEMDATA,  LB_GETITEMDATA, LB_GETTEXT,
+                                LB_GETCURSEL,    LB_GETTEXTLEN,   LB_RESETCONTENT, LB_SETCURSEL,   LB_SETTABSTOPS,
+                                LB_INSERTSTRING, LB_DELETESTRING, LB_GETCOUNT,     LBN_SELCHANGE,  0,
                                 LB_ERR,          LB_ERRSPACE,     LBS_SORT};
 constexpr ListMessages kComboBox{CB_SELECTSTRING, CB_ADDSTRING,    CB_SETITEMDATA,  CB_GETITEMDATA, CB_GETLBTEXT,
                                  CB_GETCURSEL,    CB_GETLBTEXTLEN, CB_RESETCONTENT, CB_SETCURSEL,   0,
@@ -246,8 +246,8 @@ BOOL FillOptions(CallbackContext* context, ControlDescriptor* control, OptionLis
 
 // One entry per setting; on a partial refresh only the entries whose text
 // changed are deleted and inserted again at their positions.
-BOOL FillSettings(CallbackContext* context, ControlDescriptor* control, OptionListParams* params, LONG variant, HWND box,
-                  bool partial) {
+BOOL FillSettings(CallbackContext* context, ControlDescriptor* control, OptionListParams* params, LONG variant,
+                  HWND box, bool partial) {
   const ListMessages& m = MessagesOf(variant);
   HWND window = context->window;
   ItemSelection* record = GetItemSelectionRecord(window, control);
@@ -512,8 +512,8 @@ BOOL EvaluateOptionConstraints(CallbackContext* context, ControlDescriptor* cont
   // Every option in order as the new value, each state into the setting's
   // option-state list; the first check that cannot run ends it.
   return EvaluateSettingConstraints(window, reinterpret_cast<PDEVMODEW>(context->settings), context->printerData,
-                                    control, value->settingId, value->valueType, list, GetItemSelection(window, control),
-                                    EVALUATE_ON_ACTIVATE, nullptr);
+                                    control, value->settingId, value->valueType, list,
+                                    GetItemSelection(window, control), EVALUATE_ON_ACTIVATE, nullptr);
 }
 
 BOOL SetOptionEntryMark(CallbackContext* context, ControlDescriptor* control, OptionListParams* params, LONG variant,
@@ -551,7 +551,8 @@ BOOL SetOptionEntryMark(CallbackContext* context, ControlDescriptor* control, Op
     }
     data = static_cast<LPARAM>(static_cast<DWORD>(colour) & 0xFFFFFFu);
   }
-  return SendMessageW(box, MessagesOf(variant).setItemData, static_cast<WPARAM>(position), data) != MessagesOf(variant).error;
+  return SendMessageW(box, MessagesOf(variant).setItemData, static_cast<WPARAM>(position), data) !=
+         MessagesOf(variant).error;
 }
 
 BOOL RefreshOptionListControl(CallbackContext* context, ControlDescriptor* control, OptionListParams* params,
@@ -663,8 +664,8 @@ LONG OwnerDrawListEntry(CallbackContext* context, DRAWITEMSTRUCT* draw, ControlD
     LONG id = params->picture(GetSelectedSettingId(context->window, control), option, context->settings,
                               context->printerData);
     if (HMODULE resources = id ? GetResourceModule() : nullptr) {
-      if (auto picture = static_cast<HICON>(
-              LoadImageW(resources, MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR))) {
+      if (auto picture =
+              static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR))) {
         DrawIconEx(dc, textLeft, r.top + (height - iconSide) / 2, picture, iconSide, iconSide, 0, nullptr, DI_NORMAL);
         DestroyIcon(picture);
       }
@@ -684,8 +685,8 @@ LONG DrawOptionListEntry(CallbackContext* context, DRAWITEMSTRUCT* draw, Control
   return OwnerDrawListEntry(context, draw, control, params, variant, nullptr);
 }
 
-LONG OptionListHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                       ControlDescriptor* control, LPVOID rawParams, LONG variant) {
+LONG OptionListHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam, ControlDescriptor* control,
+                       LPVOID rawParams, LONG variant) {
   if (!context || !control || control->controlId == ITEM_NO_CONTROL) return 0;
   HWND window = context->window;
   HWND box = GetDlgItem(window, control->controlId);
@@ -698,7 +699,8 @@ LONG OptionListHandler(CallbackContext* context, UINT message, WPARAM wParam, LP
   switch (message) {
     case WM_DRAWITEM: {
       auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-      if ((flags & OPTION_ENTRY_DRAW_CALLBACK) && params->draw) return params->draw(context, draw, control, params, variant);
+      if ((flags & OPTION_ENTRY_DRAW_CALLBACK) && params->draw)
+        return params->draw(context, draw, control, params, variant);
       return OwnerDrawListEntry(context, draw, control, params, variant, nullptr);
     }
     case WM_VKEYTOITEM:
@@ -752,12 +754,12 @@ LONG OptionListHandler(CallbackContext* context, UINT message, WPARAM wParam, LP
   return answer;
 }
 
-LONG ComboBoxHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                     ControlDescriptor* control, LPVOID params) {
+LONG ComboBoxHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam, ControlDescriptor* control,
+                     LPVOID params) {
   return OptionListHandler(context, message, wParam, lParam, control, params, OPTION_LIST_COMBO_BOX);
 }
 
-LONG ListBoxHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                    ControlDescriptor* control, LPVOID params) {
+LONG ListBoxHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam, ControlDescriptor* control,
+                    LPVOID params) {
   return OptionListHandler(context, message, wParam, lParam, control, params, OPTION_LIST_LIST_BOX);
 }

@@ -155,7 +155,8 @@ void ShowScrollPosition(CallbackContext* context, ControlDescriptor* control, co
 
 bool TrackbarScaled(const TrackbarParams* params) { return params && params->scale; }
 
-void ShowTrackbarPosition(CallbackContext* context, ControlDescriptor* control, const TrackbarParams* params, HWND bar) {
+void ShowTrackbarPosition(CallbackContext* context, ControlDescriptor* control, const TrackbarParams* params,
+                          HWND bar) {
   LONG current = 0;
   if (Hidden(SettingStateOf(context, control)) || !CurrentValue(context, control, TrackbarScaled(params), &current))
     return;
@@ -235,8 +236,8 @@ LONG UpDownHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM
   return 0;
 }
 
-LONG ScrollBarHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                      ControlDescriptor* control, LPVOID rawParams) {
+LONG ScrollBarHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam, ControlDescriptor* control,
+                      LPVOID rawParams) {
   HWND bar = WindowOf(context, control);
   if (!bar) return 0;
   auto* params = static_cast<ScrollBarParams*>(rawParams);
@@ -288,8 +289,10 @@ LONG ScrollBarHandler(CallbackContext* context, UINT message, WPARAM wParam, LPA
   }
   value = Clamp(value, mapping.minimum, mapping.maximum);
   if (value == current) return 0;
-  if (ApplyValue(context, control, false, value) != ITEM_CHANGE_CHANGED) ShowScrollPosition(context, control, params, bar);
-  else SetScrollPos(bar, SB_CTL, mapping.toPosition(value), TRUE);
+  if (ApplyValue(context, control, false, value) != ITEM_CHANGE_CHANGED)
+    ShowScrollPosition(context, control, params, bar);
+  else
+    SetScrollPos(bar, SB_CTL, mapping.toPosition(value), TRUE);
   return 0;
 }
 

@@ -50,12 +50,17 @@ const DWORD kUserId[] = {5174};
 const DWORD kShift[] = {274};
 const DWORD kPaper[] = {8 | kBoth};
 
-OptionListParams gMarked{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_STATE_MARKS | OPTION_ENTRY_DOUBLE_CLICK_STEP, nullptr,
-                         {nullptr}, nullptr};
-OptionListParams gSettings{OPTION_LIST_SETTINGS, OPTION_COLUMN_TAB_STOP | OPTION_COLUMN_TAB_TEXT, 120, 0,
-                           nullptr, {nullptr}, nullptr};
-OptionListParams gCheckList{OPTION_LIST_SETTINGS, OPTION_COLUMN_TAB_STOP | OPTION_COLUMN_TAB_TEXT, 120,
-                            OPTION_ENTRY_CHECK_LIST, nullptr, {nullptr}, nullptr};
+OptionListParams gMarked{
+    OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_STATE_MARKS | OPTION_ENTRY_DOUBLE_CLICK_STEP, nullptr, {nullptr}, nullptr};
+OptionListParams gSettings{
+    OPTION_LIST_SETTINGS, OPTION_COLUMN_TAB_STOP | OPTION_COLUMN_TAB_TEXT, 120, 0, nullptr, {nullptr}, nullptr};
+OptionListParams gCheckList{OPTION_LIST_SETTINGS,
+                            OPTION_COLUMN_TAB_STOP | OPTION_COLUMN_TAB_TEXT,
+                            120,
+                            OPTION_ENTRY_CHECK_LIST,
+                            nullptr,
+                            {nullptr},
+                            nullptr};
 
 NumericUnitRecord gPlainUnit{0, 0};
 NumericEditParams gCopiesEdit{NUMERIC_NUMBER, 3, nullptr, &gPlainUnit, NUMERIC_CHECK_ALWAYS};
@@ -63,7 +68,9 @@ NumericEditSlot gCopiesSlot = &gCopiesEdit;
 
 const LONG kDigits[] = {9219, 0};
 const TextCharacterClasses kDigitsOnly{kDigits, nullptr, nullptr, nullptr, 4726};
-NumericEditParams gUserIdEdit{NUMERIC_TEXT, 31, &kDigitsOnly, &gPlainUnit, NUMERIC_CHECK_ALWAYS};
+// An identification text: empty is allowed, spaces only are not.
+NumericEditParams gUserIdEdit{NUMERIC_TEXT | NUMERIC_NO_BLANK_OR_ZERO_FRACTION | NUMERIC_EMPTY_OK_CUT_DECIMALS, 31,
+                              &kDigitsOnly, &gPlainUnit, NUMERIC_CHECK_ALWAYS};
 NumericEditSlot gUserIdSlot = &gUserIdEdit;
 
 UpDownParams gSpin{0};
@@ -176,7 +183,8 @@ class TypesSheet : public ::testing::Test {
     ASSERT_TRUE(CopySettingsSnapshot(working, start));
   }
   LONG Working(WORD id) {
-    return static_cast<LONG>(static_cast<SHORT>(GetSettingAs(Dm(working), working->printerData, id, SETTING_TYPE_SHORT)));
+    return static_cast<LONG>(
+        static_cast<SHORT>(GetSettingAs(Dm(working), working->printerData, id, SETTING_TYPE_SHORT)));
   }
   LONG Start(WORD id) {
     return static_cast<LONG>(static_cast<SHORT>(GetSettingAs(Dm(start), start->printerData, id, SETTING_TYPE_SHORT)));
@@ -246,7 +254,7 @@ TEST(ControlTypeTable, TheLowSixteenBitsPickTheRowTypesZeroAndThreeHaveNone) {
       {13, ColorButtonHandler},
       {14, GroupHandler},
       {15, nullptr},
-      {0x10001, ComboBoxHandler},           // flags above the low 16 bits do not count
+      {0x10001, ComboBoxHandler},  // flags above the low 16 bits do not count
       {0xABCD00000000000CULL, TrackbarHandler},
       {0x10003, nullptr},
   };
@@ -289,14 +297,18 @@ TEST(ControlHandlers, AnItemHandlerReplacesTheTypeHandlerAndReachesItThroughTheC
   struct Case {
     const char* what;
     UINT message;
-    LONG answer;      // of row 2
-    bool callDefault; // row 3 calls the type handler
+    LONG answer;       // of row 2
+    bool callDefault;  // row 3 calls the type handler
     LONG expected;
     std::vector<std::string> log;
   } const cases[] = {
       {"the validation query stops at the first objection", UI_MSG_VALIDATE, 1, true, 1, {"2:2526"}},
       {"no objection: every row is asked", UI_MSG_VALIDATE, 0, true, 0, {"2:2526", "item 3", "4:2526"}},
-      {"a broadcast answers the last result that differed", UI_MSG_REFRESH, 5, false, 7,
+      {"a broadcast answers the last result that differed",
+       UI_MSG_REFRESH,
+       5,
+       false,
+       7,
        {"2:2524", "item 3", "4:2524"}},
       {"the default behaviour through the context", UI_MSG_REFRESH, 0, true, 0, {"2:2524", "item 3", "4:2524"}},
   };
@@ -365,8 +377,7 @@ TEST_F(TypesSheet, ListOfOptionsMarksConflictsAndMovesByKeys) {
           for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.left + 24 && x < r.right; ++x) {
               int px = x + origin.x - frame.left, py = y + origin.y - frame.top;
-              if (px >= 0 && py >= 0 && px < picture.width && py < picture.height &&
-                  picture.at(px, py) == 0xC80000u)
+              if (px >= 0 && py >= 0 && px < picture.width && py < picture.height && picture.at(px, py) == 0xC80000u)
                 ++red;
             }
           EXPECT_EQ(red > 0, row > 0) << "row " << row;
@@ -425,7 +436,7 @@ TEST_F(TypesSheet, KeysMoveTheActiveSettingOfASettingList) {
     UINT key;
     WORD active;  // after the key
   } const moves[] = {
-      {VK_END, 321}, {VK_UP, 16}, {VK_HOME, 7}, {VK_UP, 7} /* outside the list: nothing */,
+      {VK_END, 321},  {VK_UP, 16},   {VK_HOME, 7},   {VK_UP, 7} /* outside the list: nothing */,
       {VK_NEXT, 321}, {VK_PRIOR, 7}, {VK_RIGHT, 16}, {VK_LEFT, 7},
   };
   std::vector<WORD> seen;
@@ -503,6 +514,32 @@ TEST_F(TypesSheet, SortedComboBoxSelectsByTextAndTheSheetReleasesWhatItBuilt) {
   });
 }
 
+LONG gFillCalls = 0;
+BOOL FillTwoEntries(CallbackContext* context, ControlDescriptor* control, OptionListParams*, LONG variant) {
+  ++gFillCalls;
+  HWND combo = GetDlgItem(CtxGetWindow(context), control->controlId);
+  if (variant != OPTION_LIST_COMBO_BOX || !combo) return FALSE;
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Second"));
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"First"));
+  return TRUE;
+}
+
+TEST_F(TypesSheet, AFillCallbackFillsTheEntriesInsteadOfTheOptionList) {
+  OptionListParams own{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_FILL_CALLBACK, nullptr, {nullptr}, nullptr};
+  own.fill = FillTwoEntries;
+  LPVOID shared = gControls[9].params;
+  gControls[9].params = &own;
+  gFillCalls = 0;
+  std::vector<std::u16string> entries;
+  Run({
+      [&](HWND, HWND page) { entries = Entries(GetDlgItem(page, 1010), true); },
+      Cancel,
+  });
+  gControls[9].params = shared;
+  EXPECT_EQ(entries, (std::vector<std::u16string>{u"First", u"Second"})) << "the sorted combo box, cleared first";
+  EXPECT_GE(gFillCalls, 1);
+}
+
 INT_PTR CALLBACK OrientationDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return TableDialogProc(window, message, wParam, lParam, kIndex + 1, UI_DIALOG_MODAL);
 }
@@ -575,7 +612,8 @@ TEST_F(TypesSheet, NumberFieldAppliesTypedAndSpunValuesAndRefusesBadText) {
   EXPECT_EQ(Working(12), 5);
   // The refused text is taken as one above the maximum: the range's message.
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].text.find(u"999"), std::u16string::npos) << std::string(boxes[0].text.begin(), boxes[0].text.end());
+  EXPECT_NE(boxes[0].text.find(u"999"), std::u16string::npos)
+      << std::string(boxes[0].text.begin(), boxes[0].text.end());
 }
 
 TEST_F(TypesSheet, NumberFieldKeepsToTheSettingsRange) {
@@ -585,9 +623,8 @@ TEST_F(TypesSheet, NumberFieldKeepsToTheSettingsRange) {
     LONG stored;  // afterwards
     bool message;
   } const cases[] = {
-      {u"999", 999, false}, {u"1000", 999, true}, {u"1", 1, false},           {u"0", 1, true},
-      {u"-3", 1, true},     {u"+7", 1, true},     {u"7", 7, false},           {u"4294967296", 7, true},
-      {u"", 7, true},
+      {u"999", 999, false}, {u"1000", 999, true}, {u"1", 1, false},         {u"0", 1, true}, {u"-3", 1, true},
+      {u"+7", 1, true},     {u"7", 7, false},     {u"4294967296", 7, true}, {u"", 7, true},
   };
   // Room for every text of the cases: the range decides, not the field's length.
   const LONG maxChars = gCopiesEdit.maxChars;
@@ -626,6 +663,52 @@ TEST_F(TypesSheet, NumberFieldKeepsToTheSettingsRange) {
     EXPECT_EQ(shown[i], std::u16string(number.begin(), number.end())) << "the field shows what the settings hold";
     before = boxes[i];
   }
+}
+
+TEST_F(TypesSheet, TextFieldChecksByItsFlagsAndClasses) {
+  struct Case {
+    const char16_t* text;
+    WORD flags;
+    LONG expected;
+  } const cases[] = {
+      {u"", NUMERIC_TEXT, NUMERIC_READ_INVALID},
+      {u"", NUMERIC_TEXT | NUMERIC_EMPTY_OK_CUT_DECIMALS, NUMERIC_READ_VALID},
+      {u"0123", NUMERIC_TEXT, NUMERIC_READ_VALID},
+      {u"12a", NUMERIC_TEXT, NUMERIC_READ_INVALID},
+      {u"1 2", NUMERIC_TEXT, NUMERIC_READ_INVALID},                               // a blank is no digit of the class
+      {u"12345678901234567890123456789012", NUMERIC_TEXT, NUMERIC_READ_INVALID},  // 32: more than the 31 bytes
+  };
+  std::vector<LONG> got;
+  const WORD flags = gUserIdEdit.flags;
+  const LONG maxChars = gUserIdEdit.maxChars;
+  Run({
+      [&](HWND, HWND page) {
+        CallbackContext context{};
+        InitCallbackContext(&context, UI_MSG_VALIDATE, page, GetParent(page), kIndex, UI_DIALOG_SHEET_PAGE);
+        context.mayChange = 1;
+        context.model = printer.model();
+        context.settings = working->settings;
+        context.printerData = working->printerData;
+        HWND edit = GetDlgItem(page, 1006);
+        gUserIdEdit.maxChars = 40;
+        SendMessageW(edit, EM_LIMITTEXT, 40, 0);
+        for (const Case& c : cases) {
+          gUserIdEdit.flags = c.flags;
+          SetWindowTextW(edit, c.text);
+          WCHAR text[41] = {};
+          got.push_back(ReadNumericEditValue(&context, &gControls[6], nullptr, text, &gUserIdEdit, TRUE));
+          // Without the check every text is taken.
+          EXPECT_EQ(ReadNumericEditValue(&context, &gControls[6], nullptr, text, &gUserIdEdit, FALSE),
+                    NUMERIC_READ_VALID);
+        }
+        gUserIdEdit.flags = flags;
+        gUserIdEdit.maxChars = maxChars;
+        SetWindowTextW(edit, u"");
+      },
+      Escape,
+  });
+  ASSERT_EQ(got.size(), sizeof cases / sizeof cases[0]);
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], cases[i].expected) << "case " << i;
 }
 
 TEST_F(TypesSheet, ATextFieldRefusesAKeystrokeThatWouldPassItsByteLimit) {
@@ -775,6 +858,25 @@ TEST_F(TypesSheet, TrackbarKeysAndVerticalScrollBarArrowsChangeTheValue) {
   EXPECT_EQ(Working(274), 10);
 }
 
+TEST_F(TypesSheet, DraggingTheTrackbarsThumbAppliesWhereItIsLetGo) {
+  Run({
+      [&](HWND, HWND page) {
+        HWND track = GetDlgItem(page, 1007);
+        RECT thumb{}, channel{};
+        SendMessageW(track, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        SendMessageW(track, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+        const LONG y = (thumb.top + thumb.bottom) / 2;
+        kp::drag(track, POINT{(thumb.left + thumb.right) / 2, y}, POINT{channel.left, y});
+      },
+      [&](HWND, HWND page) {
+        EXPECT_EQ(Working(274), -100) << "the thumb left at the channel's start";
+        EXPECT_EQ(SendMessageW(GetDlgItem(page, 1007), TBM_GETPOS, 0, 0), -100);
+      },
+      Cancel,
+  });
+  EXPECT_EQ(Working(274), 10);
+}
+
 // ---- plain functions ----------------------------------------------------------------------
 
 TEST(NumericText, FixedPointRule) {
@@ -811,8 +913,8 @@ TEST(NumericText, FixedPointRule) {
 }
 
 TEST_F(TypesSheet, LengthsInTheDisplayedUnit) {
-  HWND window = CreateWindowExW(0, u"#32770", u"Page", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND window =
+      CreateWindowExW(0, u"#32770", u"Page", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(&sheet));
   struct Case {
@@ -841,8 +943,8 @@ TEST_F(TypesSheet, LengthsInTheDisplayedUnit) {
     SCOPED_TRACE(c.what);
     ui.displayedUnit = c.unit;
     NumericUnitRecord unit{5, 0};
-    NumericEditParams params{static_cast<WORD>(NUMERIC_NUMBER | (c.unit ? 0 : NUMERIC_FIXED_POINT)), 8, nullptr,
-                             &unit, 0};
+    NumericEditParams params{static_cast<WORD>(NUMERIC_NUMBER | (c.unit ? 0 : NUMERIC_FIXED_POINT)), 8, nullptr, &unit,
+                             0};
     LONG out = 0;
     EXPECT_EQ(PrepareNumericEditFormat(window, c.direction, c.id, SETTING_TYPE_LONG, c.in, &out, &params), c.length);
     EXPECT_EQ(out, c.out);
