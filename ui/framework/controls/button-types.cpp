@@ -30,10 +30,10 @@ namespace {
 constexpr UINT kQueryNewPalette = 0x030F;
 constexpr UINT kPaletteChanged = 0x0311;
 
-// PSN_SETACTIVE (a modal dialog hears its activation with no header, or as
-// WM_INITDIALOG) and the refresh message.
+// PSN_SETACTIVE (a modal dialog's controls hear their activation as a
+// notification without a header) and the refresh message.
 bool IsRefresh(UINT message, LPARAM lParam) {
-  if (message == UI_MSG_REFRESH || message == WM_INITDIALOG) return true;
+  if (message == UI_MSG_REFRESH) return true;
   return message == WM_NOTIFY &&
          (!lParam || reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(PSN_SETACTIVE));
 }
@@ -226,7 +226,8 @@ LONG PushButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LP
     if (HWND button = ControlWindow(context, control)) ShowCheckedState(context, button, control);
     return 0;
   }
-  if (message == WM_COMMAND) {
+  // A press; the focus notifications of a BS_NOTIFY button run nothing.
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     return RunPushButtonAction(context, message, wParam, lParam, control, static_cast<PushButtonParams*>(params));
   }
   return 0;

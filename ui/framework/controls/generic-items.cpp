@@ -32,7 +32,7 @@ namespace {
 constexpr int kUnitChars = 32;
 
 bool IsRefresh(UINT message, LPARAM lParam) {
-  if (message == UI_MSG_REFRESH || message == WM_INITDIALOG) return true;
+  if (message == UI_MSG_REFRESH) return true;
   return message == WM_NOTIFY &&
          (!lParam || reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(PSN_SETACTIVE));
 }

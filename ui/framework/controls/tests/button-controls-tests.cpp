@@ -99,7 +99,7 @@ const DWORD kTwoSidedCode[] = {kTwoSided | kBoth};
 // Buttons and texts of codes without rules; the group box shows the state
 // of 0x9003 (editing the chosen stamp needs a user stamp: none, so disabled).
 const DWORD kFixed[] = {0x9012}, kDetailsCode[] = {0x9013}, kMoreCode[] = {0x9014}, kSaveCode[] = {0x9015},
-            kDefaultsCode[] = {0x9016}, kGroupCode[] = {0x9003}, kUnitCode[] = {0x9018}, kUnitLabelCode[] = {0x9019},
+            kDefaultsCode[] = {0x9016}, kGroupCode[] = {0x9003}, kUnitCode[] = {0x9020}, kUnitLabelCode[] = {0x9021},
             kDocumentCode[] = {0x901A}, kHelpCode[] = {0x901B}, kProfileCode[] = {0x901C};
 
 const LONG kOrientationIds[] = {1102, 1103};
@@ -107,17 +107,17 @@ RadioGroupParams kOrientationRadios{2, kOrientationIds};
 const LONG kTwoSidedIds[] = {1301, 1302, 1303};
 RadioGroupParams kTwoSidedRadios{3, kTwoSidedIds};
 StaticTextParams kOptionText{STATIC_TEXT_OPTION, 0};
-StaticTextParams kFixedText{STATIC_TEXT_STRING, 7100};
+StaticTextParams kFixedText{STATIC_TEXT_STRING, 30800};
 StaticTextParams kStateOnly{STATIC_TEXT_STATE, 0};
 // Titled by the name of setting 1295 in the model database.
-const SubDialogRecord kDetails{7002, DetailsProc, kDetailsIndex, UI_NO_STRING, kColorDetection};
+const SubDialogRecord kDetails{30702, DetailsProc, kDetailsIndex, UI_NO_STRING, kColorDetection};
 SubDialogLink kDetailsLink{&kDetails, 0, 0};
 PushButtonParams kDetailsButton{PUSH_ACTION_SUB_DIALOG, &kDetailsLink};
-const SubDialogRecord kMorePages[] = {{7003, MorePageProc, kMoreIndex, UI_NO_STRING, 0}};
-NestedSheetLink kMoreLink{kMorePages, 1, UI_NO_STRING, 7101, 0};
+const SubDialogRecord kMorePages[] = {{30703, MorePageProc, kMoreIndex, UI_NO_STRING, 0}};
+NestedSheetLink kMoreLink{kMorePages, 1, UI_NO_STRING, 30801, 0};
 PushButtonParams kMoreButton{PUSH_ACTION_NESTED_SHEET, &kMoreLink};
-FileDialogSpec kSaveSpec{7102,
-                         7103,
+FileDialogSpec kSaveSpec{30802,
+                         30803,
                          1,
                          8,    // name: the 8 characters of setting 338
                          127,  // folder: setting 1829
@@ -127,9 +127,9 @@ FileDialogSpec kSaveSpec{7102,
                          kStoreName,
                          UI_NO_STRING,
                          0,
-                         7104,
+                         30804,
                          -1,
-                         7105,
+                         30805,
                          nullptr,
                          kStoreFolder,
                          kStoreName,
@@ -143,14 +143,14 @@ PushButtonParams kDefaultsButton{PUSH_ACTION_DEFAULTS, nullptr};
 PushButtonParams kOk{PUSH_ACTION_OK, nullptr};
 PushButtonParams kCancel{PUSH_ACTION_CANCEL, nullptr};
 ColorButtonParams kIcon{COLOR_BUTTON_ICON, COLOR_BUTTON_APPLY_STATE, 0};
-DocumentReference kDocument{7110};
+DocumentReference kDocument{30810};
 PushButtonParams kDocumentButton{PUSH_ACTION_DOCUMENT, &kDocument};
 PushButtonParams kHelpButton{PUSH_ACTION_HELP, nullptr};
 // A colour profile: the callback accepts only names that do not start with "bad".
 BOOL AcceptProfile(CallbackContext*, LPCWSTR path, WORD nameOffset, WORD) {
   return std::u16string(path + nameOffset).rfind(u"bad", 0) != 0;
 }
-FileDialogSpec kProfileSpec{7107, 7108, 1, 64, 127, 128, UI_NO_STRING, 7106, 0, UI_NO_STRING, 0, UI_NO_STRING, -1,
+FileDialogSpec kProfileSpec{30807, 30808, 1, 64, 127, 128, UI_NO_STRING, 30806, 0, UI_NO_STRING, 0, UI_NO_STRING, -1,
                             UI_NO_STRING, AcceptProfile, kStoreFolder, 0, kStorePath, 0, nullptr, nullptr};
 PushButtonParams kProfileButton{PUSH_ACTION_OPEN_FILE, &kProfileSpec};
 const LONG kUnitIds[] = {1120, 1121};
@@ -234,7 +234,7 @@ class ButtonDialog : public ::testing::Test {
 
   // Runs the main dialog with the person's steps already queued.
   INT_PTR RunMain() {
-    return DialogBoxParamW(GetResourceModule(), MAKEINTRESOURCEW(7001), nullptr, MainProc,
+    return DialogBoxParamW(GetResourceModule(), MAKEINTRESOURCEW(30701), nullptr, MainProc,
                            reinterpret_cast<LPARAM>(sheet));
   }
   void OnDialog(std::u16string match, kp::ModalStep step) { kp::on_modal_idle(std::move(match), std::move(step)); }
@@ -271,6 +271,18 @@ class ButtonDialog : public ::testing::Test {
               0);
   }
 
+  // A number setting written in its own type.
+  void SetWorkingValue(WORD id, LONG value) {
+    auto dm = reinterpret_cast<PDEVMODEW>(sheet->working->settings);
+    WORD type = 0;
+    DWORD length = 0;
+    SETTING_VALUE slot = 0;
+    ASSERT_EQ(DeviceDataGetValue(id, dm, sheet->working->printerData, &type, &length, &slot), DEVICE_DATA_OK);
+    slot = 0;
+    ASSERT_TRUE(StoreTypedValue(type, &slot, &value));
+    ASSERT_TRUE(SetSettingValue(id, dm, sheet->working->printerData, -1, type, &slot));
+  }
+
   SamplePrinter printer;
   Settings s;
   UiSession ui{};
@@ -284,7 +296,7 @@ TEST_F(ButtonDialog, TheCheckBoxAndTheRadiosShowAndChangeTheirSettings) {
   ASSERT_EQ(Working(kOrientation), 1);
   bool collateTickedAtStart = true, portraitAtStart = false, landscapeAtStart = true, landscapeTextShown = false;
   bool collateTicked = false, landscape = false;
-  OnDialog(u"#7001", [&](HWND dialog) {
+  OnDialog(u"#30701", [&](HWND dialog) {
     collateTickedAtStart = Checked(dialog, 1101);
     portraitAtStart = Checked(dialog, 1102);
     landscapeAtStart = Checked(dialog, 1103);
@@ -294,7 +306,7 @@ TEST_F(ButtonDialog, TheCheckBoxAndTheRadiosShowAndChangeTheirSettings) {
     Click(dialog, 1101);
     Click(dialog, 1103);
   });
-  OnDialog(u"#7001", [&](HWND dialog) {
+  OnDialog(u"#30701", [&](HWND dialog) {
     collateTicked = Checked(dialog, 1101);
     landscape = Checked(dialog, 1103) && !Checked(dialog, 1102);
     EXPECT_EQ(Working(kCollate), 0) << "ticked: option 0 (Off)";
@@ -319,8 +331,8 @@ TEST_F(ButtonDialog, TheCheckBoxAndTheRadiosShowAndChangeTheirSettings) {
 
 TEST_F(ButtonDialog, OkKeepsADialogWithAnInvalidControlOpenAndCancelNeverValidates) {
   gProbe.invalid = true;
-  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
-  OnDialog(u"#7001", [&](HWND dialog) {
+  OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
+  OnDialog(u"#30701", [&](HWND dialog) {
     EXPECT_TRUE(IsWindowVisible(dialog)) << "still open after OK";
     EXPECT_EQ(gProbe.validations, 1);
     EXPECT_TRUE(gProbe.killActiveLeaveModes.empty()) << "no PSN_KILLACTIVE while a control is invalid";
@@ -344,8 +356,8 @@ TEST_F(ButtonDialog, ASubDialogEditsACopyThatComesBackWithOkAndStaysAsItWasWithC
     SetWorking(kColorDetection, SETTING_TYPE_LONG, start);
     bool parentDisabled = false;
     LONG parentValueWhileOpen = -1;
-    OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, 1106); });
-    OnDialog(u"#7002", [&](HWND details) {
+    OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, 1106); });
+    OnDialog(u"#30702", [&](HWND details) {
       parentDisabled = !IsWindowEnabled(GetParent(details)) || !IsWindowEnabled(GetWindow(details, GW_OWNER));
       EXPECT_FALSE(Checked(details, 1201));
       WCHAR title[64] = {};
@@ -353,12 +365,12 @@ TEST_F(ButtonDialog, ASubDialogEditsACopyThatComesBackWithOkAndStaysAsItWasWithC
       EXPECT_EQ(std::u16string(title), u"Color Detection") << "the title feature's name";
       Click(details, 1201);
     });
-    OnDialog(u"#7002", [&](HWND details) {
+    OnDialog(u"#30702", [&](HWND details) {
       EXPECT_TRUE(Checked(details, 1201));
       parentValueWhileOpen = Working(kColorDetection);
       Click(details, c.button);
     });
-    OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
+    OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
     EXPECT_EQ(RunMain(), 1);
     EXPECT_TRUE(parentDisabled) << "modal to the opener";
     EXPECT_EQ(parentValueWhileOpen, start) << "the opener's settings do not change while the copy is edited";
@@ -376,7 +388,7 @@ TEST_F(ButtonDialog, ANestedSheetClosedWithCancelLeavesTheSettingsAsTheyWere) {
   for (const Case& c : cases) {
     SetWorking(kTwoSided, SETTING_TYPE_SHORT, 1);
     bool offShown = false;
-    OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, 1107); });
+    OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, 1107); });
     OnDialog(u"More Settings", [&](HWND nested) {
       HWND page = reinterpret_cast<HWND>(SendMessageW(nested, PSM_GETCURRENTPAGEHWND, 0, 0));
       ASSERT_NE(page, nullptr);
@@ -388,11 +400,42 @@ TEST_F(ButtonDialog, ANestedSheetClosedWithCancelLeavesTheSettingsAsTheyWere) {
       EXPECT_TRUE(Checked(page, 1302));
       Click(nested, c.button);
     });
-    OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
+    OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
     EXPECT_EQ(RunMain(), 1);
     EXPECT_TRUE(offShown) << "the page shows the current value";
     EXPECT_EQ(Working(kTwoSided), c.expected) << "button " << c.button;
   }
+}
+
+// Without the duplex unit, two-sided printing conflicts: declining the
+// conflict's question keeps the stored value, and every radio of the
+// setting shows it again.
+TEST_F(ButtonDialog, ARefusedRadioChangeShowsTheStoredValueAgain) {
+  SetWorkingValue(4103, 0);
+  SetWorking(kTwoSided, SETTING_TYPE_SHORT, 1);
+  kp::set_message_box_responder([](const kp::MessageBoxRecord& box) {
+    UINT buttons = box.flags & 0xF;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : buttons == MB_OK ? IDOK : IDCANCEL;
+  });
+  bool offAgain = false, longEdge = true;
+  OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, 1107); });
+  OnDialog(u"More Settings", [&](HWND nested) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(nested, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_NE(page, nullptr);
+    Click(page, 1302);
+  });
+  OnDialog(u"More Settings", [&](HWND nested) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(nested, PSM_GETCURRENTPAGEHWND, 0, 0));
+    offAgain = Checked(page, 1301);
+    longEdge = Checked(page, 1302);
+    Click(nested, IDOK);
+  });
+  OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
+  EXPECT_EQ(RunMain(), 1);
+  EXPECT_FALSE(kp::message_box_history().empty()) << "the conflict was put to the user";
+  EXPECT_TRUE(offAgain);
+  EXPECT_FALSE(longEdge);
+  EXPECT_EQ(Working(kTwoSided), 1);
 }
 
 // The store-to-file copy's folder, name (without extension) and path.
@@ -403,8 +446,8 @@ TEST_F(ButtonDialog, TheSaveDialogRefusesATooLongNameOpensAgainAndWritesTheAnswe
   CreateDirectoryW(folder.c_str(), nullptr);
   kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(folder + u"\\toolongname.prn"),
                                     kp::CommonDialogAnswer::file(folder + u"\\short.prn")});
-  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, 1108); });
-  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
+  OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, 1108); });
+  OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
   EXPECT_EQ(RunMain(), 1);
 
   auto dialogs = kp::common_dialog_history();
@@ -432,7 +475,7 @@ TEST_F(ButtonDialog, ACancelledOrFailedFileDialogWritesNothing) {
   for (const Case& c : cases) {
     kp::script_common_dialog_answers({c.answer});
     LONG result = 0;
-    OnDialog(u"#7001", [&](HWND dialog) {
+    OnDialog(u"#30701", [&](HWND dialog) {
       CallbackContext context{};
       InitCallbackContext(&context, WM_COMMAND, dialog, nullptr, kMainIndex, UI_DIALOG_MODAL);
       context.model = ui.model;
@@ -465,18 +508,18 @@ TEST_F(ButtonDialog, RestoringTheDefaultsBringsThemBackAndReportsNothingWhenThey
     seen->pending = CtxGetPendingFlag(&context);
     CtxSetChanges(&context, 0, nullptr, nullptr);
   };
-  OnDialog(u"#7001", [&](HWND dialog) { restore(dialog, &already); });
-  OnDialog(u"#7001", [&](HWND dialog) {
+  OnDialog(u"#30701", [&](HWND dialog) { restore(dialog, &already); });
+  OnDialog(u"#30701", [&](HWND dialog) {
     Click(dialog, 1101);
     Click(dialog, 1103);
     Click(dialog, 1121);
   });
-  OnDialog(u"#7001", [&](HWND dialog) {
+  OnDialog(u"#30701", [&](HWND dialog) {
     EXPECT_EQ(Working(kOrientation), 2);
     EXPECT_EQ(ui.displayedUnit, DISPLAYED_UNIT_INCH);
     Click(dialog, 1109);
   });
-  OnDialog(u"#7001", [&](HWND dialog) {
+  OnDialog(u"#30701", [&](HWND dialog) {
     EXPECT_TRUE(Checked(dialog, 1102)) << "the radios show the default again";
     EXPECT_FALSE(Checked(dialog, 1101));
     EXPECT_TRUE(Checked(dialog, 1120)) << "the displayed unit is the measurement system's again";
@@ -494,13 +537,13 @@ TEST_F(ButtonDialog, RestoringTheDefaultsBringsThemBackAndReportsNothingWhenThey
 
 TEST_F(ButtonDialog, TheUnitPairSwitchesTheDisplayedUnitAndTheLabelsFollow) {
   std::u16string before, after, rangeBefore;
-  OnDialog(u"#7001", [&](HWND dialog) {
+  OnDialog(u"#30701", [&](HWND dialog) {
     before = Text(dialog, 1122);
     rangeBefore = Text(dialog, 1123);
     EXPECT_TRUE(Checked(dialog, 1120));
     Click(dialog, 1121);
   });
-  OnDialog(u"#7001", [&](HWND dialog) {
+  OnDialog(u"#30701", [&](HWND dialog) {
     after = Text(dialog, 1122);
     EXPECT_TRUE(Checked(dialog, 1121));
     EXPECT_FALSE(Checked(dialog, 1120));
@@ -518,7 +561,7 @@ TEST_F(ButtonDialog, TheUnitPairSwitchesTheDisplayedUnitAndTheLabelsFollow) {
 TEST_F(ButtonDialog, TheColourButtonDrawsTheIconOfTheCurrentOption) {
   kp::WindowCapture portrait, landscape;
   int width = 0, height = 0;
-  OnDialog(u"#7001", [&](HWND dialog) {
+  OnDialog(u"#30701", [&](HWND dialog) {
     HWND button = GetDlgItem(dialog, 1110);
     RECT client{};
     GetClientRect(button, &client);
@@ -529,7 +572,7 @@ TEST_F(ButtonDialog, TheColourButtonDrawsTheIconOfTheCurrentOption) {
       kp::screenshot(dialog, std::filesystem::path(directory) / "colour-button-portrait.png");
     Click(dialog, 1103);
   });
-  OnDialog(u"#7001", [&](HWND dialog) {
+  OnDialog(u"#30701", [&](HWND dialog) {
     landscape = kp::capture_window(GetDlgItem(dialog, 1110));
     if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS"))
       kp::screenshot(dialog, std::filesystem::path(directory) / "colour-button-landscape.png");
@@ -565,12 +608,12 @@ TEST_F(ButtonDialog, ADocumentButtonOpensOnlyAnExistingDocumentOfAKnownKind) {
   struct Case {
     LONG stringId;
     bool opened;
-  } const cases[] = {{7110, true}, {7111, false}, {7112, false}, {7113, true}, {7114, false}};
+  } const cases[] = {{30810, true}, {30811, false}, {30812, false}, {30813, true}, {30814, false}};
   for (const Case& c : cases) {
     kp::reset_shell_history();
     kDocument.pathStringId = c.stringId;
-    OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, 1112); });
-    OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, UI_ID_CANCEL_BUTTON); });
+    OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, 1112); });
+    OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, UI_ID_CANCEL_BUTTON); });
     EXPECT_EQ(RunMain(), 2);
     auto opened = kp::shell_execute_history();
     ASSERT_EQ(opened.size(), c.opened ? 1u : 0u) << "string " << c.stringId;
@@ -580,13 +623,13 @@ TEST_F(ButtonDialog, ADocumentButtonOpensOnlyAnExistingDocumentOfAKnownKind) {
       EXPECT_EQ(opened[0].show, SW_SHOW);
     }
   }
-  kDocument.pathStringId = 7110;
+  kDocument.pathStringId = 30810;
 }
 
 TEST_F(ButtonDialog, TheHelpButtonShowsTheDialogsHelpTopic) {
   lstrcpyW(ui.helpFile, u"C:\\Drivers\\kemaro.chm");
-  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, 1113); });
-  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, UI_ID_CANCEL_BUTTON); });
+  OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, 1113); });
+  OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, UI_ID_CANCEL_BUTTON); });
   EXPECT_EQ(RunMain(), 2);
   auto help = kp::help_history();
   ASSERT_EQ(help.size(), 1u);
@@ -607,8 +650,8 @@ TEST_F(ButtonDialog, TheOpenDialogStartsInTheStoredFolderAndTheCallbackCanRefuse
             0);
   kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(folder + u"\\bad.icm"),
                                     kp::CommonDialogAnswer::file(folder + u"\\good.icm")});
-  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, 1114); });
-  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
+  OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, 1114); });
+  OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
   EXPECT_EQ(RunMain(), 1);
   auto dialogs = kp::common_dialog_history();
   ASSERT_EQ(dialogs.size(), 2u);
@@ -633,7 +676,7 @@ TEST_F(ButtonDialog, ALinkedConditionLooksAtTheLinkedControlsSettingAndValue) {
       {{1102, 8, 0, 0, N}, TRUE, FALSE},  // another setting: invisible whatever the value
       {{4711, kOrientation, 0, 0, N}, FALSE, FALSE},
   };
-  OnDialog(u"#7001", [&](HWND dialog) {
+  OnDialog(u"#30701", [&](HWND dialog) {
     CallbackContext context{};
     InitCallbackContext(&context, UI_MSG_REFRESH, dialog, nullptr, kMainIndex, UI_DIALOG_MODAL);
     for (const Case& c : cases) {
@@ -648,7 +691,7 @@ TEST_F(ButtonDialog, ALinkedConditionLooksAtTheLinkedControlsSettingAndValue) {
 }
 
 TEST_F(ButtonDialog, AnOptionListBuiltAgainKeepsItsReferencesAndGetsNewStates) {
-  OnDialog(u"#7001", [&](HWND dialog) {
+  OnDialog(u"#30701", [&](HWND dialog) {
     OptionItemList* before = FindWindowOptionList(dialog, kOrientation);
     ASSERT_NE(before, nullptr);
     LONG count = before->count;
@@ -663,7 +706,7 @@ TEST_F(ButtonDialog, AnOptionListBuiltAgainKeepsItsReferencesAndGetsNewStates) {
     SendMessageW(dialog, UI_MSG_REFRESH, 0, 0);
     Click(dialog, 1103);
   });
-  OnDialog(u"#7001", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
+  OnDialog(u"#30701", [&](HWND dialog) { Click(dialog, UI_ID_OK_BUTTON); });
   EXPECT_EQ(RunMain(), 1);
   EXPECT_EQ(Working(kOrientation), 2) << "the radios work on the new list";
 }
@@ -705,17 +748,17 @@ TEST(ExpandDirectoryTokens, EachTokenBecomesItsDirectoryAndEndsTheText) {
 }
 
 TEST(CloneStaticTextParams, OnlyAFixedStringBlockIsCopiedWithItsNewString) {
-  const StaticTextParams fixed{STATIC_TEXT_STRING, 7100};
+  const StaticTextParams fixed{STATIC_TEXT_STRING, 30800};
   StaticTextParams* copy = nullptr;
-  ASSERT_TRUE(CloneStaticTextParams(&fixed, 7101, &copy));
+  ASSERT_TRUE(CloneStaticTextParams(&fixed, 30801, &copy));
   EXPECT_EQ(copy->kind, STATIC_TEXT_STRING);
-  EXPECT_EQ(copy->stringId, 7101);
-  EXPECT_EQ(fixed.stringId, 7100) << "the original block is left alone";
+  EXPECT_EQ(copy->stringId, 30801);
+  EXPECT_EQ(fixed.stringId, 30800) << "the original block is left alone";
   FreeStaticTextParams(copy);
   for (SHORT kind : {STATIC_TEXT_OPTION, STATIC_TEXT_STATE}) {
-    const StaticTextParams other{kind, 7100};
+    const StaticTextParams other{kind, 30800};
     StaticTextParams* none = reinterpret_cast<StaticTextParams*>(1);
-    EXPECT_FALSE(CloneStaticTextParams(&other, 7101, &none)) << kind;
+    EXPECT_FALSE(CloneStaticTextParams(&other, 30801, &none)) << kind;
     EXPECT_EQ(none, nullptr);
   }
 }
