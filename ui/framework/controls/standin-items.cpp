@@ -2,7 +2,8 @@
 // of the page list), which the device sheet shows until the real device
 // pages come: rows of the same tables every page is made of, so a real page
 // replaces its stand-in by its own table and template alone. The duplex
-// unit (setting 4103) is check box 1031. The stand-in page of further
+// unit (setting 4103) is combo box 1031 (a check box ticks for the first
+// option, and the models list "Not Installed" first). The stand-in page of further
 // document settings (template 3901) has the stapling (setting 320) in combo
 // box 1013.
 #include <windows.h>
@@ -15,7 +16,7 @@ const DWORD kDuplexUnit[] = {4103 | ITEM_CODE_EVALUATE_BOTH};
 const DWORD kStaple[] = {320 | ITEM_CODE_EVALUATE_BOTH};
 
 ControlDescriptor gDeviceControls[] = {
-    {1031, 1, kDuplexUnit, CONTROL_TYPE_CHECK_BOX, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
+    {1031, 1, kDuplexUnit, CONTROL_TYPE_COMBO, nullptr, nullptr, 1032, ITEM_NO_STRING, nullptr},
 };
 
 ControlDescriptor gSettingsControls[] = {
