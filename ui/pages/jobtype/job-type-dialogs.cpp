@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "job-type-dialogs.h"
 #include "kemaro/ui/callback-context.h"
@@ -28,6 +29,7 @@
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"
+#include "kemaro/ui/ui-utilities.h"
 
 namespace {
 
@@ -109,8 +111,9 @@ UpDownParams gSpinParams{0};
 
 // ---- helpers ----------------------------------------------------------------------
 
+// A modal dialog is activated with WM_INITDIALOG (it gets no PSN_SETACTIVE).
 bool IsActivation(UINT message, LPARAM lParam) {
-  if (message == UI_MSG_REFRESH) return true;
+  if (message == UI_MSG_REFRESH || message == WM_INITDIALOG) return true;
   return message == WM_NOTIFY &&
          (!lParam || reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(PSN_SETACTIVE));
 }
@@ -124,22 +127,11 @@ bool IsKillFocus(UINT message, WPARAM wParam) { return message == WM_COMMAND && 
 // The model's capability, true without a UI session (the widest rule).
 bool HasCapability(CallbackContext* context, DWORD value) {
   UiSession* ui = GetUiSession(CtxGetWindow(context));
-  if (!ui) return true;
-  CapabilityFlags flags{{ui->capabilityWords[0], ui->capabilityWords[1]}};
-  return TestCapabilityFlag(&flags, value) != 0;
+  return !ui || TestModelCapability(ui, value);
 }
 
 bool ReadNumber(CallbackContext* context, WORD id, LONG* value) {
-  LPBYTE settings = nullptr, printerData = nullptr;
-  if (!CtxGetSettingsBuffers(context, &settings, &printerData) || !settings) return false;
-  WORD type = 0;
-  DWORD length = 0;
-  SETTING_VALUE slot = 0;
-  if (DeviceDataGetValue(id, reinterpret_cast<PDEVMODEW>(settings), printerData, &type, &length, &slot) != 0 ||
-      type == SETTING_TYPE_TEXT)
-    return false;
-  *value = ReadTypedInt(type, &slot);
-  return true;
+  return CtxReadSettingValue(context, id, value) != 0;
 }
 
 // Writes a number into the working settings of `window`, in the setting's own type.
@@ -191,27 +183,43 @@ void LimitText(CallbackContext* context, LONG controlId, LONG characters) {
   if (HWND edit = GetDlgItem(CtxGetWindow(context), controlId)) SendMessageW(edit, EM_LIMITTEXT, characters, 0);
 }
 
-// A warning of the dialogs: caption 265, the warning icon.
-void ShowWarning(CallbackContext* context, LPCWSTR text) {
-  HMODULE module = GetResourceModule();
-  WCHAR caption[128] = {};
-  if (module) LoadStringW(module, kCaption, caption, 128);
-  MessageBoxW(CtxGetWindow(context), text, caption, MB_OK | MB_ICONWARNING);
-}
-
-// A message of `id` with text arguments, shown as a warning; false when it
-// cannot be made.
+// A message of `id` with text arguments, shown as a warning (caption 265);
+// false when it cannot be made.
 bool ShowFormattedWarning(CallbackContext* context, UINT id, std::initializer_list<LPCWSTR> args) {
-  HMODULE module = GetResourceModule();
   ULONG_PTR slots[8] = {};
   int n = 0;
   for (LPCWSTR arg : args) slots[n++] = reinterpret_cast<ULONG_PTR>(arg ? arg : u"");
+  HWND window = CtxGetWindow(context);
   LPWSTR text = nullptr;
-  if (!module || !FormatResourceText(module, &text, 0, id, slots, n)) return false;
-  ShowWarning(context, text);
+  if (!LoadFormattedStringArgs(window, &text, 2048, static_cast<LONG>(id), slots, n) || !text) return false;
+  const int answer = ShowStringMessageBox(window, kCaption, nullptr, MB_OK | MB_ICONWARNING, UI_NO_STRING, text);
   GlobalFree(text);
-  return true;
+  return answer > 0;
 }
+
+// The option list of a setting for the time of one message: the window's
+// cached one, or one built now and let go again.
+class OptionListRef {
+ public:
+  OptionListRef(CallbackContext* context, WORD setting) : window_(CtxGetWindow(context)), setting_(setting) {
+    list_ = FindOptionList(context, setting);
+    if (!list_ && AcquireOptionList(window_, GetResourceModule(), CtxGetModelHandle(context), setting, 0, nullptr,
+                                    &list_) == 0 && list_)
+      acquired_ = true;
+  }
+  ~OptionListRef() {
+    if (acquired_) ReleaseOptionList(window_, setting_);
+  }
+  OptionListRef(const OptionListRef&) = delete;
+  OptionListRef& operator=(const OptionListRef&) = delete;
+  OptionItemList* get() const { return list_; }
+
+ private:
+  HWND window_;
+  WORD setting_;
+  OptionItemList* list_ = nullptr;
+  bool acquired_ = false;
+};
 
 // The display name of a setting (its option list's text), or empty.
 LPCWSTR DisplayName(CallbackContext* context, WORD setting) {
@@ -261,14 +269,14 @@ bool g_boxCodeWarning = false;
 // The job type is switched off (to its first option) when the details
 // that make it usable were not given: message 711 tells so.
 void CancelJobType(CallbackContext* context) {
-  OptionItemList* list = FindOptionList(context, kJobType);
+  OptionListRef jobTypes(context, kJobType);
+  OptionItemList* list = jobTypes.get();
   LPCWSTR first = ItemListGetText(list, 0);
-  HMODULE module = GetResourceModule();
-  if (!list || !first || !module) return;
+  if (!list || !first) return;
   ULONG_PTR lineArgs[2] = {reinterpret_cast<ULONG_PTR>(list->text ? list->text : u""),
                            reinterpret_cast<ULONG_PTR>(first)};
   LPWSTR line = nullptr;
-  if (!FormatResourceText(module, &line, 0, kCancelledLine, lineArgs, 2)) return;
+  if (!LoadFormattedStringArgs(CtxGetWindow(context), &line, 1024, kCancelledLine, lineArgs, 2) || !line) return;
   const bool shown = ShowFormattedWarning(context, kCancelledMessage, {line});
   GlobalFree(line);
   if (!shown) return;
@@ -284,7 +292,8 @@ void CancelJobType(CallbackContext* context) {
 
 void WarnEmptyUserText(CallbackContext* context) {
   HMODULE module = GetResourceModule();
-  OptionItemList* jobTypes = FindOptionList(context, kJobType);
+  OptionListRef jobTypeList(context, kJobType);
+  OptionItemList* jobTypes = jobTypeList.get();
   LPCWSTR current = CurrentJobTypeText(context, jobTypes);
   if (!module || !jobTypes) return;
   WCHAR none[64] = {};
@@ -292,7 +301,7 @@ void WarnEmptyUserText(CallbackContext* context) {
   ULONG_PTR lineArgs[2] = {reinterpret_cast<ULONG_PTR>(DisplayName(context, kUserText)),
                            reinterpret_cast<ULONG_PTR>(none)};
   LPWSTR line = nullptr;
-  if (!FormatResourceText(module, &line, 0, kEmptyUserLine, lineArgs, 2)) return;
+  if (!LoadFormattedStringArgs(CtxGetWindow(context), &line, 1024, kEmptyUserLine, lineArgs, 2) || !line) return;
   ShowFormattedWarning(context, kEmptyUserMessage, {jobTypes->text, current, line});
   GlobalFree(line);
 }

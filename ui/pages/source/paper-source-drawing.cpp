@@ -17,6 +17,7 @@
 #include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/control-types.h"
 #include "kemaro/ui/item-controls.h"
+#include "kemaro/ui/ui-utilities.h"
 #include "paper-source.h"
 
 namespace {
@@ -49,19 +50,8 @@ int TextLength(LPCWSTR text) {
   return n;
 }
 
-// A setting of the context's working settings as a number; false when it
-// cannot be read.
 bool ReadNumber(CallbackContext* context, WORD id, LONG* value) {
-  LPBYTE settings = nullptr, printerData = nullptr;
-  if (!CtxGetSettingsBuffers(context, &settings, &printerData) || !settings) return false;
-  WORD type = 0;
-  DWORD length = 0;
-  SETTING_VALUE slot = 0;
-  if (DeviceDataGetValue(id, reinterpret_cast<PDEVMODEW>(settings), printerData, &type, &length, &slot) != 0)
-    return false;
-  if (type == SETTING_TYPE_TEXT) return false;
-  *value = ReadTypedInt(type, &slot);
-  return true;
+  return CtxReadSettingValue(context, id, value) != 0;
 }
 
 bool ReadText(CallbackContext* context, WORD id, LPWSTR out, int capacity) {
@@ -113,6 +103,12 @@ LPCWSTR OptionTextOf(const OptionItemList* list, LONG value) {
   return nullptr;
 }
 
+// A copy of the text cut at its last "(".
+void CopyCut(LPCWSTR text, LPWSTR out, int capacity) {
+  CopyText(out, capacity, text);
+  CutAtLastParenthesis(out);
+}
+
 LONG MeasureText(HDC dc, LPCWSTR text) {
   RECT r{0, 0, 0, 0};
   if (!text || !*text) return 0;
@@ -130,7 +126,7 @@ void MeasureOptionTexts(CallbackContext* context, HDC dc, WORD first, WORD last,
       if (!text) continue;
       WCHAR buffer[kTextChars];
       if (cut) {
-        CutAtLastParenthesis(text, buffer, kTextChars);
+        CopyCut(text, buffer, kTextChars);
         text = buffer;
       }
       out->push_back(MeasureText(dc, text));
@@ -138,10 +134,7 @@ void MeasureOptionTexts(CallbackContext* context, HDC dc, WORD first, WORD last,
   }
 }
 
-LONG ScaleByDpi(HDC dc, LONG pixels) {
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-  return dpi > 0 ? MulDiv(pixels, dpi, 96) : pixels;
-}
+LONG ScaleByDpi(HDC dc, LONG pixels) { return ScaleForScreenDpi(dc, pixels, LOGPIXELSX); }
 
 // The paper type's text: a user type's own name when it has one, else the
 // option text cut at its last "(".
@@ -158,7 +151,7 @@ void PaperTypeText(CallbackContext* context, WORD typeSetting, LPWSTR out, int c
     }
   }
   ListRef list(context, typeSetting);
-  CutAtLastParenthesis(OptionTextOf(list.get(), type), out, capacity);
+  CopyCut(OptionTextOf(list.get(), type), out, capacity);
 }
 
 void DrawTrayPaper(CallbackContext* context, HDC dc, const TraySettings& tray, LONG top, LONG sizeLeft,
@@ -235,37 +228,22 @@ LONG Min(LONG a, LONG b) { return a < b ? a : b; }
 
 }  // namespace
 
-void CutAtLastParenthesis(LPCWSTR text, LPWSTR out, int capacity) {
-  CopyText(out, capacity, text);
-  if (!out || capacity <= 0) return;
-  for (int i = TextLength(out) - 1; i >= 0; --i) {
-    if (out[i] == u'(') {
-      out[i] = 0;
-      return;
-    }
-  }
-}
-
 void ComposeTraySizeText(LPCWSTR sizeText, LONG sizeValue, LPCWSTR directionText, LPWSTR out, int capacity) {
   CopyText(out, capacity, nullptr);
   if (!out || capacity <= 0 || !sizeText) return;
   WCHAR size[kTextChars];
   if (sizeValue == kSizeCustom) {
     // Only the dimensions between the first "(" and the last ")".
-    int open = -1, close = -1;
-    for (int i = 0; sizeText[i]; ++i) {
-      if (sizeText[i] == u'(' && open < 0) open = i;
-      if (sizeText[i] == u')') close = i;
-    }
-    if (open >= 0 && close > open) {
-      int n = 0;
-      for (int i = open + 1; i < close && n < kTextChars - 1; ++i) size[n++] = sizeText[i];
-      size[n] = 0;
+    LPWSTR inner = nullptr;
+    LONG length = 0;
+    if (ExtractBracketedText(&inner, &length, sizeText, u'(', u')')) {
+      CopyText(size, kTextChars, inner);
+      GlobalFree(inner);
     } else {
       CopyText(size, kTextChars, sizeText);
     }
   } else {
-    CutAtLastParenthesis(sizeText, size, kTextChars);
+    CopyCut(sizeText, size, kTextChars);
   }
   CopyText(out, capacity, size);
   if (sizeValue == kSizeNone || !directionText) return;

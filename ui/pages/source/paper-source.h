@@ -112,5 +112,3 @@ BOOL GetTraySettings(LONG source, TraySettings* tray);
 // "(" (for the custom size 275 only what lies between the first "(" and the
 // last ")"), then a blank and the direction's text (none for size 273).
 void ComposeTraySizeText(LPCWSTR sizeText, LONG sizeValue, LPCWSTR directionText, LPWSTR out, int capacity);
-// A text cut at its last "(" (trailing blanks kept as they are).
-void CutAtLastParenthesis(LPCWSTR text, LPWSTR out, int capacity);

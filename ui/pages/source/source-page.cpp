@@ -12,17 +12,24 @@
 #include <kemaro/drvcore/option-items.h>
 #include <kemaro/drvcore/setting-values.h>
 
+#include "kemaro/ui/button-controls.h"
 #include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/conflict-resolution.h"
 #include "kemaro/ui/control-types.h"
+#include "kemaro/ui/generic-items.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
+#include "kemaro/ui/ui-utilities.h"
 #include "paper-source.h"
 
 // The paper page's combo box handler (it keeps a constrained choice from
 // being taken); the page works without it until it is built.
 LONG ConstrainedComboItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  ControlDescriptor* control, LPVOID params) __attribute__((weak));
+
+// The printer web page button comes with the generic item handlers.
+LONG PrinterWebPageButtonItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                     ControlDescriptor* control, LPVOID params) __attribute__((weak));
 
 namespace {
 
@@ -47,19 +54,36 @@ OptionListParams gSourceListParams = {OPTION_LIST_OPTIONS,
                                       {.draw = &PaperSourceListItemHandler},
                                       nullptr};
 
+// The three source dialogs, each opened after the conflict check of its
+// button's setting.
+const SubDialogRecord kSourceFourDialog{SOURCE_FOUR_TEMPLATE, SourceFourDialogProc, SOURCE_FOUR_DIALOG, UI_NO_STRING,
+                                        0};
+const SubDialogRecord kSourceSevenDialog{SOURCE_SEVEN_TEMPLATE, SourceSevenDialogProc, SOURCE_SEVEN_DIALOG,
+                                         UI_NO_STRING, 0};
+const SubDialogRecord kSourceOptionsDialog{SOURCE_OPTIONS_TEMPLATE, SourceOptionsDialogProc, SOURCE_OPTIONS_DIALOG,
+                                           UI_NO_STRING, 0};
+SubDialogLink gSourceFourLink{&kSourceFourDialog, 1, 36898};
+SubDialogLink gSourceSevenLink{&kSourceSevenDialog, 1, 36899};
+SubDialogLink gSourceOptionsLink{&kSourceOptionsDialog, 1, 36882};
+PushButtonParams gSourceFourButton{PUSH_ACTION_SUB_DIALOG, &gSourceFourLink};
+PushButtonParams gSourceSevenButton{PUSH_ACTION_SUB_DIALOG, &gSourceSevenLink};
+PushButtonParams gSourceOptionsButton{PUSH_ACTION_SUB_DIALOG, &gSourceOptionsLink};
+
 ControlDescriptor gPage2Controls[] = {
     {SOURCE_ID_COMBO, 1, kSource, CONTROL_TYPE_COMBO, ConstrainedComboItemHandler, &gSourceListParams, 1182, 9096,
      nullptr},
-    {SOURCE_ID_FOUR_BUTTON, 1, kSourceFourButton, CONTROL_TYPE_PUSH_BUTTON, SourceFourButtonItemHandler, nullptr,
+    {SOURCE_ID_FOUR_BUTTON, 1, kSourceFourButton, CONTROL_TYPE_PUSH_BUTTON, SourceFourButtonItemHandler, &gSourceFourButton,
      1006, 9097, &kReadOnlyShowOnly},
-    {SOURCE_ID_SEVEN_BUTTON, 1, kSourceSevenButton, CONTROL_TYPE_PUSH_BUTTON, SourceSevenButtonItemHandler, nullptr,
+    {SOURCE_ID_SEVEN_BUTTON, 1, kSourceSevenButton, CONTROL_TYPE_PUSH_BUTTON, SourceSevenButtonItemHandler, &gSourceSevenButton,
      1008, 9098, &kReadOnlyUntouched},
-    {SOURCE_ID_OPTIONS_BUTTON, 1, kSourceOptionsButton, CONTROL_TYPE_PUSH_BUTTON, nullptr, nullptr, 1001, 9100,
+    {SOURCE_ID_OPTIONS_BUTTON, 1, kSourceOptionsButton, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gSourceOptionsButton, 1001,
+     9100,
      &kReadOnlyUntouched},
     {SOURCE_ID_COLLATE, 1, kCollate, CONTROL_TYPE_CHECK_BOX, nullptr, nullptr, 1031, 9103, nullptr},
     {1187, -1, nullptr, CONTROL_TYPE_NONE, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
     {1186, -1, nullptr, CONTROL_TYPE_NONE, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
-    {3831, 1, kWebPageButton, CONTROL_TYPE_PUSH_BUTTON, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING,
+    {3831, 1, kWebPageButton, CONTROL_TYPE_PUSH_BUTTON, PrinterWebPageButtonItemHandler, nullptr, ITEM_NO_CONTROL,
+     ITEM_NO_STRING,
      &kReadOnlyUntouched},
 };
 
@@ -108,17 +132,8 @@ constexpr LONG CountOf(const ControlDescriptor (&)[N]) {
   return static_cast<LONG>(N);
 }
 
-// A setting of the context's working settings as a number.
 bool ReadNumber(CallbackContext* context, WORD id, LONG* value) {
-  LPBYTE settings = nullptr, printerData = nullptr;
-  if (!CtxGetSettingsBuffers(context, &settings, &printerData) || !settings) return false;
-  WORD type = 0;
-  DWORD length = 0;
-  SETTING_VALUE slot = 0;
-  if (DeviceDataGetValue(id, reinterpret_cast<PDEVMODEW>(settings), printerData, &type, &length, &slot) != 0)
-    return false;
-  *value = ReadTypedInt(type, &slot);
-  return true;
+  return CtxReadSettingValue(context, id, value) != 0;
 }
 
 LONG ChainToType(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam, ControlDescriptor* control,
