@@ -185,10 +185,20 @@ void LimitText(CallbackContext* context, LONG controlId, LONG characters) {
 
 // A message of `id` with text arguments, shown as a warning (caption 265);
 // false when it cannot be made.
-bool ShowFormattedWarning(CallbackContext* context, UINT id, std::initializer_list<LPCWSTR> args) {
+// Each argument is a text (a null text is empty) or, through Number(), a number.
+struct Argument {
+  Argument(LPCWSTR text) : slot(reinterpret_cast<ULONG_PTR>(text ? text : u"")) {}
+  static Argument Number(LONG value) { return Argument(static_cast<ULONG_PTR>(value)); }
+  ULONG_PTR slot;
+
+ private:
+  explicit Argument(ULONG_PTR raw) : slot(raw) {}
+};
+
+bool ShowFormattedWarning(CallbackContext* context, UINT id, std::initializer_list<Argument> args) {
   ULONG_PTR slots[8] = {};
   int n = 0;
-  for (LPCWSTR arg : args) slots[n++] = reinterpret_cast<ULONG_PTR>(arg ? arg : u"");
+  for (const Argument& arg : args) slots[n++] = arg.slot;
   HWND window = CtxGetWindow(context);
   LPWSTR text = nullptr;
   if (!LoadFormattedStringArgs(window, &text, 2048, static_cast<LONG>(id), slots, n) || !text) return false;
@@ -319,15 +329,15 @@ bool CheckBoxNumber(CallbackContext* context, ControlDescriptor* control) {
   if (number >= 1 && number <= 500) return true;
   WarningGuard guard(&g_boxNumberWarning);
   if (guard.owned()) {
-    ShowFormattedWarning(context, kBoxNumberRange, {DisplayName(context, kBoxNumber), u"1", u"500"});
+    ShowFormattedWarning(context, kBoxNumberRange,
+                         {DisplayName(context, kBoxNumber), Argument::Number(1), Argument::Number(500)});
     // The stored value again.
     HWND window = CtxGetWindow(context);
-    LPCWSTR stored = nullptr;
-    if (GetSettingValueText(context, kBoxNumber, &stored) && stored)
-      SetDlgItemTextW(window, kBoxNumberEdit, stored);
-    else if (SettingValue* value = GetSelectedSettingValue(window, control);
-             value && value->valueType == SETTING_TYPE_TEXT)
-      SetDlgItemTextW(window, kBoxNumberEdit, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(value->value)));
+    SettingValue* value = GetSelectedSettingValue(window, control);
+    LPCWSTR stored = value && value->valueType == SETTING_TYPE_TEXT
+                         ? reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(value->value))
+                         : nullptr;
+    SetDlgItemTextW(window, kBoxNumberEdit, stored ? stored : u"");
     FocusEdit(context, kBoxNumberEdit);
   }
   return false;
@@ -344,9 +354,7 @@ bool CheckBoxCodeLength(CallbackContext* context) {
   const int length = EditText(context, kBoxCodeEdit, text, 32);
   if (length == 0 || length >= rule->maxChars) return true;
   WarningGuard guard(&g_boxCodeWarning);
-  WCHAR characters[16];
-  wsprintfW(characters, u"%ld", static_cast<long>(rule->maxChars));
-  ShowFormattedWarning(context, kBoxCodeLength, {DisplayName(context, kBoxCode), characters});
+  ShowFormattedWarning(context, kBoxCodeLength, {DisplayName(context, kBoxCode), Argument::Number(rule->maxChars)});
   return false;
 }
 

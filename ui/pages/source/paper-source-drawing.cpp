@@ -398,11 +398,6 @@ LONG DrawPaperSourceEntry(CallbackContext* context, ControlDescriptor* control, 
   return 1;
 }
 
-// The framework's owner-drawn entry (selection colours, state marks); until
-// it is there the entry is drawn plainly.
-LONG OwnerDrawListEntry(CallbackContext* context, DRAWITEMSTRUCT* draw, ControlDescriptor* control,
-                        OptionListParams* params, LONG variant, OptionListTextCallback text) __attribute__((weak));
-
 namespace {
 
 BOOL DrawSourceEntryText(CallbackContext* context, DRAWITEMSTRUCT* item, ControlDescriptor* control, LPCWSTR,
@@ -417,13 +412,7 @@ BOOL DrawSourceEntryText(CallbackContext* context, DRAWITEMSTRUCT* item, Control
 LONG PaperSourceListItemHandler(CallbackContext* context, DRAWITEMSTRUCT* item, ControlDescriptor* control,
                                 OptionListParams* params, LONG kind) {
   if (!item) return 0;
-  if (OwnerDrawListEntry) return OwnerDrawListEntry(context, item, control, params, kind, DrawSourceEntryText);
-  if (static_cast<LONG>(item->itemID) < 0) return 0;
-  const bool selected = (item->itemState & ODS_SELECTED) != 0;
-  FillRect(item->hDC, &item->rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-  SetBkMode(item->hDC, TRANSPARENT);
-  SetTextColor(item->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-  return DrawPaperSourceEntry(context, control, item, kind, item->rcItem.left + 2, item->rcItem.top);
+  return OwnerDrawListEntry(context, item, control, params, kind, DrawSourceEntryText);
 }
 
 BOOL IsTrayRelatedChange(const WORD* ids) {

@@ -170,6 +170,20 @@ class JobTypeDialogTest : public SamplePrinterTest {
     return CallItemHandlers(&context, UI_MSG_VALIDATE, 0, 0, table.controls, table.count, 0);
   }
 
+  // What Cancel sends the dialog before it closes.
+  static void Cancel(HWND dialog) {
+    PSHNOTIFY notify{};
+    notify.hdr.hwndFrom = dialog;
+    notify.hdr.code = static_cast<UINT>(PSN_RESET);
+    SendMessageW(dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+  }
+  void SetMainText(WORD id, const char16_t* text) {
+    SETTING_VALUE slot = 0;
+    StoreTypedValue(SETTING_TYPE_TEXT, &slot, text);
+    ASSERT_TRUE(SetSettingValue(id, reinterpret_cast<PDEVMODEW>(main_->working->settings),
+                                main_->working->printerData, -1, SETTING_TYPE_TEXT, &slot));
+  }
+
   static std::vector<kp::MessageBoxRecord> Boxes() { return kp::message_box_history(); }
 
   SheetSession* main_ = nullptr;
@@ -190,14 +204,11 @@ TEST_F(JobTypeDialogTest, LeavingTheSecurePrintDetailsWithoutAUserIsRefusedAndCa
     EXPECT_EQ(boxes[0].flags & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
     EXPECT_NE(boxes[0].text.find(u"Job Type cannot be set to \"Secure Print\""), std::u16string::npos)
         << Narrow(boxes[0].text);
-    EXPECT_NE(boxes[0].text.find(u"(none)"), std::u16string::npos) << Narrow(boxes[0].text);
+    EXPECT_NE(boxes[0].text.find(u"User Name: (none)"), std::u16string::npos) << Narrow(boxes[0].text);
     EXPECT_NE(refused, 0) << "the dialog cannot be left";
     // Cancel with the user text still empty.
     kp::reset_message_boxes();
-    PSHNOTIFY notify{};
-    notify.hdr.hwndFrom = dialog;
-    notify.hdr.code = static_cast<UINT>(PSN_RESET);
-    SendMessageW(dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+    Cancel(dialog);
     boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(u"Job Type: Normal Print"), std::u16string::npos) << Narrow(boxes[0].text);
@@ -205,19 +216,36 @@ TEST_F(JobTypeDialogTest, LeavingTheSecurePrintDetailsWithoutAUserIsRefusedAndCa
   EXPECT_EQ(MainSetting(kJobType), 0) << "the job type is off where the dialog was opened from";
 }
 
-TEST_F(JobTypeDialogTest, AUserTextLetsTheDialogBeLeft) {
+TEST_F(JobTypeDialogTest, AUserTextLetsTheDialogBeLeftAndCancelKeepsTheStoredOne) {
+  // A user text stored before: Cancel keeps the job type.
   SetMain(kJobType, 2);  // sample print
+  SetMainText(5129, u"anna");
   RunDialog(JOB_TYPE_DIALOG_PROOF_TEMPLATE, JobTypeDialog42Proc, [&](HWND dialog) {
-    SetDlgItemTextW(dialog, 1549, u"anna");
+    WCHAR shown[32] = {};
+    GetDlgItemTextW(dialog, 1549, shown, 32);
+    EXPECT_EQ(std::u16string(shown), u"anna");
     kp::reset_message_boxes();
-    EXPECT_EQ(Validate(dialog, g_DialogItems42, JOB_TYPE_DIALOG_PROOF), 0);
-    EXPECT_TRUE(Boxes().empty()) << "nothing to warn of";
-    PSHNOTIFY notify{};
-    notify.hdr.code = static_cast<UINT>(PSN_RESET);
-    SendMessageW(dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+    EXPECT_EQ(Validate(dialog, g_DialogItems42, JOB_TYPE_DIALOG_PROOF), 0) << "OK may close the dialog";
+    Cancel(dialog);
     EXPECT_TRUE(Boxes().empty());
   });
-  EXPECT_EQ(MainSetting(kJobType), 2) << "Cancel with a user text keeps the job type";
+  EXPECT_EQ(MainSetting(kJobType), 2);
+  // A user text typed and then cancelled is not kept: the job type goes too.
+  SetMainText(5129, u"");
+  RunDialog(JOB_TYPE_DIALOG_PROOF_TEMPLATE, JobTypeDialog42Proc, [&](HWND dialog) {
+    TypeInto(dialog, 1549, u"bert");
+    LPBYTE settings = nullptr, printerData = nullptr;
+    ASSERT_TRUE(GetWindowSettingsBuffers(dialog, &settings, &printerData));
+    auto typed = reinterpret_cast<LPCWSTR>(GetSettingAs(reinterpret_cast<PDEVMODEW>(settings), printerData, 5129,
+                                                        SETTING_TYPE_TEXT));
+    EXPECT_EQ(std::u16string(typed ? typed : u""), u"bert") << "the typed user text is the dialog's setting";
+    kp::reset_message_boxes();
+    EXPECT_EQ(Validate(dialog, g_DialogItems42, JOB_TYPE_DIALOG_PROOF), 0);
+    EXPECT_TRUE(Boxes().empty());
+    Cancel(dialog);
+    ASSERT_EQ(Boxes().size(), 1u);
+  });
+  EXPECT_EQ(MainSetting(kJobType), 0);
 }
 
 TEST_F(JobTypeDialogTest, BoxNumbersLieFromOneTo500) {
