@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -240,15 +242,34 @@ std::u16string Selected(HWND combo) {
   return text;
 }
 
-// A choice in the combo box as a person makes it: the entry selected, the
-// page told.
+// A choice in the combo box as a person makes it: the entry selected in its
+// list, the page told of the change and of the list closing on it.
 void Choose(HWND page, HWND combo, const std::u16string& entry) {
   const LRESULT n = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                  reinterpret_cast<LPARAM>(entry.c_str()));
   ASSERT_GE(n, 0) << "no entry of that text";
   SendMessageW(combo, CB_SETCURSEL, n, 0);
   SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+  SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
   kp::pump_until_idle();
+}
+
+// Pixels of text between x0 and x1 of a window's picture, inside its
+// border: those that differ from the entry's background (its most frequent
+// colour; the selection colour when the box has the focus).
+int InkPixels(HWND window, int x0, int x1) {
+  const kp::WindowCapture shot = kp::capture_window(window);
+  std::map<uint32_t, int> colours;
+  for (int y = 3; y + 3 < shot.height; ++y)
+    for (int x = 3; x + 3 < shot.width; ++x) ++colours[shot.at(x, y)];
+  uint32_t background = 0;
+  int most = 0;
+  for (const auto& [colour, count] : colours)
+    if (count > most) most = count, background = colour;
+  int ink = 0;
+  for (int y = 3; y + 3 < shot.height; ++y)
+    for (int x = x0; x < x1 && x < shot.width; ++x) ink += shot.at(x, y) != background;
+  return ink;
 }
 
 class SourcePageTest : public SamplePrinterTest {
@@ -282,7 +303,19 @@ TEST_F(SourcePageTest, ChoosingASourceAndCollationIsStoredByOk) {
                           entries = ComboEntries(combo);
                           EXPECT_EQ(Selected(combo), u"Same as Paper Source") << "the model's default";
                           MaybeScreenshot(sheet, "source-page.png");
+                          // The closed combo box shows the chosen entry in
+                          // columns: a source without a tray shows its name
+                          // alone; a tray its loaded paper in the size column
+                          // (the right half of the box, before its button).
+                          RECT box{};
+                          GetClientRect(combo, &box);
+                          const int half = box.right / 2, end = box.right - 24;
+                          EXPECT_GT(InkPixels(combo, 4, half), 0) << "the source's name";
+                          EXPECT_EQ(InkPixels(combo, half, end), 0) << "no paper for the override's own choice";
                           Choose(page, combo, u"Tray 2");
+                          RedrawWindow(combo, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+                          kp::pump_until_idle();
+                          EXPECT_GT(InkPixels(combo, half, end), 0) << "the paper loaded in tray 2";
                           HWND collate = GetDlgItem(page, SOURCE_ID_COLLATE);
                           ASSERT_TRUE(collate);
                           ASSERT_TRUE(kp::click(collate));
