@@ -571,3 +571,15 @@ bool GetJobTypeDialog(LONG jobType, JobTypeDialogInfo* info) {
   if (info) *info = kDialogs[jobType - 1];
   return true;
 }
+
+BOOL ClearJobOnlyCodes(PDEVMODEW settings, LPVOID printerData) {
+  if (!settings) return FALSE;
+  BOOL cleared = TRUE;
+  for (WORD id : {kSecureCode, kSecureCodeEncoded, kBoxCode, kBoxCodeEncoded}) {
+    LPCWSTR current = reinterpret_cast<LPCWSTR>(GetSettingAs(settings, printerData, id, SETTING_TYPE_TEXT));
+    if (!current || !*current) continue;
+    static const WCHAR kEmpty[] = u"";
+    if (SetSettingAs(settings, printerData, id, SETTING_TYPE_TEXT, kEmpty) != 0) cleared = FALSE;
+  }
+  return cleared;
+}

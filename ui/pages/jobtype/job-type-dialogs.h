@@ -44,3 +44,9 @@ struct JobTypeDialogInfo {
   DWORD helpContext;
 };
 bool GetJobTypeDialog(LONG jobType, JobTypeDialogInfo* info);
+
+// The codes of a job (the secure code 5130 and the box code 436, and their
+// encoded forms 5159 and 1858) belong to that job alone: settings that are
+// stored as defaults (per user, for the printer, in a favorite) are cleared
+// of them first. 1 when every one was cleared (or the settings have none).
+BOOL ClearJobOnlyCodes(PDEVMODEW settings, LPVOID printerData);

@@ -301,4 +301,74 @@ TEST_F(JobTypeDialogTest, TheTimeShowsTwoDigits) {
   });
 }
 
+// ---- the codes of one job --------------------------------------------------------
+
+TEST(JobOnlyCodes, AreClearedAndOtherTextsKept) {
+  std::vector<BYTE> settings(UI_SETTINGS_BUFFER_BYTES, 0);
+  std::vector<BYTE> printerData(4472, 0);
+  auto dm = reinterpret_cast<PDEVMODEW>(settings.data());
+  dm->dmSize = sizeof(DEVMODEW);
+  dm->dmDriverExtra = static_cast<WORD>(1532 - sizeof(DEVMODEW));
+  const struct {
+    WORD id;
+    const char16_t* value;
+    bool kept;
+  } texts[] = {{5130, u"1234", false}, {5159, u"x9Z!", false}, {436, u"5678", false},
+               {1858, u"q2Lm", false}, {5129, u"anna", true},  {1831, u"report", true}};
+  for (const auto& t : texts)
+    ASSERT_EQ(SetSettingAs(dm, printerData.data(), t.id, SETTING_TYPE_TEXT, t.value), 0) << t.id;
+  EXPECT_TRUE(ClearJobOnlyCodes(dm, printerData.data()));
+  for (const auto& t : texts) {
+    auto now = reinterpret_cast<LPCWSTR>(GetSettingAs(dm, printerData.data(), t.id, SETTING_TYPE_TEXT));
+    EXPECT_EQ(std::u16string(now ? now : u""), t.kept ? std::u16string(t.value) : std::u16string()) << t.id;
+  }
+  EXPECT_FALSE(ClearJobOnlyCodes(nullptr, nullptr));
+}
+
+// Through the spooler: a document's sheet hands its codes to the job; a
+// defaults sheet (stored per user) keeps none.
+class JobCodesSheetTest : public SamplePrinterTest {
+ protected:
+  LONG Sheet(std::vector<BYTE>& out, DWORD extra, HWND owner) {
+    HANDLE printer = Open();
+    std::u16string name(kPrinter);
+    out.assign(1532, 0);
+    kp::on_modal_idle(kPreferencesTitle, [](HWND sheet) {
+      // The codes as the job-type dialogs leave them in the sheet's settings.
+      HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+      LPBYTE settings = nullptr, printerData = nullptr;
+      ASSERT_TRUE(GetWindowSettingsBuffers(page, &settings, &printerData));
+      auto dm = reinterpret_cast<PDEVMODEW>(settings);
+      ASSERT_EQ(SetSettingAs(dm, printerData, 5130, SETTING_TYPE_TEXT, u"1234"), 0);
+      ASSERT_EQ(SetSettingAs(dm, printerData, 436, SETTING_TYPE_TEXT, u"5678"), 0);
+      ASSERT_EQ(SetSettingAs(dm, printerData, kJobType, SETTING_TYPE_WORD, 3), 0);  // store in box
+      ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDOK)));
+    });
+    return DocumentPropertiesW(owner, printer, name.data(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER | extra);
+  }
+};
+
+TEST_F(JobCodesSheetTest, ADocumentKeepsItsCodesAndDefaultsDropThem) {
+  std::vector<BYTE> job;
+  ASSERT_EQ(Sheet(job, 0, nullptr), IDOK);
+  // (The core's preparation of OK decides about the secure code with the
+  // user's identification; the box code is the sheet's alone.)
+  EXPECT_EQ(TextSetting(job, 436), u"5678") << "the job's own sheet keeps its code";
+  HWND owner = CreateWindowExW(0, u"#32770", u"Printers", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  std::vector<BYTE> defaults;
+  ASSERT_EQ(Sheet(defaults, DM_USER_DEFAULT, owner), IDOK);
+  EXPECT_EQ(Setting(defaults, 439, SETTING_TYPE_BYTE), 1u) << "stored per user";
+  EXPECT_EQ(TextSetting(defaults, 5130), u"");
+  EXPECT_EQ(TextSetting(defaults, 436), u"");
+  DestroyWindow(owner);
+  // The next sheet of the user starts from the stored defaults: no codes.
+  std::vector<BYTE> next(1532, 0);
+  HANDLE printer = Open();
+  std::u16string name(kPrinter);
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), Dm(next), nullptr, DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(TextSetting(next, 5130), u"");
+  EXPECT_EQ(TextSetting(next, 436), u"");
+}
+
 }  // namespace
