@@ -92,7 +92,10 @@ LPWSTR CopyText(LPCWSTR text, LONG capacity) {
 void ReplaceText(LPWSTR* slot, LPCWSTR text, LONG capacity) {
   LPWSTR copy = CopyText(text, capacity);
   if (!copy) return;
-  if (*slot) GlobalFree(*slot);
+  if (*slot) {
+    SecureZeroMemory(*slot, GlobalSize(*slot));
+    GlobalFree(*slot);
+  }
   *slot = copy;
 }
 
@@ -277,6 +280,9 @@ void ReleaseNumericEditData(HWND window, const ControlDescriptor* control) {
   if (!data) return;
   RemoveControlData(window, kDataTable, control->controlId,
                     static_cast<ULONGLONG>(static_cast<ULONG>(control->controlId)));
+  // The copies may hold a password: they leave no trace in freed memory.
+  for (LPWSTR text : {data->typed, data->stored})
+    if (text) SecureZeroMemory(text, GlobalSize(text));
   FreeIfSet(data->typed);
   FreeIfSet(data->stored);
   GlobalFree(data);

@@ -24,6 +24,7 @@
 #include "kemaro/ui-responder.h"
 #include "kemaro/clock.h"
 #include "kemaro/ui/callback-context.h"
+#include "kemaro/ui/conflict-resolution.h"
 #include "kemaro/ui/control-types.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
@@ -49,7 +50,8 @@ const DWORD kUserId[] = {5174};
 const DWORD kShift[] = {274};
 const DWORD kPaper[] = {8 | kBoth};
 
-OptionListParams gMarked{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_STATE_MARKS, nullptr, {nullptr}, nullptr};
+OptionListParams gMarked{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_STATE_MARKS | OPTION_ENTRY_DOUBLE_CLICK_STEP, nullptr,
+                         {nullptr}, nullptr};
 OptionListParams gSettings{OPTION_LIST_SETTINGS, OPTION_COLUMN_TAB_STOP | OPTION_COLUMN_TAB_TEXT, 120, 0,
                            nullptr, {nullptr}, nullptr};
 OptionListParams gCheckList{OPTION_LIST_SETTINGS, OPTION_COLUMN_TAB_STOP | OPTION_COLUMN_TAB_TEXT, 120,
@@ -348,6 +350,27 @@ TEST_F(TypesSheet, ListOfOptionsMarksConflictsAndMovesByKeys) {
         EXPECT_NE(SendMessageW(list, LB_GETITEMDATA, 1, 0), 0);
         EXPECT_EQ(SendMessageW(list, LB_GETITEMDATA, 1, 0), SendMessageW(list, LB_GETITEMDATA, 2, 0))
             << "one cached icon for every conflict mark";
+        // The owner-drawn rows show the conflict icon (red) only where it is.
+        InvalidateRect(list, nullptr, TRUE);
+        kp::WindowCapture picture = kp::capture_window(list);
+        RECT client{}, frame{};
+        GetClientRect(list, &client);
+        GetWindowRect(list, &frame);
+        POINT origin{0, 0};
+        ClientToScreen(list, &origin);
+        for (int row = 0; row < 3; ++row) {
+          RECT r{};
+          ASSERT_NE(SendMessageW(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r)), LB_ERR);
+          int red = 0;
+          for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.left + 24 && x < r.right; ++x) {
+              int px = x + origin.x - frame.left, py = y + origin.y - frame.top;
+              if (px >= 0 && py >= 0 && px < picture.width && py < picture.height &&
+                  picture.at(px, py) == 0xC80000u)
+                ++red;
+            }
+          EXPECT_EQ(red > 0, row > 0) << "row " << row;
+        }
         SetFocus(list);
         kp::press_key(VK_END);
       },
@@ -397,6 +420,72 @@ TEST_F(TypesSheet, SettingListsShowNameAndValueAndSwitchTheirActiveSetting) {
   EXPECT_EQ(Working(18), 0);
 }
 
+TEST_F(TypesSheet, KeysMoveTheActiveSettingOfASettingList) {
+  struct Move {
+    UINT key;
+    WORD active;  // after the key
+  } const moves[] = {
+      {VK_END, 321}, {VK_UP, 16}, {VK_HOME, 7}, {VK_UP, 7} /* outside the list: nothing */,
+      {VK_NEXT, 321}, {VK_PRIOR, 7}, {VK_RIGHT, 16}, {VK_LEFT, 7},
+  };
+  std::vector<WORD> seen;
+  std::vector<std::function<void(HWND, HWND)>> steps;
+  steps.push_back([](HWND, HWND page) { SetFocus(GetDlgItem(page, 1003)); });
+  for (const Move& m : moves) {
+    steps.push_back([&seen, m](HWND, HWND) { kp::press_key(m.key); });
+    steps.push_back([&seen](HWND, HWND page) { seen.push_back(GetSelectedSettingId(page, &gControls[2])); });
+  }
+  steps.push_back(Cancel);
+  Run(steps);
+  ASSERT_EQ(seen.size(), sizeof moves / sizeof moves[0]);
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], moves[i].active) << "move " << i;
+  EXPECT_EQ(Working(7), Start(7)) << "moving changes no setting";
+}
+
+TEST_F(TypesSheet, ASettingListFollowsAnotherControlsChangeWithOrWithoutKeepingItsEntries) {
+  for (WORD flags : {WORD{0}, WORD{OPTION_ENTRY_KEEP_ON_CHANGE}}) {
+    SCOPED_TRACE(flags);
+    gSettings.entryFlags = flags;
+    SetStart(7, 1);
+    std::vector<std::u16string> before, after;
+    Run({
+        [&](HWND, HWND page) {
+          before = Entries(GetDlgItem(page, 1003), false);
+          SetFocus(GetDlgItem(page, 1001));
+          kp::press_key(VK_DOWN);
+        },
+        [&](HWND, HWND page) { after = Entries(GetDlgItem(page, 1003), false); },
+        Cancel,
+    });
+    gSettings.entryFlags = 0;
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(before[0], u"Orientation\tPortrait");
+    EXPECT_EQ(after[0], u"Orientation\tLandscape");
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(after[2], before[2]);
+  }
+}
+
+TEST_F(TypesSheet, ADoubleClickStepsToTheNextOption) {
+  SetStart(16, 1);
+  SetStart(4103, 1);  // the duplex unit is installed
+  Run({
+      [&](HWND, HWND page) {
+        HWND list = GetDlgItem(page, 1002);
+        RECT r{};
+        SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+        kp::double_click_at(list, POINT{r.left + 30, (r.top + r.bottom) / 2});
+      },
+      [&](HWND, HWND page) {
+        EXPECT_EQ(Working(16), 2) << "from Off to Long Edge";
+        EXPECT_EQ(Selected(GetDlgItem(page, 1002), false), u"Long Edge");
+      },
+      Cancel,
+  });
+  EXPECT_EQ(Working(16), 1);
+}
+
 TEST_F(TypesSheet, SortedComboBoxSelectsByTextAndTheSheetReleasesWhatItBuilt) {
   Run({
       [&](HWND, HWND page) {
@@ -417,6 +506,7 @@ TEST_F(TypesSheet, SortedComboBoxSelectsByTextAndTheSheetReleasesWhatItBuilt) {
 // ---- numeric edits and range controls -------------------------------------------------------------
 
 TEST_F(TypesSheet, NumberFieldAppliesTypedAndSpunValuesAndRefusesBadText) {
+  std::vector<kp::MessageBoxRecord> boxes;
   Run({
       [&](HWND, HWND page) {
         HWND edit = GetDlgItem(page, 1004);
@@ -446,10 +536,47 @@ TEST_F(TypesSheet, NumberFieldAppliesTypedAndSpunValuesAndRefusesBadText) {
       [&](HWND, HWND page) {
         EXPECT_EQ(Working(12), 26) << "a text that is no number is refused";
         EXPECT_EQ(TextOf(GetDlgItem(page, 1004)), u"26") << "the field shows the stored value again";
+        boxes = kp::message_box_history();
       },
       Cancel,
   });
   EXPECT_EQ(Working(12), 5);
+  // The refused text is taken as one above the maximum: the range's message.
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(u"999"), std::u16string::npos) << std::string(boxes[0].text.begin(), boxes[0].text.end());
+}
+
+TEST_F(TypesSheet, TheConflictMessageFindsTheNumericEditOfTheSetting) {
+  struct Case {
+    const char* what;
+    WORD flags;
+    LONG scale;
+    WORD setting;
+    WORD kind;
+  } const cases[] = {
+      {"a plain number", NUMERIC_NUMBER, 0, 12, 1},
+      {"a length in the displayed unit", NUMERIC_NUMBER | NUMERIC_LENGTH, 0, 12, 2},
+      {"a scaled length", NUMERIC_NUMBER | NUMERIC_LENGTH, 1, 12, 3},
+      {"a setting no edit shows", NUMERIC_NUMBER, 0, 18, 4},
+  };
+  std::vector<WORD> kinds;
+  Run({
+      [&](HWND, HWND page) {
+        const WORD flags = gCopiesEdit.flags;
+        for (const Case& c : cases) {
+          gCopiesEdit.flags = c.flags;
+          gPlainUnit.scale = c.scale;
+          DWORD valueId = 99;
+          WORD kind = 0;
+          EXPECT_TRUE(FindConflictSourceItem(page, 0, c.setting, &valueId, &kind));
+          kinds.push_back(kind);
+        }
+        gCopiesEdit.flags = flags;
+        gPlainUnit.scale = 0;
+      },
+      Cancel,
+  });
+  for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(kinds[i], cases[i].kind) << cases[i].what;
 }
 
 TEST_F(TypesSheet, TextFieldIsAppliedAsTypedAndItsCharactersAreCheckedWhenLeft) {
