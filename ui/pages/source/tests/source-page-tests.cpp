@@ -224,6 +224,11 @@ HWND ShowPage(HWND sheet, const std::u16string& title) {
   return nullptr;
 }
 
+std::u16string Number(int n) {
+  const std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
+
 std::vector<std::u16string> ComboEntries(HWND combo) {
   std::vector<std::u16string> entries;
   const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
@@ -352,23 +357,28 @@ TEST_F(SourcePageTest, TheBypassAndAutomaticButtonsOfferTheirSource) {
     kp::reset_ui_driver();
     std::vector<BYTE> out;
     std::u16string shown;
+    bool opened = false;
     ASSERT_EQ(Preferences(out,
                           [&](HWND sheet, HWND page) {
                             HWND combo = GetDlgItem(page, SOURCE_ID_COMBO);
                             if (c.before) Choose(page, combo, c.before);
                             kp::reset_message_boxes();
                             kp::script_message_box_answers(c.answers);
+                            // The button's dialog opens whatever the answer; it is
+                            // looked at and cancelled.
+                            const WORD dialogTemplate =
+                                c.button == SOURCE_ID_FOUR_BUTTON ? SOURCE_FOUR_TEMPLATE : SOURCE_SEVEN_TEMPLATE;
+                            kp::on_modal_idle(u"#" + Number(dialogTemplate), [&](HWND dialog) {
+                              opened = true;
+                              const LONG combo = c.button == SOURCE_ID_FOUR_BUTTON ? 3464 : 3492;
+                              EXPECT_TRUE(GetDlgItem(dialog, combo)) << "the paper type";
+                              MaybeScreenshot(dialog, c.button == SOURCE_ID_FOUR_BUTTON ? "source-bypass-dialog.png"
+                                                                                        : "source-auto-dialog.png");
+                              ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
+                            });
                             ASSERT_TRUE(kp::click(GetDlgItem(page, c.button)));
                             kp::pump_until_idle();
                             shown = Selected(combo);
-                            // Whatever dialog the button opened is closed again.
-                            for (int i = 0; i < 3; ++i) {
-                              HWND dialog = kp::find_dialog(c.button == SOURCE_ID_FOUR_BUTTON ? SOURCE_FOUR_TEMPLATE
-                                                                                              : SOURCE_SEVEN_TEMPLATE);
-                              if (!dialog) break;
-                              SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-                              kp::pump_until_idle();
-                            }
                             Press(sheet, IDOK);
                           }),
               IDOK);
@@ -385,6 +395,7 @@ TEST_F(SourcePageTest, TheBypassAndAutomaticButtonsOfferTheirSource) {
       EXPECT_NE(box.text.find(u"Paper Source Override"), std::u16string::npos);
     }
     EXPECT_EQ(offers, c.boxes);
+    EXPECT_TRUE(opened) << "the button's dialog opened";
     EXPECT_EQ(static_cast<LONG>(Setting(out, kPaperSource, SETTING_TYPE_WORD)), c.stored);
     const char16_t* name = c.stored == 4 ? u"Bypass Tray" : c.stored == 7 ? u"Automatically Select"
                            : c.stored == 3 ? u"Tray 2" : u"Same as Paper Source";
