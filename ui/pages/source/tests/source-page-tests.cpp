@@ -277,15 +277,55 @@ int InkPixels(HWND window, int x0, int x1) {
   return ink;
 }
 
+constexpr char16_t kMonoPrinter[] = u"Kemaro Mono Printer";
+
+// A printer of the sample monochrome model with the package's driver, as
+// the sample printer is installed (an administrator adds it).
+void InstallMonoPrinter() {
+  const std::filesystem::path files = kemaro::sample::ProgramDirectory();
+  auto wide = [](const std::filesystem::path& path) {
+    const std::string text = path.string();
+    return std::u16string(text.begin(), text.end());
+  };
+  std::u16string dependents;
+  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4200DN.DPF", "VK4200DN.cfg"})
+    if (std::filesystem::is_regular_file(files / file)) dependents += wide(files / file) + u'\0';
+  dependents += u'\0';
+  std::u16string name(u"Kemaro VK4200DN"), driver = wide(files / "kemaroim.so"), config = wide(files / "kemaroiu.so"),
+      data = wide(files / "VK4200DN.DDD");
+  DRIVER_INFO_3W info{};
+  info.cVersion = 3;
+  info.pName = name.data();
+  info.pDriverPath = driver.data();
+  info.pConfigFile = config.data();
+  info.pDataFile = data.data();
+  info.pDependentFiles = dependents.data();
+  kp::set_administrator(true);
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+  std::u16string printer(kMonoPrinter), port(u"FILE:"), processor(u"winprint");
+  PRINTER_INFO_2W printerInfo{};
+  printerInfo.pPrinterName = printer.data();
+  printerInfo.pPortName = port.data();
+  printerInfo.pDriverName = name.data();
+  printerInfo.pPrintProcessor = processor.data();
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printerInfo));
+  ASSERT_TRUE(added) << GetLastError();
+  ClosePrinter(added);
+}
+
 class SourcePageTest : public SamplePrinterTest {
  protected:
-  // Printing Preferences with `steps` run on the paper source page once the
-  // sheet is up; the DEVMODE the sheet hands back.
-  LONG Preferences(std::vector<BYTE>& out, std::function<void(HWND sheet, HWND page)> steps) {
-    HANDLE printer = Open();
-    std::u16string name(kPrinter);
+  // Printing Preferences of `printerName` with `steps` run on the paper
+  // source page once the sheet is up; the DEVMODE the sheet hands back.
+  LONG Preferences(std::vector<BYTE>& out, std::function<void(HWND sheet, HWND page)> steps,
+                   const std::u16string& printerName = kPrinter) {
+    std::u16string name(printerName);
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    EXPECT_TRUE(OpenPrinterW(name.data(), &printer, &defaults));
+    if (printer) opened_.push_back(printer);
     out.assign(1532, 0);
-    kp::on_modal_idle(kPreferencesTitle, [&](HWND sheet) {
+    kp::on_modal_idle(name + u" Printing Preferences", [&](HWND sheet) {
       HWND page = ShowPage(sheet, u"Paper Source");
       ASSERT_TRUE(page) << "the sheet has a paper source page";
       steps(sheet, page);
@@ -401,6 +441,48 @@ TEST_F(SourcePageTest, TheBypassAndAutomaticButtonsOfferTheirSource) {
                            : c.stored == 3 ? u"Tray 2" : u"Same as Paper Source";
     EXPECT_EQ(shown, name) << "the combo box shows the source";
   }
+}
+
+TEST_F(SourcePageTest, OnTheMonochromeModelTheButtonsOfferOnlyTheSourcesItHas) {
+  InstallMonoPrinter();
+  std::vector<BYTE> out;
+  std::vector<std::u16string> entries;
+  bool opened = false;
+  ASSERT_EQ(Preferences(
+                out,
+                [&](HWND sheet, HWND page) {
+                  HWND combo = GetDlgItem(page, SOURCE_ID_COMBO);
+                  ASSERT_TRUE(combo);
+                  entries = ComboEntries(combo);
+                  MaybeScreenshot(sheet, "source-page-mono.png");
+                  // No automatic selection on this model: nothing to offer,
+                  // the dialog opens all the same.
+                  kp::reset_message_boxes();
+                  kp::on_modal_idle(u"#" + Number(SOURCE_SEVEN_TEMPLATE), [&](HWND dialog) {
+                    opened = true;
+                    ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
+                  });
+                  ASSERT_TRUE(kp::click(GetDlgItem(page, SOURCE_ID_SEVEN_BUTTON)));
+                  kp::pump_until_idle();
+                  EXPECT_TRUE(kp::message_box_history().empty()) << "no question";
+                  // The bypass source is the manual feed here.
+                  kp::script_message_box_answers({IDYES});
+                  kp::on_modal_idle(u"#" + Number(SOURCE_FOUR_TEMPLATE),
+                                    [&](HWND dialog) { ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091))); });
+                  ASSERT_TRUE(kp::click(GetDlgItem(page, SOURCE_ID_FOUR_BUTTON)));
+                  kp::pump_until_idle();
+                  const auto boxes = kp::message_box_history();
+                  ASSERT_EQ(boxes.size(), 1u);
+                  EXPECT_NE(boxes[0].text.find(u"\"Manual Feed\""), std::u16string::npos);
+                  EXPECT_EQ(Selected(combo), u"Manual Feed");
+                  ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDOK)));
+                  kp::pump_until_idle();
+                },
+                kMonoPrinter),
+            IDOK);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(entries, (std::vector<std::u16string>{u"Same as Paper Source", u"Tray 1", u"Manual Feed"}));
+  EXPECT_EQ(Setting(out, kPaperSource, SETTING_TYPE_WORD), 4u);
 }
 
 }  // namespace
