@@ -20,6 +20,11 @@
 
 #include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/item-controls.h"
+#include "font-dialog.h"
+#include "kemaro/drvcore/model-handle.h"
+#include "kemaro/ui/page-list.h"
+#include "kemaro/ui/ui-session.h"
+#include "kemaro/ui/ui-utilities.h"
 #include "paper-source.h"
 #include "ui-test-support.h"
 
@@ -483,6 +488,78 @@ TEST_F(SourcePageTest, OnTheMonochromeModelTheButtonsOfferOnlyTheSourcesItHas) {
   EXPECT_TRUE(opened);
   EXPECT_EQ(entries, (std::vector<std::u16string>{u"Same as Paper Source", u"Tray 1", u"Manual Feed"}));
   EXPECT_EQ(Setting(out, kPaperSource, SETTING_TYPE_WORD), 4u);
+}
+
+// ---- the font dialog ---------------------------------------------------------------
+
+TEST(FontDialogNote, TheSecondPartOnlyWhileBothFit) {
+  const std::u16string longText(800, u'x');
+  const struct {
+    std::u16string first, second, expected;
+  } cases[] = {
+      {u"One.", u"Two.", u"One.\nTwo."},
+      {u"One.", u"", u"One."},
+      {u"One.", longText, u"One."},  // 5 + 801 characters are 1,612 bytes
+      {std::u16string(384, u'a'), std::u16string(383, u'b'),
+       std::u16string(384, u'a') + u"\n" + std::u16string(383, u'b')},  // 1,538 bytes
+      {std::u16string(384, u'a'), std::u16string(384, u'b'), std::u16string(384, u'a')},  // 1,540 bytes
+  };
+  for (const auto& c : cases) {
+    WCHAR out[770];
+    ASSERT_TRUE(ComposeFontNote(c.first.c_str(), c.second.c_str(), out, 770));
+    EXPECT_EQ(std::u16string(out), c.expected) << c.first.size() << " + " << c.second.size();
+  }
+}
+
+class FontDialogTest : public SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    main_ = CreateUiSession(Open(), nullptr, 0);
+    ASSERT_TRUE(main_);
+    UiSession* ui = main_->ui;
+    if (!ui->model) ui->model = ModelOpen(ui->printer);
+    ui->mayChange = 1;
+    ui->sheetMode = UI_MODE_DOCUMENT;
+    ASSERT_TRUE(LoadModelCapabilities(ui));
+    static const PageEntry kEntry{FONT_DIALOG_INDEX, &g_DialogItems4, nullptr};
+    const PageEntry* list[] = {&kEntry};
+    FreePageItemTables(&ui->pageTables);
+    ui->pageTables = BuildPageItemTables(list, 1);
+    ASSERT_TRUE(ui->pageTables);
+  }
+  void TearDown() override {
+    if (main_) FreeUiSession(main_);
+    SamplePrinterTest::TearDown();
+  }
+  SheetSession* main_ = nullptr;
+};
+
+TEST_F(FontDialogTest, ShowsItsNoteAndTheTrueTypeChoice) {
+  bool ran = false;
+  LONG chosen = -1;
+  kp::on_modal_idle(u"#" + Number(FONT_DIALOG_TEMPLATE), [&](HWND dialog) {
+    ran = true;
+    MaybeScreenshot(dialog, "font-dialog.png");
+    WCHAR note[800] = {};
+    GetDlgItemTextW(dialog, FONT_ID_NOTE, note, 800);
+    const std::u16string text(note);
+    EXPECT_EQ(text.rfind(u"TrueType fonts are printed", 0), 0u) << "string 9257 first";
+    EXPECT_NE(text.find(u"\nThe default font"), std::u16string::npos) << "then string 9258";
+    // The model's default: device fonts substituted (option 1, button 1037).
+    EXPECT_EQ(SendDlgItemMessageW(dialog, 1037, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, 1036, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1036)));
+    kp::pump_until_idle();
+    LPBYTE settings = nullptr, printerData = nullptr;
+    ASSERT_TRUE(GetWindowSettingsBuffers(dialog, &settings, &printerData));
+    ReadSettingLong(settings, printerData, 292, &chosen);
+    EndDialog(dialog, IDCANCEL);
+  });
+  DialogBoxParamW(GetResourceModule(), MAKEINTRESOURCEW(FONT_DIALOG_TEMPLATE), nullptr, FontDialogProc,
+                  reinterpret_cast<LPARAM>(main_));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(chosen, 0) << "TrueType fonts downloaded as outlines";
 }
 
 }  // namespace
