@@ -127,7 +127,8 @@ bool PickButton(HWND group, const std::u16string& option, std::string& error) {
 }
 
 // Picks the option in the control as the user's choice: a list selects it
-// and tells its dialog, as it does for a click in its list.
+// and tells its dialog, as it does for a click in its list (a combo box
+// reports the pick with CBN_SELENDOK, then the change of selection).
 bool Pick(HWND page, HWND control, const std::u16string& option, std::string& error) {
   if (IsGroupBox(control)) return PickButton(control, option, error);
   bool combo = Lower(ClassOf(control)) == u"combobox";
@@ -154,6 +155,8 @@ bool Pick(HWND page, HWND control, const std::u16string& option, std::string& er
   }
   if (SendMessageW(control, getSel, 0, 0) == found) return true;
   SendMessageW(control, setSel, static_cast<WPARAM>(found), 0);
+  if (combo)
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), CBN_SELENDOK), reinterpret_cast<LPARAM>(control));
   SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), combo ? CBN_SELCHANGE : LBN_SELCHANGE),
                reinterpret_cast<LPARAM>(control));
   // A combo box's choice is made when its list closes on the entry.

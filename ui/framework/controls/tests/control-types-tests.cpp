@@ -503,6 +503,38 @@ TEST_F(TypesSheet, SortedComboBoxSelectsByTextAndTheSheetReleasesWhatItBuilt) {
   });
 }
 
+INT_PTR CALLBACK OrientationDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return TableDialogProc(window, message, wParam, lParam, kIndex + 1, UI_DIALOG_MODAL);
+}
+
+TEST_F(TypesSheet, AModalDialogsListIsFilledWhenTheDialogStarts) {
+  SetStart(7, 2);
+  ControlDescriptor dialogControls[] = {gControls[0]};
+  ItemTable dialogTable{dialogControls, 1, 0, nullptr, nullptr, 0};
+  pageTables.slots[kIndex + 1] = &dialogTable;
+  std::vector<std::u16string> entries;
+  std::u16string selected;
+  kp::on_modal_idle(u"#7002", [&](HWND dialog) {
+    HWND combo = GetDlgItem(dialog, 1001);
+    entries = Entries(combo, true);
+    selected = Selected(combo, true);
+    // The dialog's own end, as its buttons make it: the controls hear the
+    // reset and its records go.
+    CallbackContext context{};
+    InitCallbackContext(&context, WM_NOTIFY, dialog, nullptr, kIndex + 1, UI_DIALOG_MODAL);
+    NMHDR reset{dialog, 0, static_cast<UINT>(PSN_RESET)};
+    CallItemHandlers(&context, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&reset), dialogControls, 1, 0);
+    ReleaseItemSelections(&context, dialogControls, 1);
+    EndDialog(dialog, IDOK);
+  });
+  EXPECT_EQ(DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(7002), nullptr, OrientationDialogProc,
+                            reinterpret_cast<LPARAM>(&sheet)),
+            IDOK);
+  pageTables.slots[kIndex + 1] = nullptr;
+  EXPECT_EQ(entries, (std::vector<std::u16string>{u"Portrait", u"Landscape"}));
+  EXPECT_EQ(selected, u"Landscape");
+}
+
 // ---- numeric edits and range controls -------------------------------------------------------------
 
 TEST_F(TypesSheet, NumberFieldAppliesTypedAndSpunValuesAndRefusesBadText) {
@@ -544,6 +576,105 @@ TEST_F(TypesSheet, NumberFieldAppliesTypedAndSpunValuesAndRefusesBadText) {
   // The refused text is taken as one above the maximum: the range's message.
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find(u"999"), std::u16string::npos) << std::string(boxes[0].text.begin(), boxes[0].text.end());
+}
+
+TEST_F(TypesSheet, NumberFieldKeepsToTheSettingsRange) {
+  kp::set_message_box_responder([](const kp::MessageBoxRecord&) { return IDOK; });
+  struct Case {
+    const char16_t* typed;
+    LONG stored;  // afterwards
+    bool message;
+  } const cases[] = {
+      {u"999", 999, false}, {u"1000", 999, true}, {u"1", 1, false},           {u"0", 1, true},
+      {u"-3", 1, true},     {u"+7", 1, true},     {u"7", 7, false},           {u"4294967296", 7, true},
+      {u"", 7, true},
+  };
+  // Room for every text of the cases: the range decides, not the field's length.
+  const LONG maxChars = gCopiesEdit.maxChars;
+  gCopiesEdit.maxChars = 10;
+  std::vector<std::function<void(HWND, HWND)>> steps;
+  std::vector<LONG> stored;
+  std::vector<size_t> boxes;
+  std::vector<std::u16string> shown;
+  for (const Case& c : cases) {
+    steps.push_back([c](HWND, HWND page) {
+      HWND edit = GetDlgItem(page, 1004);
+      SetFocus(edit);
+      SendMessageW(edit, EM_SETSEL, 0, -1);
+      if (*c.typed)
+        kp::type_text(c.typed);
+      else
+        kp::press_key(VK_DELETE);
+      kp::press_key(VK_TAB);
+    });
+    steps.push_back([&](HWND, HWND page) {
+      stored.push_back(Working(12));
+      boxes.push_back(kp::message_box_history().size());
+      shown.push_back(TextOf(GetDlgItem(page, 1004)));
+    });
+  }
+  steps.push_back(Cancel);
+  Run(steps);
+  gCopiesEdit.maxChars = maxChars;
+  ASSERT_EQ(stored.size(), sizeof cases / sizeof cases[0]);
+  size_t before = 0;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    SCOPED_TRACE(std::string(cases[i].typed, cases[i].typed + std::char_traits<char16_t>::length(cases[i].typed)));
+    EXPECT_EQ(stored[i], cases[i].stored);
+    EXPECT_EQ(boxes[i] > before, cases[i].message) << "the range's message";
+    const std::string number = std::to_string(cases[i].stored);
+    EXPECT_EQ(shown[i], std::u16string(number.begin(), number.end())) << "the field shows what the settings hold";
+    before = boxes[i];
+  }
+}
+
+TEST_F(TypesSheet, ATextFieldRefusesAKeystrokeThatWouldPassItsByteLimit) {
+  // More characters than the setting's 31 bytes may hold: the range limits.
+  const LONG maxChars = gUserIdEdit.maxChars;
+  gUserIdEdit.maxChars = 40;
+  const std::u16string full(31, u'7');
+  Run({
+      [&](HWND, HWND page) {
+        SetFocus(GetDlgItem(page, 1006));
+        kp::type_text(full + u"8");
+      },
+      [&](HWND, HWND page) {
+        EXPECT_EQ(WorkingText(5174), full);
+        EXPECT_EQ(TextOf(GetDlgItem(page, 1006)), full) << "the last keystroke was taken back";
+      },
+      Escape,
+  });
+  gUserIdEdit.maxChars = maxChars;
+}
+
+TEST_F(TypesSheet, HiddenOptionsAndSettingsLeaveTheListsEmpty) {
+  Run({
+      [&](HWND, HWND page) {
+        CallbackContext context{};
+        InitCallbackContext(&context, UI_MSG_CANCEL, page, GetParent(page), kIndex, UI_DIALOG_SHEET_PAGE);
+        context.mayChange = 1;
+        context.model = printer.model();
+        context.settings = working->settings;
+        context.printerData = working->printerData;
+        const OptionItemList* duplex = GetOptionListOfSelection(page, &gControls[1]);
+        ASSERT_NE(duplex, nullptr);
+        for (LONG i = 0; i < duplex->count; ++i) SetOptionState(page, 16, i, ITEM_STATE_HIDDEN);
+        ListBoxHandler(&context, UI_MSG_CANCEL, 0, 0, &gControls[1], gControls[1].params);
+        EXPECT_TRUE(Entries(GetDlgItem(page, 1002), false).empty());
+        // Two settings of the setting list hidden: the third alone stays
+        // (setting 16 is one the sample model's preset file always shows).
+        for (WORD id : {7, 321}) EXPECT_TRUE(SetSettingState(page, id, ITEM_STATE_HIDDEN)) << id;
+        ListBoxHandler(&context, UI_MSG_CANCEL, 0, 0, &gControls[2], gControls[2].params);
+        EXPECT_EQ(Entries(GetDlgItem(page, 1003), false), (std::vector<std::u16string>{u"Two-sided Printing\tOff"}));
+        // All of them hidden: the list says so.
+        for (WORD id : {18, 1295, 1335}) EXPECT_TRUE(SetSettingState(page, id, ITEM_STATE_HIDDEN)) << id;
+        ListBoxHandler(&context, UI_MSG_CANCEL, 0, 0, &gControls[3], gControls[3].params);
+        EXPECT_EQ(Entries(GetDlgItem(page, 1009), false), (std::vector<std::u16string>{u"(No settings)"}));
+        // A combo box does not take list-box keys.
+        EXPECT_EQ(ComboBoxHandler(&context, WM_VKEYTOITEM, VK_DOWN, 0, &gControls[0], gControls[0].params), -2);
+      },
+      Cancel,
+  });
 }
 
 TEST_F(TypesSheet, TheConflictMessageFindsTheNumericEditOfTheSetting) {
