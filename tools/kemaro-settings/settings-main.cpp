@@ -159,9 +159,6 @@ bool Pick(HWND page, HWND control, const std::u16string& option, std::string& er
     SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), CBN_SELENDOK), reinterpret_cast<LPARAM>(control));
   SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), combo ? CBN_SELCHANGE : LBN_SELCHANGE),
                reinterpret_cast<LPARAM>(control));
-  // A combo box's choice is made when its list closes on the entry.
-  if (combo)
-    SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), CBN_SELENDOK), reinterpret_cast<LPARAM>(control));
   if (SendMessageW(control, getSel, 0, 0) != found) {
     error = "the printer refused it (a conflicting setting; the sheet shows why)";
     return false;

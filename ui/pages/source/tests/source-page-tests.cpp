@@ -253,14 +253,14 @@ std::u16string Selected(HWND combo) {
 }
 
 // A choice in the combo box as a person makes it: the entry selected in its
-// list, the page told of the change and of the list closing on it.
+// list; the combo box reports the pick (CBN_SELENDOK) and the change.
 void Choose(HWND page, HWND combo, const std::u16string& entry) {
   const LRESULT n = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                  reinterpret_cast<LPARAM>(entry.c_str()));
   ASSERT_GE(n, 0) << "no entry of that text";
   SendMessageW(combo, CB_SETCURSEL, n, 0);
-  SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
   SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+  SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
   kp::pump_until_idle();
 }
 
