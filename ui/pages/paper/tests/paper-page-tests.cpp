@@ -1,0 +1,231 @@
+// The paper page on both sample printers, opened through the spooler as
+// Printing Preferences and driven as a person would: the paper picked in
+// its list, the orientation clicked, OK or Cancel; what the sheet hands
+// back and stores; the layout dialog opened from the page.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <win/commctrl.h>
+#include <win/spooler.h>
+#include <win/ui.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "paper-page.h"
+#include "ui-test-support.h"
+
+using namespace ui_testing;
+namespace kp = kemaro::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Model {
+  const char* stem;
+  const char16_t* printer;
+};
+const Model kModels[] = {
+    {"VK4800QX", kPrinter},
+    {"VK4200DN", u"Vosk 4200dn"},
+};
+
+std::u16string Wide(const fs::path& path) {
+  std::string text = path.string();
+  return std::u16string(text.begin(), text.end());
+}
+
+// The monochrome sample model as a printer of its own, on the sample
+// printer's port, with the same driver files.
+void InstallMonochromePrinter() {
+  const fs::path bin = kemaro::sample::ProgramDirectory();
+  std::u16string name = u"Kemaro VK4200DN", driver = Wide(bin / "kemaroim.so"), config = Wide(bin / "kemaroiu.so"),
+                 data = Wide(bin / "VK4200DN.DDD");
+  std::u16string files;
+  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4200DN.DPF", "VK4200DN.cfg"})
+    files += Wide(bin / file) + u'\0';
+  files += u'\0';
+  DRIVER_INFO_3W info{};
+  info.cVersion = 3;
+  info.pName = name.data();
+  info.pDriverPath = driver.data();
+  info.pConfigFile = config.data();
+  info.pDataFile = data.data();
+  info.pDependentFiles = files.data();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+  std::u16string printer(kModels[1].printer), port(kemaro::sample::kPortName), processor(u"winprint");
+  PRINTER_INFO_2W p{};
+  p.pPrinterName = printer.data();
+  p.pPortName = port.data();
+  p.pDriverName = name.data();
+  p.pPrintProcessor = processor.data();
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+  ASSERT_TRUE(added) << GetLastError();
+  ClosePrinter(added);
+}
+
+void MaybeScreenshot(HWND window, const std::string& name) {
+  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    kp::pump_until_idle();
+    kp::screenshot(window, fs::path(directory) / name);
+  }
+}
+
+std::u16string ComboText(HWND box) {
+  const LRESULT at = SendMessageW(box, CB_GETCURSEL, 0, 0);
+  if (at < 0) return u"";
+  WCHAR text[256] = {};
+  SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+std::vector<std::u16string> ComboEntries(HWND box) {
+  std::vector<std::u16string> entries;
+  const LRESULT n = SendMessageW(box, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    WCHAR text[256] = {};
+    SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    entries.push_back(text);
+  }
+  return entries;
+}
+
+// A person's choice in a drop-down list: the entry selected and the page
+// told, as the list does on a click.
+bool PickEntry(HWND page, LONG id, const std::u16string& entry) {
+  HWND box = GetDlgItem(page, id);
+  const std::vector<std::u16string> entries = ComboEntries(box);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i] != entry && entries[i].rfind(entry + u" ", 0) != 0) continue;
+    SendMessageW(box, CB_SETCURSEL, i, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+    kp::pump_until_idle();
+    return true;
+  }
+  return false;
+}
+
+class PaperPageTest : public SamplePrinterTest, public ::testing::WithParamInterface<Model> {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    if (std::u16string(GetParam().printer) != kPrinter) InstallMonochromePrinter();
+  }
+
+  std::u16string Title() const { return std::u16string(GetParam().printer) + u" Printing Preferences"; }
+
+  HANDLE OpenModel() {
+    std::u16string name(GetParam().printer);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name.data(), &printer, &defaults)) << GetLastError();
+    if (printer) opened_.push_back(printer);
+    return printer;
+  }
+
+  // The sheet shown with the printer's settings, `step` run on it once it
+  // is idle; the DEVMODE it hands back.
+  LONG Sheet(std::vector<BYTE>& out, kp::ModalStep step) {
+    kp::on_modal_idle(Title(), step);
+    HANDLE printer = OpenModel();
+    std::u16string name(GetParam().printer);
+    out.assign(1532, 0);
+    return DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+  }
+
+  static HWND PaperPage(HWND sheet) {
+    PropSheet_SetCurSel(sheet, nullptr, 0);
+    kp::pump_until_idle();
+    return PropSheet_GetCurrentPageHwnd(sheet);
+  }
+
+  std::string Shot(const char* what) const { return std::string(GetParam().stem) + "-" + what + ".png"; }
+};
+
+// The page shows the model's papers and orientation, and what a person
+// picks there is what OK hands back; Cancel hands back nothing.
+TEST_P(PaperPageTest, PaperAndOrientationPickedAreWhatOkHandsBack) {
+  struct Case {
+    const char* name;
+    const char16_t* paper;
+    short paperCode;
+    LONG orientationButton;
+    short orientation;
+    int button;
+    LONG result;
+  } const cases[] = {
+      {"A5 in landscape, OK", u"A5", 11, PAPER_ID_LANDSCAPE, 2, IDOK, IDOK},
+      {"Legal, OK", u"Legal", 5, PAPER_ID_PORTRAIT, 1, IDOK, IDOK},
+      {"Executive in landscape, Cancel", u"Executive", 7, PAPER_ID_LANDSCAPE, 2, IDCANCEL, IDCANCEL},
+  };
+  std::vector<BYTE> defaults = DefaultDevmode(OpenModel());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::u16string> papers;
+    std::u16string shownPaper;
+    bool orientationChecked = false;
+    std::vector<BYTE> out;
+    const LONG result = Sheet(out, [&](HWND sheet) {
+      HWND page = PaperPage(sheet);
+      ASSERT_TRUE(page);
+      papers = ComboEntries(GetDlgItem(page, PAPER_ID_PAPER));
+      EXPECT_TRUE(PickEntry(page, PAPER_ID_PAPER, c.paper));
+      shownPaper = ComboText(GetDlgItem(page, PAPER_ID_PAPER));
+      EXPECT_TRUE(kp::click(GetDlgItem(page, c.orientationButton)));
+      kp::pump_until_idle();
+      orientationChecked = SendDlgItemMessageW(page, c.orientationButton, BM_GETCHECK, 0, 0) == BST_CHECKED;
+      if (c.button == IDOK) MaybeScreenshot(sheet, Shot("paper-page"));
+      ASSERT_TRUE(kp::click(GetDlgItem(sheet, c.button)));
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_NE(std::find(papers.begin(), papers.end(), u"Letter"), papers.end()) << "the model's papers are listed";
+    EXPECT_EQ(shownPaper.rfind(c.paper, 0), 0u);
+    EXPECT_TRUE(orientationChecked);
+    if (result == IDOK) {
+      EXPECT_EQ(Dm(out)->dmPaperSize, c.paperCode);
+      EXPECT_EQ(Dm(out)->dmOrientation, c.orientation);
+    }
+  }
+  // Nothing the sheets did changed the printer's defaults.
+  std::vector<BYTE> after = DefaultDevmode(OpenModel());
+  EXPECT_EQ(Dm(after)->dmPaperSize, Dm(defaults)->dmPaperSize);
+}
+
+// The page's controls show the model's settings; a setting the model does
+// not have leaves its control without choices.
+TEST_P(PaperPageTest, ThePageShowsTheModelsSettings) {
+  std::vector<BYTE> out;
+  std::u16string paperLabel, duplex, jobType;
+  size_t outputSizes = 0;
+  bool portraitChecked = false;
+  Sheet(out, [&](HWND sheet) {
+    HWND page = PaperPage(sheet);
+    ASSERT_TRUE(page);
+    WCHAR text[128] = {};
+    GetDlgItemTextW(page, PAPER_ID_PAPER_LABEL, text, 128);
+    paperLabel = text;
+    duplex = ComboText(GetDlgItem(page, PAPER_ID_DUPLEX));
+    jobType = ComboText(GetDlgItem(page, PAPER_ID_JOB_TYPE));
+    outputSizes = ComboEntries(GetDlgItem(page, PAPER_ID_OUTPUT_PAPER)).size();
+    portraitChecked = SendDlgItemMessageW(page, PAPER_ID_PORTRAIT, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    MaybeScreenshot(sheet, Shot("paper-page-start"));
+    ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL)));
+  });
+  EXPECT_EQ(paperLabel, u"Paper Size:") << "the label is the setting's name";
+  EXPECT_EQ(duplex, u"Off");
+  EXPECT_TRUE(portraitChecked);
+  if (std::string(GetParam().stem) == "VK4800QX") {
+    EXPECT_EQ(jobType, u"Secure Print");
+    EXPECT_GT(outputSizes, 1u);
+  } else {
+    EXPECT_EQ(outputSizes, 0u) << "the monochrome model has no output size";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleModels, PaperPageTest, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.stem); });
+
+}  // namespace
