@@ -14,6 +14,7 @@
 #include <kemaro/drvcore/setting-values.h>
 
 #include "kemaro/ui/callback-context.h"
+#include "kemaro/ui/ui-utilities.h"
 #include "paper-page.h"
 
 namespace {
@@ -21,12 +22,7 @@ namespace {
 constexpr WORD kPaperKind = 10;
 
 bool ReadNumber(WORD id, PDEVMODEW settings, LPVOID printerData, LONG* value) {
-  WORD type = 0;
-  DWORD length = 0;
-  SETTING_VALUE slot = 0;
-  if (DeviceDataGetValue(id, settings, printerData, &type, &length, &slot) != DEVICE_DATA_OK) return false;
-  *value = ReadTypedInt(type, &slot);
-  return true;
+  return ReadSettingLong(reinterpret_cast<LPBYTE>(settings), static_cast<LPBYTE>(printerData), id, value);
 }
 
 struct PaperRecord {
@@ -58,10 +54,9 @@ bool ScalablePaperArea(const DddRecord* record, LONG code, PDEVMODEW settings, L
     *area = {printable->x, printable->y};
     return true;
   }
-  const WORD slot = UserPaperSlot(static_cast<WORD>(code));
   LONG width = 0, length = 0;
-  if (slot == USER_PAPER_NO_SLOT || !ReadNumber(USER_PAPER_WIDTH_SETTING(slot), settings, printerData, &width) ||
-      !ReadNumber(USER_PAPER_LENGTH_SETTING(slot), settings, printerData, &length)) {
+  if (!GetCustomSizeSettings(reinterpret_cast<LPBYTE>(settings), static_cast<LPBYTE>(printerData),
+                             static_cast<WORD>(code), &width, &length, 0)) {
     return false;
   }
   DddPair leftTop{}, rightBottom{};

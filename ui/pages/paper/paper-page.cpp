@@ -17,6 +17,7 @@
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/picture-controls.h"
 #include "kemaro/ui/ui-session.h"
+#include "kemaro/ui/ui-utilities.h"
 #include "paper-buttons.h"
 #include "paper-page.h"
 #include "weak-links.h"
@@ -137,20 +138,7 @@ LONG Chain(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
   return type ? type(context, message, wParam, lParam, control, params) : 0;
 }
 
-bool ReadSetting(CallbackContext* context, WORD id, LONG* value, WORD* type = nullptr) {
-  LPBYTE settings = nullptr, printerData = nullptr;
-  if (!CtxGetSettingsBuffers(context, &settings, &printerData)) return false;
-  WORD t = 0;
-  DWORD length = 0;
-  SETTING_VALUE slot = 0;
-  if (DeviceDataGetValue(id, reinterpret_cast<PDEVMODEW>(settings), printerData, &t, &length, &slot) !=
-      DEVICE_DATA_OK) {
-    return false;
-  }
-  *value = ReadTypedInt(t, &slot);
-  if (type) *type = t;
-  return true;
-}
+bool ReadSetting(CallbackContext* context, WORD id, LONG* value) { return CtxReadSettingValue(context, id, value); }
 
 // Guards the size-rule resolution the zoom edit runs against running again
 // from the messages it raises (one sheet runs on one thread).
@@ -311,9 +299,8 @@ LONG JobTypeDetailsItemHandler(CallbackContext* context, UINT message, WPARAM wP
   if (message == UI_MSG_REFRESH && CtxIsSettingChanged(context, kJobType)) {
     HWND window = CtxGetWindow(context);
     UiSession* ui = GetUiSession(window);
-    CapabilityFlags flags{{ui ? ui->capabilityWords[0] : 0, ui ? ui->capabilityWords[1] : 0}};
     // On models that say so, choosing a job type opens its details at once.
-    if (ui && TestCapabilityFlag(&flags, 0x10000000)) {
+    if (ui && TestModelCapability(ui, 0x10000000)) {
       PostMessageW(window, WM_COMMAND, MAKEWPARAM(PAPER_ID_JOB_DETAILS, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(window, PAPER_ID_JOB_DETAILS)));
     }

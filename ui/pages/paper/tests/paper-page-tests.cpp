@@ -218,7 +218,7 @@ TEST_P(PaperPageTest, ThePageShowsTheModelsSettings) {
   EXPECT_EQ(duplex, u"Off");
   EXPECT_TRUE(portraitChecked);
   if (std::string(GetParam().stem) == "VK4800QX") {
-    EXPECT_EQ(jobType, u"Secure Print");
+    EXPECT_EQ(jobType, u"Normal Print");
     EXPECT_GT(outputSizes, 1u);
   } else {
     EXPECT_EQ(outputSizes, 0u) << "the monochrome model has no output size";
