@@ -122,9 +122,10 @@ ControlDescriptor gJobTypeButtons[] = {
 #undef ROW
 #undef BARE
 
+// The framework broadcasts a page's activation as WM_NOTIFY without a header.
 bool IsSetActive(UINT message, LPARAM lParam) {
   auto* header = reinterpret_cast<const NMHDR*>(lParam);
-  return message == WM_NOTIFY && header && header->code == static_cast<UINT>(PSN_SETACTIVE);
+  return message == WM_NOTIFY && (!header || header->code == static_cast<UINT>(PSN_SETACTIVE));
 }
 
 bool IsKillActive(UINT message, LPARAM lParam) {

@@ -10,6 +10,8 @@
 #include "kemaro/ui/control-types.h"
 #include "kemaro/ui/generic-items.h"
 #include "kemaro/ui/picture-controls.h"
+#include "kemaro/ui/settings-report.h"
+#include "kemaro/ui/ui-utilities.h"
 
 #define PAPER_WEAK __attribute__((weak))
 
@@ -25,3 +27,6 @@ INT_PTR CALLBACK JobTypeDialog22Proc(HWND, UINT, WPARAM, LPARAM) PAPER_WEAK;
 INT_PTR CALLBACK JobTypeDialog42Proc(HWND, UINT, WPARAM, LPARAM) PAPER_WEAK;
 INT_PTR CALLBACK JobTypeDialog43Proc(HWND, UINT, WPARAM, LPARAM) PAPER_WEAK;
 INT_PTR CALLBACK JobTypeDialog44Proc(HWND, UINT, WPARAM, LPARAM) PAPER_WEAK;
+BOOL SetUnitLabels(HWND, WORD, const LONG*) PAPER_WEAK;
+LONG UpdateItemIcon(CallbackContext*, UINT, WPARAM, LPARAM, ControlDescriptor*, ItemIconCallback) PAPER_WEAK;
+LONG CheckPaperDimensionAgainstMargins(CallbackContext*, const MarginSet*, WORD, LONG, LONG, SHORT) PAPER_WEAK;

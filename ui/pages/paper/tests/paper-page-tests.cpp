@@ -15,64 +15,14 @@
 #include <vector>
 
 #include "paper-page.h"
-#include "ui-test-support.h"
+#include "paper-test-support.h"
 
 using namespace ui_testing;
+using namespace paper_testing;
 namespace kp = kemaro::platform;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Model {
-  const char* stem;
-  const char16_t* printer;
-};
-const Model kModels[] = {
-    {"VK4800QX", kPrinter},
-    {"VK4200DN", u"Vosk 4200dn"},
-};
-
-std::u16string Wide(const fs::path& path) {
-  std::string text = path.string();
-  return std::u16string(text.begin(), text.end());
-}
-
-// The monochrome sample model as a printer of its own, on the sample
-// printer's port, with the same driver files.
-void InstallMonochromePrinter() {
-  const fs::path bin = kemaro::sample::ProgramDirectory();
-  std::u16string name = u"Kemaro VK4200DN", driver = Wide(bin / "kemaroim.so"), config = Wide(bin / "kemaroiu.so"),
-                 data = Wide(bin / "VK4200DN.DDD");
-  std::u16string files;
-  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4200DN.DPF", "VK4200DN.cfg"})
-    files += Wide(bin / file) + u'\0';
-  files += u'\0';
-  DRIVER_INFO_3W info{};
-  info.cVersion = 3;
-  info.pName = name.data();
-  info.pDriverPath = driver.data();
-  info.pConfigFile = config.data();
-  info.pDataFile = data.data();
-  info.pDependentFiles = files.data();
-  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
-  std::u16string printer(kModels[1].printer), port(kemaro::sample::kPortName), processor(u"winprint");
-  PRINTER_INFO_2W p{};
-  p.pPrinterName = printer.data();
-  p.pPortName = port.data();
-  p.pDriverName = name.data();
-  p.pPrintProcessor = processor.data();
-  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
-  ASSERT_TRUE(added) << GetLastError();
-  ClosePrinter(added);
-}
-
-void MaybeScreenshot(HWND window, const std::string& name) {
-  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    kp::pump_until_idle();
-    kp::screenshot(window, fs::path(directory) / name);
-  }
-}
 
 std::u16string ComboText(HWND box) {
   const LRESULT at = SendMessageW(box, CB_GETCURSEL, 0, 0);
@@ -108,23 +58,9 @@ bool PickEntry(HWND page, LONG id, const std::u16string& entry) {
   return false;
 }
 
-class PaperPageTest : public SamplePrinterTest, public ::testing::WithParamInterface<Model> {
+class PaperPageTest : public PaperModelTest {
  protected:
-  void SetUp() override {
-    SamplePrinterTest::SetUp();
-    if (std::u16string(GetParam().printer) != kPrinter) InstallMonochromePrinter();
-  }
-
   std::u16string Title() const { return std::u16string(GetParam().printer) + u" Printing Preferences"; }
-
-  HANDLE OpenModel() {
-    std::u16string name(GetParam().printer);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    HANDLE printer = nullptr;
-    EXPECT_TRUE(OpenPrinterW(name.data(), &printer, &defaults)) << GetLastError();
-    if (printer) opened_.push_back(printer);
-    return printer;
-  }
 
   // The sheet shown with the printer's settings, `step` run on it once it
   // is idle; the DEVMODE it hands back.
@@ -142,7 +78,6 @@ class PaperPageTest : public SamplePrinterTest, public ::testing::WithParamInter
     return PropSheet_GetCurrentPageHwnd(sheet);
   }
 
-  std::string Shot(const char* what) const { return std::string(GetParam().stem) + "-" + what + ".png"; }
 };
 
 // The page shows the model's papers and orientation, and what a person
@@ -225,7 +160,6 @@ TEST_P(PaperPageTest, ThePageShowsTheModelsSettings) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleModels, PaperPageTest, ::testing::ValuesIn(kModels),
-                         [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.stem); });
+INSTANTIATE_TEST_SUITE_P(SampleModels, PaperPageTest, ::testing::ValuesIn(kPaperModels), PaperModelName);
 
 }  // namespace
