@@ -22,6 +22,8 @@
 #include "kemaro/ui/ui-units.h"
 #include "kemaro/ui/ui-utilities.h"
 
+#include <win/commctrl.h>
+
 namespace kp = kemaro::platform;
 using defaults_testing::SamplePrinter;
 using defaults_testing::Settings;
@@ -493,6 +495,7 @@ TEST(TextHelpers, MarginSetsOneAtATimeOrAllFour) {
 struct ModelCase {
   const char* stem;
   LONG colorType;
+  const char16_t* firstPrinterFont;
 };
 
 class ModelHelpers : public ::testing::TestWithParam<ModelCase> {};
@@ -522,6 +525,8 @@ TEST_P(ModelHelpers, ColourTypesAndStampFontsComeFromTheModel) {
     EXPECT_EQ(FindFontByFace(fonts, e->face, &status), &e->font);
     EXPECT_EQ(status, UI_FONT_FOUND);
   }
+  ASSERT_GT(fonts->printerFontCount, 0);
+  EXPECT_EQ(std::u16string(fonts->printerFonts[0]), GetParam().firstPrinterFont);
   for (LONG i = 1; i < fonts->printerFontCount; ++i)
     EXPECT_NE(std::u16string(fonts->printerFonts[i]), std::u16string(fonts->printerFonts[i - 1]))
         << "repeated names are left out";
@@ -534,7 +539,147 @@ TEST_P(ModelHelpers, ColourTypesAndStampFontsComeFromTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleModels, ModelHelpers,
-                         ::testing::Values(ModelCase{"VK4800QX", 1}, ModelCase{"VK4200DN", 2}));
+                         ::testing::Values(ModelCase{"VK4800QX", 1, u"Courier"},
+                                           ModelCase{"VK4200DN", 2, u"Courier"}));
+
+// A page of a sheet on the colour sample model, with its settings.
+class PageHelpers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InitDefaultSettings(printer.model(), s.dm(), s.pd(), printer.name()));
+    ui.printer = printer.handle();
+    ui.model = printer.model();
+    ui.sheetMode = UI_MODE_DOCUMENT;
+    working = SettingsSnapshot{s.bytes(), static_cast<LPBYTE>(s.pd()), 0, nullptr};
+    sheet.ui = &ui;
+    sheet.working = &working;
+    page = CreateWindowExW(0, u"#32770", u"Page", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                           nullptr);
+    ASSERT_NE(page, nullptr);
+    SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(&sheet));
+    context.window = page;
+    context.model = printer.model();
+    context.settings = s.bytes();
+    context.printerData = static_cast<LPBYTE>(s.pd());
+  }
+  void TearDown() override {
+    if (page) DestroyWindow(page);
+  }
+  void SetFace(const char16_t* face) {
+    LOGFONTW font{};
+    font.lfHeight = 24;
+    std::u16string name(face);
+    std::copy(name.begin(), name.end(), font.lfFaceName);
+    SETTING_VALUE slot = reinterpret_cast<ULONG_PTR>(&font);
+    ASSERT_TRUE(SetSettingValue(304, s.dm(), s.pd(), sizeof font, SETTING_TYPE_LOGFONT, &slot));
+  }
+
+  SamplePrinter printer;
+  Settings s;
+  UiSession ui{};
+  SettingsSnapshot working{};
+  SheetSession sheet{};
+  HWND page = nullptr;
+  CallbackContext context{};
+};
+
+TEST_F(PageHelpers, TheResolutionFollowsTheImageSettingsOnModelsThatAskForIt) {
+  struct Case {
+    bool capable;
+    WORD changed;
+    LONG quality, lock, imageA, imageB;
+    LONG resolution;  // 0: left as it was
+  } const cases[] = {
+      {true, 271, 257, 0, 0, 0, 300},    // both image settings off
+      {true, 271, 257, 0, 1, 0, 600},
+      {true, 271, 257, 1, 0, 0, 0},      // locked by 443
+      {true, 270, 257, 0, 0, 0, 600},    // another setting: 271 decides
+      {true, 270, 776, 0, 0, 0, 600},
+      {true, 270, 1025, 0, 0, 0, 600},
+      {true, 270, 264, 0, 0, 0, 300},
+      {true, 270, 265, 0, 0, 0, 0},
+      {false, 271, 257, 0, 0, 0, 0},     // the model does not ask for it
+  };
+  for (const Case& c : cases) {
+    ui.capabilityWords[0] = c.capable ? 0x80000 : 0;
+    s.Set(271, c.quality);
+    s.Set(443, c.lock);
+    s.Set(5186, c.imageA);
+    s.Set(5187, c.imageB);
+    s.Set(20, 123);
+    s.Set(21, 123);
+    ASSERT_TRUE(SyncResolutionSettings(&context, c.changed));
+    const LONG expected = c.resolution ? c.resolution : 123;
+    EXPECT_EQ(s.Get(20), expected) << c.changed << " " << c.quality;
+    EXPECT_EQ(s.Get(21), expected);
+  }
+}
+
+TEST_F(PageHelpers, StampFacesResolveToScreenFontsOrTheirSubstitutes) {
+  StampFontList* fonts = BuildStampFontList(printer.model());
+  ASSERT_NE(fonts, nullptr);
+  struct Case {
+    const char16_t* face;
+    LONG kind;
+    const char16_t* font;  // the face of the font handed back
+    BYTE charSet, pitch;
+  } const cases[] = {
+      {u"DejaVu Serif", UI_STAMP_FONT_SYSTEM, u"DejaVu Serif", 0xFF, 0xFF},
+      {u"Courier", UI_STAMP_FONT_PRINTER, u"DejaVu Sans Mono", 0, 0x31},  // its own substitute
+      {u"CG Times", UI_STAMP_FONT_PRINTER, u"DejaVu Sans", 0, 0x12},      // the default face
+      {u"Univers", UI_STAMP_FONT_LAST_RESORT, u"DejaVu Sans", 0, 0x22},   // a substitute this system lacks
+      {u"No Such Face", UI_STAMP_FONT_DEFAULT, u"DejaVu Sans", 0xFF, 0xFF},
+  };
+  for (const Case& c : cases) {
+    SetFace(c.face);
+    LONG kind = -1;
+    BYTE charSet = 0xFF, pitch = 0xFF;
+    const LOGFONTW* font = ResolveStampFont(page, fonts, printer.model(), 304, &kind, &charSet, &pitch);
+    ASSERT_NE(font, nullptr) << std::u16string(c.face).size();
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(std::u16string(font->lfFaceName), c.font);
+    EXPECT_EQ(charSet, c.charSet);
+    EXPECT_EQ(pitch, c.pitch);
+  }
+  LONG kind = -1;
+  EXPECT_EQ(ResolveStampFont(page, nullptr, printer.model(), 304, &kind, nullptr, nullptr), nullptr);
+  EXPECT_EQ(kind, UI_STAMP_FONT_NONE);
+  FreeStampFontList(fonts);
+}
+
+TEST_F(PageHelpers, SettingLabelsTakeTheModelsName) {
+  WCHAR out[UI_LABEL_CHARS] = {};
+  ASSERT_TRUE(ComposeSettingLabel(page, out, 8, 7002, 466, nullptr));
+  std::u16string label(out);
+  EXPECT_EQ(label.back(), u':');
+  EXPECT_NE(label.find(u'&'), std::u16string::npos) << "the model's paper name has a P";
+  EXPECT_FALSE(ComposeSettingLabel(nullptr, out, 8, 7002, 466, nullptr)) << "no session";
+}
+
+TEST_F(PageHelpers, TooltipsAreMadeWithTheResourceModuleAndTakeTheirTexts) {
+  HWND tooltip = CreateTooltipWindow(page, 300);
+  ASSERT_NE(tooltip, nullptr);
+  EXPECT_EQ(reinterpret_cast<HMODULE>(GetWindowLongPtrW(tooltip, GWLP_HINSTANCE)), GetResourceModule());
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETMAXTIPWIDTH, 0, 0), 300);
+  ASSERT_TRUE(AddTooltipTool(TTF_SUBCLASS, tooltip, 5, page, u"First text"));
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  ASSERT_TRUE(UpdateTooltipText(0, tooltip, 5, page, u"Second text"));
+  TOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = page;
+  info.uId = 5;
+  WCHAR text[80] = {};
+  info.lpszText = text;
+  SendMessageW(tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(std::u16string(text), u"Second text");
+  const RECT rect{1, 2, 30, 40};
+  ASSERT_TRUE(SetTooltipToolRect(0, tooltip, 5, page, &rect));
+  info.lpszText = nullptr;
+  ASSERT_TRUE(SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)));
+  EXPECT_EQ(info.rect.right, 30);
+  EXPECT_FALSE(AddTooltipTool(0, tooltip, 6, page, nullptr)) << "no text";
+  DestroyWindow(tooltip);
+}
 
 TEST(SettingsHelpers, ResolutionSettingsAndUserPaperSizes) {
   SamplePrinter printer;
