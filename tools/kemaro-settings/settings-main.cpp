@@ -154,8 +154,11 @@ bool Pick(HWND page, HWND control, const std::u16string& option, std::string& er
   }
   if (SendMessageW(control, getSel, 0, 0) == found) return true;
   SendMessageW(control, setSel, static_cast<WPARAM>(found), 0);
-  SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), combo ? CBN_SELCHANGE : LBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(control));
+  // What a click on the entry tells the dialog: the selection changed and,
+  // for a drop-down list, that it was taken (the page applies it then).
+  const WPARAM id = static_cast<WPARAM>(GetDlgCtrlID(control));
+  SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, combo ? CBN_SELCHANGE : LBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
+  if (combo) SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(control));
   if (SendMessageW(control, getSel, 0, 0) != found) {
     error = "the printer refused it (a conflicting setting; the sheet shows why)";
     return false;

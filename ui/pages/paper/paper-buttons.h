@@ -23,7 +23,7 @@ extern const SubDialogRecord kMarginSheetPages[3];
 #define PAPER_DEFAULTS_BUTTON_PARAMS (&kDefaultsButton)
 #define PAPER_JOB_TYPE_PARAMS(n) (&kJobTypeButtons[n])
 // The favorites combo and its buttons.
-#define PAPER_FAVORITES_HANDLER nullptr
+#define PAPER_FAVORITES_HANDLER FavoritesComboItemHandler
 #define PAPER_SAVE_FAVORITE_HANDLER nullptr
 #define PAPER_SAVE_FAVORITE_PARAMS nullptr
 #define PAPER_MANAGE_FAVORITES_HANDLER nullptr

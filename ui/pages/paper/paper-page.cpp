@@ -19,6 +19,7 @@
 #include "kemaro/ui/ui-session.h"
 #include "kemaro/ui/ui-utilities.h"
 #include "paper-buttons.h"
+#include "paper-favorites.h"
 #include "paper-page.h"
 #include "weak-links.h"
 
@@ -313,6 +314,8 @@ LONG PaperPageDefaultsItemHandler(CallbackContext* context, UINT message, WPARAM
                                   ControlDescriptor* control, LPVOID params) {
   const LONG result = Chain(context, message, wParam, lParam, control, params);
   if (message != WM_COMMAND || CtxGetCommandResult(context) != 1) return result;
+  // The favorites combo then shows the driver's defaults again.
+  NoteDefaultsRestored();
   ModelHandle* model = CtxGetModelHandle(context);
   LPBYTE settings = nullptr, printerData = nullptr;
   if (!model || !CtxGetSettingsBuffers(context, &settings, &printerData)) return 1;

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "kemaro/drvcore/favorites-store.h"
+#include "kemaro/drvcore/margin-store.h"
+#include "kemaro/drvcore/model-handle.h"
 #include "paper-page.h"
 #include "paper-test-support.h"
 
@@ -52,6 +55,7 @@ bool PickEntry(HWND page, LONG id, const std::u16string& entry) {
     if (entries[i] != entry && entries[i].rfind(entry + u" ", 0) != 0) continue;
     SendMessageW(box, CB_SETCURSEL, i, 0);
     SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(box));
     kp::pump_until_idle();
     return true;
   }
@@ -158,6 +162,107 @@ TEST_P(PaperPageTest, ThePageShowsTheModelsSettings) {
   } else {
     EXPECT_EQ(outputSizes, 0u) << "the monochrome model has no output size";
   }
+}
+
+
+// The favorites combo lists the model's presets with the driver's defaults
+// selected; choosing one is what OK hands back, Cancel drops it, and a list
+// opened and closed without a choice applies nothing.
+TEST_P(PaperPageTest, AFavoriteChosenIsWhatOkHandsBack) {
+  const bool colour = std::string(GetParam().stem) == "VK4800QX";
+  struct Case {
+    const char* name;
+    bool choose;
+    bool dropCancelled;
+    int button;
+    short paper;  // 0: the default paper
+  } const cases[] = {
+      {"the booklet favorite, OK", true, false, IDOK, 9},
+      {"the booklet favorite, Cancel", true, false, IDCANCEL, 0},
+      {"the list opened and closed without a choice, OK", true, true, IDOK, 0},
+  };
+  std::vector<BYTE> defaults = DefaultDevmode(OpenModel());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::u16string> entries;
+    std::u16string shown;
+    std::vector<BYTE> out;
+    Sheet(out, [&](HWND sheet) {
+      HWND page = PaperPage(sheet);
+      ASSERT_TRUE(page);
+      HWND combo = GetDlgItem(page, PAPER_ID_FAVORITES);
+      entries = ComboEntries(combo);
+      shown = ComboText(combo);
+      if (colour && c.choose) {
+        const LRESULT at = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>(u"Two-sided Booklet"));
+        ASSERT_GE(at, 0);
+        const auto id = static_cast<WPARAM>(PAPER_ID_FAVORITES);
+        auto command = [&](WORD code) {
+          SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(combo));
+        };
+        command(CBN_DROPDOWN);
+        SendMessageW(combo, CB_SETCURSEL, at, 0);
+        if (c.dropCancelled) command(CBN_SELENDCANCEL);
+        command(CBN_CLOSEUP);
+        command(CBN_SELCHANGE);
+        kp::pump_until_idle();
+        if (c.button == IDOK) MaybeScreenshot(sheet, Shot("favorite-chosen"));
+      }
+      ASSERT_TRUE(kp::click(GetDlgItem(sheet, c.button)));
+    });
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front(), u"Driver Defaults");
+    EXPECT_EQ(shown, u"Driver Defaults");
+    if (!colour) {
+      EXPECT_EQ(entries.size(), 1u) << "the monochrome model has the driver's defaults only";
+      continue;
+    }
+    EXPECT_NE(std::find(entries.begin(), entries.end(), u"Two-sided Booklet"), entries.end());
+    if (c.button == IDOK) {
+      EXPECT_EQ(Dm(out)->dmPaperSize, c.paper ? c.paper : Dm(defaults)->dmPaperSize);
+      EXPECT_EQ(Setting(out, 442, SETTING_TYPE_BYTE), c.paper ? 1u : 0u) << "the chosen favorite's position";
+    }
+  }
+}
+
+// A favorite's margins are staged when it is chosen: the store takes them
+// when the sheet is applied and never when it is cancelled.
+TEST_P(PaperPageTest, AFavoritesMarginsReachTheStoreOnlyWithOk) {
+  if (std::string(GetParam().stem) != "VK4800QX") GTEST_SKIP() << "the monochrome model has no favorite to choose";
+  std::vector<BYTE> out;
+  // The first sheet stores the model's presets.
+  Sheet(out, [&](HWND sheet) { ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL))); });
+  HANDLE printer = OpenModel();
+  const LONG margins[4] = {120, 130, 140, 150};
+  ASSERT_TRUE(WriteFavoriteMargin(printer, 2, MARGIN_ORDER_1, u"9", margins));
+  ASSERT_TRUE(WriteFavoriteMarginCount(printer, 2, 1));
+  ModelHandle* model = ModelOpen(printer);
+  ASSERT_TRUE(model);
+  LPWSTR path = nullptr;
+  WORD length = 0;
+  DddReadTableString(model->model, 30, 0, &path, &length);
+  ModelClose(model);
+  ASSERT_TRUE(path);
+  for (int button : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
+    Sheet(out, [&](HWND sheet) {
+      HWND page = PaperPage(sheet);
+      HWND combo = GetDlgItem(page, PAPER_ID_FAVORITES);
+      SendMessageW(combo, CB_SETCURSEL, 1, 0);
+      SendMessageW(page, WM_COMMAND, MAKEWPARAM(PAPER_ID_FAVORITES, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+      kp::pump_until_idle();
+      ASSERT_TRUE(kp::click(GetDlgItem(sheet, button)));
+    });
+    LONG stored[4] = {};
+    const bool present = ReadUserMarginsOrdered(printer, path, 9, stored, MARGIN_ORDER_1) == MARGIN_OK;
+    EXPECT_EQ(present, button == IDOK);
+    if (present) {
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(stored[i], margins[i]) << i;
+      EXPECT_EQ(Setting(out, 463, SETTING_TYPE_BYTE), 1u) << "written per user";
+    }
+  }
+  GlobalFree(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleModels, PaperPageTest, ::testing::ValuesIn(kPaperModels), PaperModelName);
