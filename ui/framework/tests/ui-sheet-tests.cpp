@@ -278,7 +278,7 @@ void ChooseAnotherPaper(HWND sheet) {
   PropSheet_SetCurSel(sheet, nullptr, 0);
   kemaro::platform::pump_until_idle();
   HWND page = PropSheet_GetCurrentPageHwnd(sheet);
-  HWND paper = GetDlgItem(page, 1001);
+  HWND paper = GetDlgItem(page, 1006);
   ASSERT_TRUE(paper);
   ASSERT_TRUE(IsWindowEnabled(paper));
   const LRESULT before = SendMessageW(paper, CB_GETCURSEL, 0, 0);
@@ -286,7 +286,7 @@ void ChooseAnotherPaper(HWND sheet) {
   ASSERT_GE(before, 0);
   for (LRESULT candidate = before + 1; candidate < count; ++candidate) {
     SendMessageW(paper, CB_SETCURSEL, candidate, 0);
-    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1001, CBN_SELENDOK), reinterpret_cast<LPARAM>(paper));
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1006, CBN_SELENDOK), reinterpret_cast<LPARAM>(paper));
     kemaro::platform::pump_until_idle();
     if (SendMessageW(paper, CB_GETCURSEL, 0, 0) == candidate) return;
   }
@@ -329,7 +329,7 @@ TEST_F(SheetTest, WithoutPermissionTheSettingsAreShownButCannotBeChanged) {
   bool paperEnabled = true, okEnabled = false;
   OnSheet(kPreferencesTitle, [&](HWND sheet) {
     HWND page = PropSheet_GetCurrentPageHwnd(sheet);
-    HWND paper = GetDlgItem(page, 1001);
+    HWND paper = GetDlgItem(page, 1006);
     ASSERT_TRUE(paper);
     paperEnabled = IsWindowEnabled(paper);
     okEnabled = IsWindowEnabled(GetDlgItem(sheet, IDOK));
