@@ -244,10 +244,13 @@ TEST(KemaroSettings, ScreenshotsOfEachPage) {
   ASSERT_EQ(run.status, 0) << run.err;
   const fs::path first = kemaro::testing::test_root() / "sheet-1.png";
   const fs::path second = kemaro::testing::test_root() / "sheet-2.png";
-  EXPECT_EQ(run.out, "saved " + first.string() + "\nsaved " + second.string() + "\n");
+  const fs::path third = kemaro::testing::test_root() / "sheet-3.png";
+  EXPECT_EQ(run.out, "saved " + first.string() + "\nsaved " + second.string() + "\nsaved " + third.string() + "\n");
   EXPECT_TRUE(IsPng(first));
   EXPECT_TRUE(IsPng(second));
-  EXPECT_NE(Slurp(first), Slurp(second)) << "two different pages";
+  EXPECT_TRUE(IsPng(third));
+  EXPECT_NE(Slurp(first), Slurp(second)) << "different pages";
+  EXPECT_NE(Slurp(second), Slurp(third)) << "different pages";
 
   const fs::path device = kemaro::testing::test_root() / "device.png";
   Outcome properties = Settings({"--printer", "--screenshot", device.string()});

@@ -42,7 +42,8 @@ bool InList(const WORD* changed, WORD id) {
 }
 
 bool Enumerated(const OptionItemList* list) {
-  return list->listKind == ITEM_LIST_ENUM_A || list->listKind == ITEM_LIST_ENUM_B;
+  return list->listKind == ITEM_LIST_ENUM_A || list->listKind == ITEM_LIST_ENUM_B ||
+         list->listKind == ITEM_LIST_SOURCES;
 }
 
 // A value slot of a cached setting value in the form the conflict engine

@@ -567,7 +567,9 @@ BOOL BuildItemSelections(CallbackContext* context, ControlDescriptor* controls, 
         ok = false;
         break;
       }
-      LONG options = (list->listKind == ITEM_LIST_ENUM_A || list->listKind == ITEM_LIST_ENUM_B) && list->count > 0
+      LONG options = (list->listKind == ITEM_LIST_ENUM_A || list->listKind == ITEM_LIST_ENUM_B ||
+                      list->listKind == ITEM_LIST_SOURCES) &&
+                             list->count > 0
                          ? list->count
                          : 0;
       if (CreateOptionStateList(window, id, options) < 0) {

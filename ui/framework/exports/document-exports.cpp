@@ -27,6 +27,7 @@
 #include "exports/exports-internal.h"
 #include "kemaro/ui/ui-session.h"
 #include "session/session-internal.h"
+#include "job-type-dialogs.h"
 
 namespace {
 
@@ -130,6 +131,9 @@ LONG CommitDocument(PROPSHEETUI_INFO* info, SheetSession* main, DOCUMENTPROPERTY
     // Refreshed so that a later clean-up sees the file's owner.
     if (stored) RegisterFaxTempFile(main->parent, path.c_str());
   } else {
+    // Defaults keep no job's codes: the secure and box codes are for the
+    // job they were typed for.
+    ClearJobOnlyCodes(working, main->working->printerData);
     const BYTE perUser = host == 0 ? 0 : 1;
     stored = SetSettingAs(working, nullptr, kSettingStoredPerUser, SETTING_TYPE_BYTE, perUser) == 0 &&
              WriteExtensionRecords(printer, nullptr, host == 0 ? STORE_KIND_PRINTER_DATA : STORE_KIND_USER, nullptr, 0,

@@ -19,7 +19,6 @@
 #include <kemaro/drvcore/module-paths.h>
 #include <kemaro/drvcore/setting-values.h>
 
-#include "kemaro/ui/basic-paper-page.h"
 #include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
@@ -35,12 +34,16 @@ extern ItemTable g_StandInDeviceItems __attribute__((weak));
 // g_DialogItems3Mono for the monochrome colour page). A page brings its
 // template, its strings and its table; the list below stays as it is.
 #define DIALOG_ITEMS(index) extern ItemTable g_DialogItems##index __attribute__((weak));
-DIALOG_ITEMS(2) DIALOG_ITEMS(3) DIALOG_ITEMS(3Mono) DIALOG_ITEMS(4) DIALOG_ITEMS(5) DIALOG_ITEMS(6)
+DIALOG_ITEMS(1) DIALOG_ITEMS(2) DIALOG_ITEMS(3) DIALOG_ITEMS(3Mono) DIALOG_ITEMS(4) DIALOG_ITEMS(5) DIALOG_ITEMS(6)
 DIALOG_ITEMS(8) DIALOG_ITEMS(10) DIALOG_ITEMS(11) DIALOG_ITEMS(13) DIALOG_ITEMS(14) DIALOG_ITEMS(17)
 DIALOG_ITEMS(18) DIALOG_ITEMS(19) DIALOG_ITEMS(23) DIALOG_ITEMS(24) DIALOG_ITEMS(25) DIALOG_ITEMS(26)
 DIALOG_ITEMS(27) DIALOG_ITEMS(28) DIALOG_ITEMS(29) DIALOG_ITEMS(40) DIALOG_ITEMS(41) DIALOG_ITEMS(46)
 DIALOG_ITEMS(47)
+DIALOG_ITEMS(16) DIALOG_ITEMS(22) DIALOG_ITEMS(35) DIALOG_ITEMS(36) DIALOG_ITEMS(42) DIALOG_ITEMS(43) DIALOG_ITEMS(44)
 #undef DIALOG_ITEMS
+
+// The paper page's procedure (ui/pages/paper).
+INT_PTR CALLBACK PaperPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace {
 
@@ -56,10 +59,14 @@ INT_PTR CALLBACK TableProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 SUB(11, 3) SUB(14, 3) SUB(26, 3) SUB(27, 3) SUB(28, 3) SUB(29, 3)
 SUB(4, 4) SUB(8, 4) SUB(10, 4) SUB(18, 4) SUB(19, 4) SUB(23, 4) SUB(24, 4) SUB(25, 4)
 SUB(40, 4) SUB(41, 4) SUB(47, 4)
+SUB(16, 4) SUB(22, 4) SUB(35, 4) SUB(36, 4) SUB(42, 4) SUB(43, 4) SUB(44, 4)
 #undef SUB
 
-// Page 1's sub-dialogs (28, 29, 16, 22, 35, 36, 42, 43, 44) come with the full
-// paper page, which replaces the basic one.
+// Page 1's sub-dialogs: the margin and shift sheet (14, 29, 28), the layout
+// dialog (16), the job types' detail dialogs (22, 42, 43, 44) and the
+// favorites dialogs (35, 36).
+const PageEntry* const kPage1Subs[] = {&kSub14, &kSub28, &kSub29, &kSub16, &kSub22,
+                                       &kSub35, &kSub36, &kSub42, &kSub43, &kSub44};
 const PageEntry* const kPage2Subs[] = {&kSub14, &kSub28, &kSub29, &kSub10, &kSub40, &kSub41};
 const PageEntry* const kPage3Subs[] = {&kSub11, &kSub26, &kSub27};
 const PageEntry* const kPage17Subs[] = {&kSub18, &kSub19, &kSub25};
@@ -72,6 +79,7 @@ constexpr WORD CountOf(const PageEntry* const (&)[N]) {
   return static_cast<WORD>(N);
 }
 
+const DialogDescriptor kPage1Dialog{520, PaperPageProc, 1, UI_NO_STRING, 0, kPage1Subs, CountOf(kPage1Subs)};
 const DialogDescriptor kPage2Dialog{521, TableProc<2, 1>, 2, UI_NO_STRING, 0, kPage2Subs, CountOf(kPage2Subs)};
 const DialogDescriptor kPage3Dialog{505, TableProc<3, 1>, 3, UI_NO_STRING, 0, kPage3Subs, CountOf(kPage3Subs)};
 const DialogDescriptor kPage3MonoDialog{537, TableProc<3, 1>, 3, UI_NO_STRING, 0, nullptr, 0};
@@ -83,6 +91,7 @@ const DialogDescriptor kPage46Dialog{3580,        TableProc<46, 1>, 46, UI_NO_ST
                                      kPage46Subs, CountOf(kPage46Subs)};
 const DialogDescriptor kPage6Dialog{503, TableProc<6, 1>, 6, UI_NO_STRING, 0, nullptr, 0};
 
+const PageEntry kPage1{1, &g_DialogItems1, &kPage1Dialog};
 const PageEntry kPage2{2, &g_DialogItems2, &kPage2Dialog};
 const PageEntry kPage3{3, &g_DialogItems3, &kPage3Dialog};
 const PageEntry kPage3Mono{3, &g_DialogItems3Mono, &kPage3MonoDialog};
@@ -92,8 +101,7 @@ const PageEntry kPage5{5, &g_DialogItems5, &kPage5Dialog};
 const PageEntry kPage46{46, &g_DialogItems46, &kPage46Dialog};
 const PageEntry kPage6{6, &g_DialogItems6, &kPage6Dialog};
 
-// Page 1 is the basic paper page until the full paper page comes.
-const PageEntry* const kDocumentPages[] = {&kBasicPaperPage, &kPage2, &kPage3, &kPage17, &kPage13};
+const PageEntry* const kDocumentPages[] = {&kPage1, &kPage2, &kPage3, &kPage17, &kPage13};
 const PageEntry* const kDevicePages[] = {&kPage5, &kPage6};
 const SheetPageTable kDocumentTable{kDocumentPages, 5};
 const SheetPageTable kDeviceTable{kDevicePages, 2};

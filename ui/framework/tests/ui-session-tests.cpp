@@ -80,7 +80,7 @@ TEST_F(CallbackTest, InitBuildsTheSessionAndHandsEveryPageToTheHost) {
     DWORD mayChange;
   };
   const Case cases[] = {
-      {"document sheet without permission", UI_SHEET_DOCUMENT, &document, 2, UI_MODE_DOCUMENT, 0},
+      {"document sheet without permission", UI_SHEET_DOCUMENT, &document, 3, UI_MODE_DOCUMENT, 0},
       {"device sheet", UI_SHEET_DEVICE, &device, 1, UI_MODE_DEVICE, 1},
   };
   for (const Case& c : cases) {
@@ -327,9 +327,10 @@ TEST(PageListTest, TheDocumentSheetListsItsPagesWithTheirSubDialogsAndIndexesThe
   ASSERT_TRUE(list);
   std::vector<LONG> indexes;
   for (DWORD i = 0; i < flattened; ++i) indexes.push_back(list[i]->dialogIndex);
-  // Page 1 (the basic paper page) has no sub-dialogs yet; 28 and 29 appear
-  // under page 2.
-  EXPECT_EQ(indexes, (std::vector<LONG>{1, 2, 14, 28, 29, 10, 40, 41, 3, 11, 26, 27, 17, 18, 19, 25, 13, 4, 8}));
+  // Page 1 (the paper page) with its margin sheet, layout, job-type and
+  // favorites dialogs; 14, 28 and 29 appear again under page 2.
+  EXPECT_EQ(indexes, (std::vector<LONG>{1, 14, 28, 29, 16, 22, 35, 36, 42, 43, 44, 2, 14, 28, 29, 10, 40, 41, 3, 11,
+                                        26, 27, 17, 18, 19, 25, 13, 4, 8}));
   PageItemTables* tables = BuildPageItemTables(list, flattened);
   ASSERT_TRUE(tables);
   EXPECT_EQ(tables->slots[1], list[0]->controls);

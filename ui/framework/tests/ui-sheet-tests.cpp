@@ -101,8 +101,8 @@ TEST_F(SheetTest, PrintingPreferencesShowsTheStandInPagesAndOkStoresThroughADire
   std::vector<std::u16string> pagesSeen;
   OnSheet(kPreferencesTitle, [&](HWND sheet) {
     HWND tabs = PropSheet_GetTabControl(sheet);
-    ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
-    for (int n = 0; n < 2; ++n) {
+    ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+    for (int n = 0; n < 3; ++n) {
       ShowPage(sheet, n);
       HWND page = PropSheet_GetCurrentPageHwnd(sheet);
       ASSERT_TRUE(page);
@@ -115,14 +115,16 @@ TEST_F(SheetTest, PrintingPreferencesShowsTheStandInPagesAndOkStoresThroughADire
       pagesSeen.push_back(caption);
       // Every page of the sheet holds the main sheet session.
       EXPECT_NE(GetWindowLongPtrW(page, DWLP_USER), 0) << "page " << n;
-      MaybeScreenshot(sheet, n == 0 ? "preferences-paper.png" : "preferences-settings.png");
+      static const char* const kShots[] = {"preferences-paper.png", "preferences-source.png",
+                                           "preferences-settings.png"};
+      MaybeScreenshot(sheet, kShots[n]);
     }
     ASSERT_TRUE(kemaro::platform::click(GetDlgItem(sheet, IDOK)));
   });
   std::vector<BYTE> out;
   ASSERT_EQ(Preferences(out, nullptr), IDOK);
   EXPECT_TRUE(sheet_);
-  EXPECT_EQ(pagesSeen, (std::vector<std::u16string>{u"Paper", u"Settings"}));
+  EXPECT_EQ(pagesSeen, (std::vector<std::u16string>{u"Paper", u"Paper Source", u"Settings"}));
   EXPECT_EQ(Dm(out)->dmSize, sizeof(DEVMODEW));
   // A sheet of one document: the extension travels in a temporary file the
   // library made in the user's temporary directory and registered.
@@ -276,7 +278,7 @@ void ChooseAnotherPaper(HWND sheet) {
   PropSheet_SetCurSel(sheet, nullptr, 0);
   kemaro::platform::pump_until_idle();
   HWND page = PropSheet_GetCurrentPageHwnd(sheet);
-  HWND paper = GetDlgItem(page, 1001);
+  HWND paper = GetDlgItem(page, 1006);
   ASSERT_TRUE(paper);
   ASSERT_TRUE(IsWindowEnabled(paper));
   const LRESULT before = SendMessageW(paper, CB_GETCURSEL, 0, 0);
@@ -284,7 +286,7 @@ void ChooseAnotherPaper(HWND sheet) {
   ASSERT_GE(before, 0);
   for (LRESULT candidate = before + 1; candidate < count; ++candidate) {
     SendMessageW(paper, CB_SETCURSEL, candidate, 0);
-    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1001, CBN_SELENDOK), reinterpret_cast<LPARAM>(paper));
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1006, CBN_SELENDOK), reinterpret_cast<LPARAM>(paper));
     kemaro::platform::pump_until_idle();
     if (SendMessageW(paper, CB_GETCURSEL, 0, 0) == candidate) return;
   }
@@ -327,7 +329,7 @@ TEST_F(SheetTest, WithoutPermissionTheSettingsAreShownButCannotBeChanged) {
   bool paperEnabled = true, okEnabled = false;
   OnSheet(kPreferencesTitle, [&](HWND sheet) {
     HWND page = PropSheet_GetCurrentPageHwnd(sheet);
-    HWND paper = GetDlgItem(page, 1001);
+    HWND paper = GetDlgItem(page, 1006);
     ASSERT_TRUE(paper);
     paperEnabled = IsWindowEnabled(paper);
     okEnabled = IsWindowEnabled(GetDlgItem(sheet, IDOK));

@@ -82,6 +82,7 @@ struct UiSession;
 #define ITEM_LIST_NONE 0
 #define ITEM_LIST_ENUM_A 1
 #define ITEM_LIST_ENUM_B 2
+#define ITEM_LIST_SOURCES 5  // the options of a paper-source setting (13, 265, 389): enumerated as well
 #define ITEM_LIST_RANGE 4
 #define ITEM_LIST_RANGE_SHORT 6
 

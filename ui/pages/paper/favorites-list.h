@@ -1,0 +1,75 @@
+// The favorites the paper page's favorites combo lists: the model's preset
+// favorites and the user's saved ones, in the stored order, over the core's
+// favorites store. A favorite's paper margins, when it is chosen, are
+// staged here and reach the margin store only when the sheet is applied.
+#pragma once
+
+#include <windows.h>
+
+#include "kemaro/ui/keyed-list.h"
+
+struct UiSession;
+struct ModelHandle;
+
+#define FAVORITE_ENTRY_NAME_CHARS 33
+#define FAVORITE_TEXT_CHARS 256
+// The slot of the driver's defaults.
+#define FAVORITE_DEFAULTS_SLOT 1
+// The setting that names the favorites (its options are the presets).
+#define FAVORITES_FEATURE 36888
+// The setting that holds the selected favorite's position.
+#define FAVORITE_POSITION_SETTING 442
+
+// One favorite of the list (88 bytes).
+struct FavoriteEntry {
+  WCHAR name[FAVORITE_ENTRY_NAME_CHARS];
+  LPWSTR comment;  // owned (GlobalAlloc)
+  DWORD flag;      // non-zero: the user's own favorite; 0: a preset
+  DWORD slot;
+};
+static_assert(sizeof(FavoriteEntry) == 88, "a favorite entry is 88 bytes");
+
+// A favorite's paper margins, waiting for the apply.
+struct StagedMargin {
+  WORD paperCode;
+  LONG margins[4];  // the caller's order of `order`
+};
+
+struct FavoritesList {
+  LPBYTE settings;           // the manage dialog's buffer while it runs
+  KeyedList* entries;        // FavoriteEntry, in display order
+  WCHAR name[FAVORITE_ENTRY_NAME_CHARS];
+  WCHAR comment[FAVORITE_TEXT_CHARS];
+  LONG selected;
+  DWORD modified;            // the working settings differ from the selected favorite
+  HWND tooltip;
+  WORD presetCount;
+  WORD capacity;
+  DWORD dropDown, cancel, ignore;
+  // Margins of the last favorite chosen, written at the apply.
+  StagedMargin* staged;
+  DWORD stagedCount;
+  BOOL stagedPerUser;
+  int stagedOrder;
+};
+
+// The page's list (kept in the UI session), or null.
+FavoritesList* GetFavoritesList(UiSession* ui);
+// Reads the stored order and the favorites into a new list of the session
+// (replacing an old one): 1, or 0 without memory. A model without feature
+// 36888 gets an empty list.
+BOOL LoadFavoritesList(UiSession* ui, LPBYTE settings, LPBYTE printerData);
+void FreeFavoritesList(UiSession* ui);
+LONG FavoriteCount(const FavoritesList* list);
+FavoriteEntry* FavoriteAt(const FavoritesList* list, LONG position);
+
+// Stages the favorite's stored margins (none: nothing staged): 1, or 0 when
+// a stored value cannot be read.
+BOOL StageFavoriteMargins(FavoritesList* list, HANDLE printer, WORD slot, BOOL perUser, int order);
+// Writes the staged margins to the margin store and forgets them: 1 done.
+BOOL WriteStagedMargins(FavoritesList* list, HANDLE printer, LPCWSTR registryPath);
+void DropStagedMargins(FavoritesList* list);
+
+// Clears the codes that are kept for the job only (the box codes 5130 and
+// 436) in a settings buffer that is to be stored.
+void ClearJobOnlyCodes(LPBYTE settings, LPBYTE printerData);

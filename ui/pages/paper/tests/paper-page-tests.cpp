@@ -1,0 +1,270 @@
+// The paper page on both sample printers, opened through the spooler as
+// Printing Preferences and driven as a person would: the paper picked in
+// its list, the orientation clicked, OK or Cancel; what the sheet hands
+// back and stores; the layout dialog opened from the page.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <win/commctrl.h>
+#include <win/spooler.h>
+#include <win/ui.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kemaro/drvcore/favorites-store.h"
+#include "kemaro/drvcore/margin-store.h"
+#include "kemaro/drvcore/model-handle.h"
+#include "paper-page.h"
+#include "paper-test-support.h"
+
+using namespace ui_testing;
+using namespace paper_testing;
+namespace kp = kemaro::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string ComboText(HWND box) {
+  const LRESULT at = SendMessageW(box, CB_GETCURSEL, 0, 0);
+  if (at < 0) return u"";
+  WCHAR text[256] = {};
+  SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+std::vector<std::u16string> ComboEntries(HWND box) {
+  std::vector<std::u16string> entries;
+  const LRESULT n = SendMessageW(box, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    WCHAR text[256] = {};
+    SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    entries.push_back(text);
+  }
+  return entries;
+}
+
+// A person's choice in a drop-down list: the entry selected and the page
+// told, as the list does on a click.
+bool PickEntry(HWND page, LONG id, const std::u16string& entry) {
+  HWND box = GetDlgItem(page, id);
+  const std::vector<std::u16string> entries = ComboEntries(box);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i] != entry && entries[i].rfind(entry + u" ", 0) != 0) continue;
+    SendMessageW(box, CB_SETCURSEL, i, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(box));
+    kp::pump_until_idle();
+    return true;
+  }
+  return false;
+}
+
+class PaperPageTest : public PaperModelTest {
+ protected:
+  std::u16string Title() const { return std::u16string(GetParam().printer) + u" Printing Preferences"; }
+
+  // The sheet shown with the printer's settings, `step` run on it once it
+  // is idle; the DEVMODE it hands back.
+  LONG Sheet(std::vector<BYTE>& out, kp::ModalStep step) {
+    kp::on_modal_idle(Title(), step);
+    HANDLE printer = OpenModel();
+    std::u16string name(GetParam().printer);
+    out.assign(1532, 0);
+    return DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+  }
+
+  static HWND PaperPage(HWND sheet) {
+    PropSheet_SetCurSel(sheet, nullptr, 0);
+    kp::pump_until_idle();
+    return PropSheet_GetCurrentPageHwnd(sheet);
+  }
+
+};
+
+// The page shows the model's papers and orientation, and what a person
+// picks there is what OK hands back; Cancel hands back nothing.
+TEST_P(PaperPageTest, PaperAndOrientationPickedAreWhatOkHandsBack) {
+  struct Case {
+    const char* name;
+    const char16_t* paper;
+    short paperCode;
+    LONG orientationButton;
+    short orientation;
+    int button;
+    LONG result;
+  } const cases[] = {
+      {"A5 in landscape, OK", u"A5", 11, PAPER_ID_LANDSCAPE, 2, IDOK, IDOK},
+      {"Legal, OK", u"Legal", 5, PAPER_ID_PORTRAIT, 1, IDOK, IDOK},
+      {"Executive in landscape, Cancel", u"Executive", 7, PAPER_ID_LANDSCAPE, 2, IDCANCEL, IDCANCEL},
+  };
+  std::vector<BYTE> defaults = DefaultDevmode(OpenModel());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::u16string> papers;
+    std::u16string shownPaper;
+    bool orientationChecked = false;
+    std::vector<BYTE> out;
+    const LONG result = Sheet(out, [&](HWND sheet) {
+      HWND page = PaperPage(sheet);
+      ASSERT_TRUE(page);
+      papers = ComboEntries(GetDlgItem(page, PAPER_ID_PAPER));
+      EXPECT_TRUE(PickEntry(page, PAPER_ID_PAPER, c.paper));
+      shownPaper = ComboText(GetDlgItem(page, PAPER_ID_PAPER));
+      EXPECT_TRUE(kp::click(GetDlgItem(page, c.orientationButton)));
+      kp::pump_until_idle();
+      orientationChecked = SendDlgItemMessageW(page, c.orientationButton, BM_GETCHECK, 0, 0) == BST_CHECKED;
+      if (c.button == IDOK) MaybeScreenshot(sheet, Shot("paper-page"));
+      ASSERT_TRUE(kp::click(GetDlgItem(sheet, c.button)));
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_NE(std::find(papers.begin(), papers.end(), u"Letter"), papers.end()) << "the model's papers are listed";
+    EXPECT_EQ(shownPaper.rfind(c.paper, 0), 0u);
+    EXPECT_TRUE(orientationChecked);
+    if (result == IDOK) {
+      EXPECT_EQ(Dm(out)->dmPaperSize, c.paperCode);
+      EXPECT_EQ(Dm(out)->dmOrientation, c.orientation);
+    }
+  }
+  // Nothing the sheets did changed the printer's defaults.
+  std::vector<BYTE> after = DefaultDevmode(OpenModel());
+  EXPECT_EQ(Dm(after)->dmPaperSize, Dm(defaults)->dmPaperSize);
+}
+
+// The page's controls show the model's settings; a setting the model does
+// not have leaves its control without choices.
+TEST_P(PaperPageTest, ThePageShowsTheModelsSettings) {
+  std::vector<BYTE> out;
+  std::u16string paperLabel, duplex, jobType;
+  size_t outputSizes = 0;
+  bool portraitChecked = false;
+  Sheet(out, [&](HWND sheet) {
+    HWND page = PaperPage(sheet);
+    ASSERT_TRUE(page);
+    WCHAR text[128] = {};
+    GetDlgItemTextW(page, PAPER_ID_PAPER_LABEL, text, 128);
+    paperLabel = text;
+    duplex = ComboText(GetDlgItem(page, PAPER_ID_DUPLEX));
+    jobType = ComboText(GetDlgItem(page, PAPER_ID_JOB_TYPE));
+    outputSizes = ComboEntries(GetDlgItem(page, PAPER_ID_OUTPUT_PAPER)).size();
+    portraitChecked = SendDlgItemMessageW(page, PAPER_ID_PORTRAIT, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    MaybeScreenshot(sheet, Shot("paper-page-start"));
+    ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL)));
+  });
+  EXPECT_EQ(paperLabel, u"Paper Size:") << "the label is the setting's name";
+  EXPECT_EQ(duplex, u"Off");
+  EXPECT_TRUE(portraitChecked);
+  if (std::string(GetParam().stem) == "VK4800QX") {
+    EXPECT_EQ(jobType, u"Normal Print");
+    EXPECT_GT(outputSizes, 1u);
+  } else {
+    EXPECT_EQ(outputSizes, 0u) << "the monochrome model has no output size";
+  }
+}
+
+
+// The favorites combo lists the model's presets with the driver's defaults
+// selected; choosing one is what OK hands back, Cancel drops it, and a list
+// opened and closed without a choice applies nothing.
+TEST_P(PaperPageTest, AFavoriteChosenIsWhatOkHandsBack) {
+  const bool colour = std::string(GetParam().stem) == "VK4800QX";
+  struct Case {
+    const char* name;
+    bool choose;
+    bool dropCancelled;
+    int button;
+    short paper;  // 0: the default paper
+  } const cases[] = {
+      {"the booklet favorite, OK", true, false, IDOK, 9},
+      {"the booklet favorite, Cancel", true, false, IDCANCEL, 0},
+      {"the list opened and closed without a choice, OK", true, true, IDOK, 0},
+  };
+  std::vector<BYTE> defaults = DefaultDevmode(OpenModel());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::u16string> entries;
+    std::u16string shown;
+    std::vector<BYTE> out;
+    Sheet(out, [&](HWND sheet) {
+      HWND page = PaperPage(sheet);
+      ASSERT_TRUE(page);
+      HWND combo = GetDlgItem(page, PAPER_ID_FAVORITES);
+      entries = ComboEntries(combo);
+      shown = ComboText(combo);
+      if (colour && c.choose) {
+        const LRESULT at = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>(u"Two-sided Booklet"));
+        ASSERT_GE(at, 0);
+        const auto id = static_cast<WPARAM>(PAPER_ID_FAVORITES);
+        auto command = [&](WORD code) {
+          SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(combo));
+        };
+        command(CBN_DROPDOWN);
+        SendMessageW(combo, CB_SETCURSEL, at, 0);
+        if (c.dropCancelled) command(CBN_SELENDCANCEL);
+        command(CBN_CLOSEUP);
+        command(CBN_SELCHANGE);
+        kp::pump_until_idle();
+        if (c.button == IDOK) MaybeScreenshot(sheet, Shot("favorite-chosen"));
+      }
+      ASSERT_TRUE(kp::click(GetDlgItem(sheet, c.button)));
+    });
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front(), u"Driver Defaults");
+    EXPECT_EQ(shown, u"Driver Defaults");
+    if (!colour) {
+      EXPECT_EQ(entries.size(), 1u) << "the monochrome model has the driver's defaults only";
+      continue;
+    }
+    EXPECT_NE(std::find(entries.begin(), entries.end(), u"Two-sided Booklet"), entries.end());
+    if (c.button == IDOK) {
+      EXPECT_EQ(Dm(out)->dmPaperSize, c.paper ? c.paper : Dm(defaults)->dmPaperSize);
+      EXPECT_EQ(Setting(out, 442, SETTING_TYPE_BYTE), c.paper ? 1u : 0u) << "the chosen favorite's position";
+    }
+  }
+}
+
+// A favorite's margins are staged when it is chosen: the store takes them
+// when the sheet is applied and never when it is cancelled.
+TEST_P(PaperPageTest, AFavoritesMarginsReachTheStoreOnlyWithOk) {
+  if (std::string(GetParam().stem) != "VK4800QX") GTEST_SKIP() << "the monochrome model has no favorite to choose";
+  std::vector<BYTE> out;
+  // The first sheet stores the model's presets.
+  Sheet(out, [&](HWND sheet) { ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL))); });
+  HANDLE printer = OpenModel();
+  const LONG margins[4] = {120, 130, 140, 150};
+  ASSERT_TRUE(WriteFavoriteMargin(printer, 2, MARGIN_ORDER_1, u"9", margins));
+  ASSERT_TRUE(WriteFavoriteMarginCount(printer, 2, 1));
+  ModelHandle* model = ModelOpen(printer);
+  ASSERT_TRUE(model);
+  LPWSTR path = nullptr;
+  WORD length = 0;
+  DddReadTableString(model->model, 30, 0, &path, &length);
+  ModelClose(model);
+  ASSERT_TRUE(path);
+  for (int button : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
+    Sheet(out, [&](HWND sheet) {
+      HWND page = PaperPage(sheet);
+      HWND combo = GetDlgItem(page, PAPER_ID_FAVORITES);
+      SendMessageW(combo, CB_SETCURSEL, 1, 0);
+      SendMessageW(page, WM_COMMAND, MAKEWPARAM(PAPER_ID_FAVORITES, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+      kp::pump_until_idle();
+      ASSERT_TRUE(kp::click(GetDlgItem(sheet, button)));
+    });
+    LONG stored[4] = {};
+    const bool present = ReadUserMarginsOrdered(printer, path, 9, stored, MARGIN_ORDER_1) == MARGIN_OK;
+    EXPECT_EQ(present, button == IDOK);
+    if (present) {
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(stored[i], margins[i]) << i;
+      EXPECT_EQ(Setting(out, 463, SETTING_TYPE_BYTE), 1u) << "written per user";
+    }
+  }
+  GlobalFree(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleModels, PaperPageTest, ::testing::ValuesIn(kPaperModels), PaperModelName);
+
+}  // namespace

@@ -1,0 +1,90 @@
+// What the paper page's tests share: both sample models as printers of the
+// test's data root (the colour one is the sample printer, the monochrome
+// one is added beside it on the same port) and screenshots when asked for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <win/spooler.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "ui-test-support.h"
+
+namespace paper_testing {
+
+struct PaperModel {
+  const char* stem;
+  const char16_t* printer;
+};
+inline const PaperModel kPaperModels[] = {
+    {"VK4800QX", ui_testing::kPrinter},
+    {"VK4200DN", u"Vosk 4200dn"},
+};
+inline std::string PaperModelName(const ::testing::TestParamInfo<PaperModel>& info) { return info.param.stem; }
+
+inline std::u16string WidePath(const std::filesystem::path& path) {
+  std::string text = path.string();
+  return std::u16string(text.begin(), text.end());
+}
+
+// The monochrome sample model as a printer of its own.
+inline void InstallMonochromePrinter() {
+  const std::filesystem::path bin = kemaro::sample::ProgramDirectory();
+  std::u16string name = u"Kemaro VK4200DN", driver = WidePath(bin / "kemaroim.so"),
+                 config = WidePath(bin / "kemaroiu.so"), data = WidePath(bin / "VK4200DN.DDD");
+  std::u16string files;
+  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4200DN.DPF", "VK4200DN.cfg"})
+    files += WidePath(bin / file) + u'\0';
+  files += u'\0';
+  DRIVER_INFO_3W info{};
+  info.cVersion = 3;
+  info.pName = name.data();
+  info.pDriverPath = driver.data();
+  info.pConfigFile = config.data();
+  info.pDataFile = data.data();
+  info.pDependentFiles = files.data();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+  std::u16string printer(kPaperModels[1].printer), port(kemaro::sample::kPortName), processor(u"winprint");
+  PRINTER_INFO_2W p{};
+  p.pPrinterName = printer.data();
+  p.pPortName = port.data();
+  p.pDriverName = name.data();
+  p.pPrintProcessor = processor.data();
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+  ASSERT_TRUE(added) << GetLastError();
+  ClosePrinter(added);
+}
+
+inline void MaybeScreenshot(HWND window, const std::string& name) {
+  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    kemaro::platform::pump_until_idle();
+    kemaro::platform::screenshot(window, std::filesystem::path(directory) / name);
+  }
+}
+
+// A test on each sample model's printer.
+class PaperModelTest : public ui_testing::SamplePrinterTest, public ::testing::WithParamInterface<PaperModel> {
+ protected:
+  void SetUp() override {
+    ui_testing::SamplePrinterTest::SetUp();
+    if (std::u16string(GetParam().printer) != ui_testing::kPrinter) InstallMonochromePrinter();
+  }
+
+  HANDLE OpenModel(DWORD access = PRINTER_ACCESS_USE) {
+    std::u16string name(GetParam().printer);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name.data(), &printer, &defaults)) << GetLastError();
+    if (printer) opened_.push_back(printer);
+    return printer;
+  }
+
+  std::string Shot(const char* what) const { return std::string(GetParam().stem) + "-" + what + ".png"; }
+};
+
+}  // namespace paper_testing
