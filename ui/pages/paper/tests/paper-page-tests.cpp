@@ -265,6 +265,55 @@ TEST_P(PaperPageTest, AFavoritesMarginsReachTheStoreOnlyWithOk) {
   GlobalFree(path);
 }
 
+// The page's buttons open their dialogs: the layout dialog shows the
+// controls of the layout chosen (none of the booklet's for a normal
+// layout), and the margin button opens the margin and shift sheet; what
+// is cancelled there changes nothing.
+TEST_P(PaperPageTest, TheLayoutAndMarginButtonsOpenTheirDialogs) {
+  std::vector<BYTE> defaults = DefaultDevmode(OpenModel());
+  bool layoutOpened = false, marginsOpened = false, bookletGroupShown = true, layoutTextShown = true;
+  std::u16string marginTabs;
+  std::vector<BYTE> out;
+  const LONG result = Sheet(out, [&](HWND sheet) {
+    HWND page = PaperPage(sheet);
+    ASSERT_TRUE(page);
+    kp::on_modal_idle(u"Layout", [&](HWND dialog) {
+      layoutOpened = true;
+      bookletGroupShown = IsWindowVisible(GetDlgItem(dialog, 1498));
+      layoutTextShown = IsWindowVisible(GetDlgItem(dialog, LAYOUT_ID_MODE_TEXT));
+      MaybeScreenshot(dialog, Shot("layout-dialog"));
+      ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
+    });
+    ASSERT_TRUE(kp::click(GetDlgItem(page, PAPER_ID_LAYOUT_BUTTON)));
+    kp::pump_until_idle();
+    kp::on_modal_idle(u"Margins and Shift", [&](HWND nested) {
+      marginsOpened = true;
+      HWND tabs = PropSheet_GetTabControl(nested);
+      for (int i = 0; tabs && i < SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0); ++i) {
+        WCHAR caption[64] = {};
+        TCITEMW tab{};
+        tab.mask = TCIF_TEXT;
+        tab.pszText = caption;
+        tab.cchTextMax = 64;
+        SendMessageW(tabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&tab));
+        marginTabs += std::u16string(caption) + u";";
+      }
+      MaybeScreenshot(nested, Shot("margin-sheet"));
+      ASSERT_TRUE(kp::click(GetDlgItem(nested, IDCANCEL)));
+    });
+    ASSERT_TRUE(kp::click(GetDlgItem(page, PAPER_ID_MARGINS_BUTTON)));
+    kp::pump_until_idle();
+    ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDOK)));
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(layoutOpened);
+  EXPECT_FALSE(bookletGroupShown) << "a normal layout shows none of the booklet's controls";
+  EXPECT_FALSE(layoutTextShown);
+  EXPECT_TRUE(marginsOpened);
+  EXPECT_EQ(marginTabs, u"Shift;Edge;Margins;");
+  EXPECT_EQ(Dm(out)->dmPaperSize, Dm(defaults)->dmPaperSize);
+}
+
 INSTANTIATE_TEST_SUITE_P(SampleModels, PaperPageTest, ::testing::ValuesIn(kPaperModels), PaperModelName);
 
 }  // namespace
