@@ -140,6 +140,7 @@ TEST_P(PaperPageTest, ThePageShowsTheModelsSettings) {
   std::u16string paperLabel, duplex, jobType;
   size_t outputSizes = 0;
   bool portraitChecked = false;
+  LONG copiesLimit = 0;
   Sheet(out, [&](HWND sheet) {
     HWND page = PaperPage(sheet);
     ASSERT_TRUE(page);
@@ -150,12 +151,14 @@ TEST_P(PaperPageTest, ThePageShowsTheModelsSettings) {
     jobType = ComboText(GetDlgItem(page, PAPER_ID_JOB_TYPE));
     outputSizes = ComboEntries(GetDlgItem(page, PAPER_ID_OUTPUT_PAPER)).size();
     portraitChecked = SendDlgItemMessageW(page, PAPER_ID_PORTRAIT, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    copiesLimit = static_cast<LONG>(SendDlgItemMessageW(page, PAPER_ID_COPIES, EM_GETLIMITTEXT, 0, 0));
     MaybeScreenshot(sheet, Shot("paper-page-start"));
     ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL)));
   });
   EXPECT_EQ(paperLabel, u"Paper Size:") << "the label is the setting's name";
   EXPECT_EQ(duplex, u"Off");
   EXPECT_TRUE(portraitChecked);
+  EXPECT_EQ(copiesLimit, 3) << "999 copies at most: three digits";
   if (std::string(GetParam().stem) == "VK4800QX") {
     EXPECT_EQ(jobType, u"Normal Print");
     EXPECT_GT(outputSizes, 1u);
@@ -312,6 +315,40 @@ TEST_P(PaperPageTest, TheLayoutAndMarginButtonsOpenTheirDialogs) {
   EXPECT_TRUE(marginsOpened);
   EXPECT_EQ(marginTabs, u"Shift;Edge;Margins;");
   EXPECT_EQ(Dm(out)->dmPaperSize, Dm(defaults)->dmPaperSize);
+}
+
+// The job-type button opens the detail dialog of the job type chosen, and
+// nothing for a normal job.
+TEST_P(PaperPageTest, TheJobTypeButtonOpensTheChosenTypesDialog) {
+  if (std::string(GetParam().stem) != "VK4800QX") GTEST_SKIP() << "the monochrome model has one job type";
+  int secureOpened = 0, boxOpened = 0;
+  std::vector<BYTE> out;
+  Sheet(out, [&](HWND sheet) {
+    HWND page = PaperPage(sheet);
+    ASSERT_TRUE(page);
+    // A normal job: the button opens nothing (no step would take it).
+    ASSERT_TRUE(kp::click(GetDlgItem(page, PAPER_ID_JOB_DETAILS)));
+    kp::pump_until_idle();
+    for (const auto& choice : {std::pair<const char16_t*, int*>{u"Secure Print", &secureOpened},
+                               std::pair<const char16_t*, int*>{u"Store in Box", &boxOpened}}) {
+      const char16_t* type = choice.first;
+      int* counter = choice.second;
+      const std::u16string templateName = counter == &secureOpened ? u"#533" : u"#3400";
+      auto step = [counter](HWND dialog) {
+        ++*counter;
+        kp::click(GetDlgItem(dialog, 1091));
+      };
+      // Models may open the dialog at once on the choice; the button opens it again.
+      kp::on_modal_idle(templateName, step);
+      kp::on_modal_idle(templateName, step);
+      EXPECT_TRUE(PickEntry(page, PAPER_ID_JOB_TYPE, type));
+      ASSERT_TRUE(kp::click(GetDlgItem(page, PAPER_ID_JOB_DETAILS)));
+      kp::pump_until_idle();
+    }
+    ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL)));
+  });
+  EXPECT_GE(secureOpened, 1) << "job type 1 opens dialog 22";
+  EXPECT_GE(boxOpened, 1) << "job type 3 opens dialog 44";
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleModels, PaperPageTest, ::testing::ValuesIn(kPaperModels), PaperModelName);
