@@ -351,6 +351,32 @@ TEST_P(PaperPageTest, TheJobTypeButtonOpensTheChosenTypesDialog) {
   EXPECT_GE(boxOpened, 1) << "job type 3 opens dialog 44";
 }
 
+// Without a manual zoom the zoom edit shows the scale that fits the paper
+// onto the output paper, and 100 for the same size.
+TEST_P(PaperPageTest, TheZoomShowsTheFitOfThePaperOntoTheOutputPaper) {
+  if (std::string(GetParam().stem) != "VK4800QX") GTEST_SKIP() << "the monochrome model has no output size";
+  struct Case {
+    const char16_t* output;
+    const char16_t* zoom;
+  } const cases[] = {{u"A5", u"69"}, {u"A3", u"143"}, {u"Same as Paper Size", u"100"}};
+  std::vector<std::u16string> shown;
+  std::vector<BYTE> out;
+  Sheet(out, [&](HWND sheet) {
+    HWND page = PaperPage(sheet);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(PickEntry(page, PAPER_ID_PAPER, u"A4"));
+    for (const Case& c : cases) {
+      EXPECT_TRUE(PickEntry(page, PAPER_ID_OUTPUT_PAPER, c.output));
+      WCHAR text[16] = {};
+      GetDlgItemTextW(page, PAPER_ID_ZOOM, text, 16);
+      shown.push_back(text);
+    }
+    ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL)));
+  });
+  ASSERT_EQ(shown.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(shown[i], cases[i].zoom) << "output " << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(SampleModels, PaperPageTest, ::testing::ValuesIn(kPaperModels), PaperModelName);
 
 }  // namespace
