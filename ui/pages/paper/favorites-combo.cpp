@@ -280,10 +280,14 @@ LONG DrawFavoriteEntry(CallbackContext* context, HWND page, const DRAWITEMSTRUCT
   const bool selected = (item->itemState & ODS_SELECTED) != 0;
   FillRect(item->hDC, &item->rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   SetBkMode(item->hDC, TRANSPARENT);
+  // The combo's own font, as its other entries are drawn.
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(item->hwndItem, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font ? SelectObject(item->hDC, font) : nullptr;
   SetTextColor(item->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   RECT box = item->rcItem;
   box.left += 2;
   DrawTextW(item->hDC, text, -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (old) SelectObject(item->hDC, old);
   return 1;
 }
 

@@ -101,6 +101,18 @@ BOOL LoadFavoritesList(UiSession* ui, LPBYTE settings, LPBYTE printerData) {
   return TRUE;
 }
 
+BOOL ParseMarginValueName(LPCWSTR name, WORD* paperCode) {
+  if (!name || !name[0] || !paperCode) return FALSE;
+  DWORD code = 0;
+  for (const WCHAR* c = name; *c; ++c) {
+    if (*c < u'0' || *c > u'9') return FALSE;
+    code = code * 10 + static_cast<DWORD>(*c - u'0');
+    if (code > 0xFFFF) return FALSE;
+  }
+  *paperCode = static_cast<WORD>(code);
+  return TRUE;
+}
+
 void DropStagedMargins(FavoritesList* list) {
   if (!list) return;
   if (list->staged) GlobalFree(list->staged);
@@ -120,15 +132,7 @@ BOOL StageFavoriteMargins(FavoritesList* list, HANDLE printer, WORD slot, BOOL p
   for (DWORD i = 0; ok && i < count; ++i) {
     WCHAR name[FAVORITE_MARGIN_NAME_CHARS] = {};
     StagedMargin& staged = list->staged[i];
-    ok = ReadRegistryValueAt(key, i, name, order, staged.margins);
-    // Each value is named by its paper code in decimal.
-    LONG code = 0;
-    for (const WCHAR* c = name; ok && *c; ++c) {
-      ok = *c >= u'0' && *c <= u'9' && code <= 0xFFFF;
-      code = code * 10 + (*c - u'0');
-    }
-    ok = ok && name[0] && code <= 0xFFFF;
-    staged.paperCode = static_cast<WORD>(code);
+    ok = ReadRegistryValueAt(key, i, name, order, staged.margins) && ParseMarginValueName(name, &staged.paperCode);
     if (ok) list->stagedCount = i + 1;
   }
   RegCloseKey(key);

@@ -69,6 +69,9 @@ BOOL StageFavoriteMargins(FavoritesList* list, HANDLE printer, WORD slot, BOOL p
 // Writes the staged margins to the margin store and forgets them: 1 done.
 BOOL WriteStagedMargins(FavoritesList* list, HANDLE printer, LPCWSTR registryPath);
 void DropStagedMargins(FavoritesList* list);
+// A margin value's name: the paper code in decimal digits only, at most
+// 65535 (the values of a favorite's margin key are anyone's to write).
+BOOL ParseMarginValueName(LPCWSTR name, WORD* paperCode);
 
 // Clears the codes that are kept for the job only (the box codes 5130 and
 // 436) in a settings buffer that is to be stored.

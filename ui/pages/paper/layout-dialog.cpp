@@ -49,6 +49,11 @@ NumericEditParams kOverlapEdit{NUMERIC_NUMBER | NUMERIC_UNSIGNED, 3, nullptr, nu
 NumericEditParams kGutterEdit{NUMERIC_NUMBER | NUMERIC_UNSIGNED | NUMERIC_FIXED_POINT | NUMERIC_LENGTH, 5, nullptr,
                               nullptr, NUMERIC_CHECK_ALWAYS};
 NumericEditSlot kOverlapSlot = &kOverlapEdit;
+// The dialog's own OK and Cancel buttons.
+PushButtonParams kOk{PUSH_ACTION_OK, nullptr};
+PushButtonParams kCancel{PUSH_ACTION_CANCEL, nullptr};
+const LONG kUnitIds[] = {1752, 1753};
+UnitRadioParams kUnits{2, kUnitIds};
 NumericEditSlot kGutterSlot = &kGutterEdit;
 
 #define ROW(id, codes, type, handler, params, label, key, flags) \
@@ -90,12 +95,14 @@ ControlDescriptor gControls[] = {
     BARE(1531, CONTROL_TYPE_NONE, PictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
     BARE(1508, CONTROL_TYPE_NONE, PictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
     ROW(1751, kCodes36890, CONTROL_TYPE_GROUP, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
-    ROW(1752, kCodes36890, CONTROL_TYPE_GROUP, UnitRadioItemHandler, nullptr, ITEM_NO_CONTROL, 9207, nullptr),
-    ROW(1753, kCodes36890, CONTROL_TYPE_GROUP, UnitRadioItemHandler, nullptr, ITEM_NO_CONTROL, 9208, nullptr),
+    ROW(1752, kCodes36890, CONTROL_TYPE_GROUP, UnitRadioItemHandler, &kUnits, ITEM_NO_CONTROL, 9207, nullptr),
+    ROW(1753, kCodes36890, CONTROL_TYPE_GROUP, UnitRadioItemHandler, &kUnits, ITEM_NO_CONTROL, 9208, nullptr),
     ROW(2982, kCodes437, CONTROL_TYPE_COMBO, nullptr, nullptr, 2981, 9133, nullptr),
     ROW(2984, kCodes294, CONTROL_TYPE_COMBO, nullptr, nullptr, 2983, 9134, nullptr),
     ROW(2986, kCodes1330, CONTROL_TYPE_COMBO, nullptr, nullptr, 2985, ITEM_NO_STRING, nullptr),
     BARE(3838, CONTROL_TYPE_STATIC_TEXT, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
+    BARE(UI_ID_OK_BUTTON, CONTROL_TYPE_PUSH_BUTTON, nullptr, &kOk, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
+    BARE(UI_ID_CANCEL_BUTTON, CONTROL_TYPE_PUSH_BUTTON, nullptr, &kCancel, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
 };
 
 #undef ROW

@@ -53,6 +53,14 @@ const LONG kUnitLabels[] = {1668, 1678, 1683, 1688, 0};
 
 const DWORD kFixed = ITEM_FLAG_READONLY_UNTOUCHED;
 
+// The unit radio pairs: the millimetre button, then the inch button.
+const LONG kShiftUnitIds[] = {1757, 1758};
+const LONG kEdgeUnitIds[] = {2782, 2785};
+const LONG kMarginUnitIds[] = {1674, 1690};
+UnitRadioParams kShiftUnits{2, kShiftUnitIds};
+UnitRadioParams kEdgeUnits{2, kEdgeUnitIds};
+UnitRadioParams kMarginUnits{2, kMarginUnitIds};
+
 #define ROW(id, codes, type, handler, params, label, key, flags) \
   {id, sizeof codes / sizeof codes[0], codes, type, handler, params, label, key, flags}
 #define BARE(id, type, handler, params, label, key, flags) \
@@ -90,8 +98,8 @@ ControlDescriptor gShiftControls[] = {
     {ITEM_NO_CONTROL, PAPER_PAGE_SETTING_COUNT, kPaperPageSettings, CONTROL_TYPE_NONE, nullptr, nullptr,
      ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
     ROW(1756, kCodes36889, CONTROL_TYPE_GROUP, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
-    ROW(1757, kCodes36889, CONTROL_TYPE_GROUP, UnitRadioItemHandler, nullptr, ITEM_NO_CONTROL, 9207, nullptr),
-    ROW(1758, kCodes36889, CONTROL_TYPE_GROUP, UnitRadioItemHandler, nullptr, ITEM_NO_CONTROL, 9208, nullptr),
+    ROW(1757, kCodes36889, CONTROL_TYPE_GROUP, UnitRadioItemHandler, &kShiftUnits, ITEM_NO_CONTROL, 9207, nullptr),
+    ROW(1758, kCodes36889, CONTROL_TYPE_GROUP, UnitRadioItemHandler, &kShiftUnits, ITEM_NO_CONTROL, 9208, nullptr),
 };
 
 // ---- dialog 29: the edge page ---------------------------------------------------
@@ -121,8 +129,8 @@ ControlDescriptor gEdgeControls[] = {
     BARE(1653, CONTROL_TYPE_STATIC_TEXT, nullptr, &kEdgeText2, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
     ROW(2787, kCodes459, CONTROL_TYPE_RADIO, nullptr, &kEdgeRadios, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
     ROW(2786, kCodes459, CONTROL_TYPE_RADIO, nullptr, &kEdgeRadios, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
-    BARE(2782, CONTROL_TYPE_GROUP, UnitRadioItemHandler, nullptr, ITEM_NO_CONTROL, 9207, nullptr),
-    BARE(2785, CONTROL_TYPE_GROUP, UnitRadioItemHandler, nullptr, ITEM_NO_CONTROL, 9208, nullptr),
+    BARE(2782, CONTROL_TYPE_GROUP, UnitRadioItemHandler, &kEdgeUnits, ITEM_NO_CONTROL, 9207, nullptr),
+    BARE(2785, CONTROL_TYPE_GROUP, UnitRadioItemHandler, &kEdgeUnits, ITEM_NO_CONTROL, 9208, nullptr),
     ROW(2773, kCodes460, CONTROL_TYPE_STATIC_TEXT, RangeLabelItemHandler, nullptr, ITEM_NO_CONTROL, 9139, nullptr),
     ROW(2777, kCodes461, CONTROL_TYPE_STATIC_TEXT, RangeLabelItemHandler, nullptr, ITEM_NO_CONTROL, 9140, nullptr),
     ROW(2774, kCodes460, CONTROL_TYPE_NUMERIC_EDIT, nullptr, &kEdgeSlots[0], ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
@@ -157,8 +165,8 @@ ControlDescriptor gMarginControls[] = {
          nullptr),
     ROW(1658, kCodes387, CONTROL_TYPE_CHECK_BOX, nullptr, nullptr, 1658, 9038, nullptr),
     ROW(1361, kCodes1824, CONTROL_TYPE_LIST, MarginPaperListItemHandler, nullptr, 1660, 9039, nullptr),
-    BARE(1674, CONTROL_TYPE_RADIO, MarginUnitItemHandler, nullptr, ITEM_NO_CONTROL, 9207, nullptr),
-    BARE(1690, CONTROL_TYPE_RADIO, MarginUnitItemHandler, nullptr, ITEM_NO_CONTROL, 9208, nullptr),
+    BARE(1674, CONTROL_TYPE_GROUP, MarginUnitItemHandler, &kMarginUnits, ITEM_NO_CONTROL, 9207, nullptr),
+    BARE(1690, CONTROL_TYPE_GROUP, MarginUnitItemHandler, &kMarginUnits, ITEM_NO_CONTROL, 9208, nullptr),
     ROW(1666, kCodes1825, CONTROL_TYPE_NUMERIC_EDIT, MarginEditItemHandler, &kMarginSlots[0], ITEM_NO_CONTROL,
         ITEM_NO_STRING, nullptr),
     ROW(1681, kCodes1826, CONTROL_TYPE_NUMERIC_EDIT, MarginEditItemHandler, &kMarginSlots[2], ITEM_NO_CONTROL,

@@ -164,7 +164,7 @@ TEST_P(MarginSheetTest, TypedMarginsAreStoredOnlyByOk) {
       SendMessageW(list, LB_GETTEXT, SendMessageW(list, LB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(text));
       listed = text;
       TypeMargin(page, MARGIN_ID_LEFT, c.left, MARGIN_ID_TOP);
-      MaybeScreenshot(sheet, Shot("margin-page"));
+      MaybeScreenshot(sheet, Shot(c.button == IDOK && !c.rangeMessage ? "margin-page" : "margin-page-refused"));
       ASSERT_TRUE(kp::click(GetDlgItem(sheet, c.button)));
     });
     EXPECT_EQ(result, c.button == IDOK ? 1 : 0);

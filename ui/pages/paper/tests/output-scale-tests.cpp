@@ -7,6 +7,7 @@
 
 #include "defaults-fixture.h"
 #include "kemaro/drvcore/default-settings.h"
+#include "favorites-list.h"
 #include "paper-page.h"
 
 using namespace defaults_testing;
@@ -88,6 +89,27 @@ TEST(OutputScale, AUserPaperUsesItsOwnSize) {
   EXPECT_EQ(scale, (2016 * 1000 / (1050 - 84) + 5) / 10 < (2886 * 1000 / (1485 - 84) + 5) / 10
                        ? (2016 * 1000 / (1050 - 84) + 5) / 10
                        : (2886 * 1000 / (1485 - 84) + 5) / 10);
+}
+
+// The names of a favorite's margin values are read from the registry, where
+// any program may have written them.
+TEST(FavoriteMargins, ValueNamesArePaperCodesInDecimal) {
+  struct Case {
+    const char16_t* name;
+    BOOL ok;
+    WORD code;
+  } const cases[] = {
+      {u"9", TRUE, 9},     {u"65535", TRUE, 65535}, {u"0009", TRUE, 9}, {u"65536", FALSE, 0},
+      {u"99999999999", FALSE, 0}, {u"", FALSE, 0}, {u"9a", FALSE, 0},   {u"-9", FALSE, 0},
+      {u" 9", FALSE, 0},
+  };
+  for (const Case& c : cases) {
+    WORD code = 7;
+    EXPECT_EQ(ParseMarginValueName(c.name, &code), c.ok);
+    if (c.ok) EXPECT_EQ(code, c.code);
+  }
+  WORD code = 0;
+  EXPECT_FALSE(ParseMarginValueName(nullptr, &code));
 }
 
 TEST(LayoutDialog, ControlsOfEachLayoutKind) {

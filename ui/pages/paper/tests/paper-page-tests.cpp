@@ -140,6 +140,7 @@ TEST_P(PaperPageTest, ThePageShowsTheModelsSettings) {
   std::u16string paperLabel, duplex, jobType;
   size_t outputSizes = 0;
   bool portraitChecked = false;
+  LONG copiesLimit = 0;
   Sheet(out, [&](HWND sheet) {
     HWND page = PaperPage(sheet);
     ASSERT_TRUE(page);
@@ -150,12 +151,14 @@ TEST_P(PaperPageTest, ThePageShowsTheModelsSettings) {
     jobType = ComboText(GetDlgItem(page, PAPER_ID_JOB_TYPE));
     outputSizes = ComboEntries(GetDlgItem(page, PAPER_ID_OUTPUT_PAPER)).size();
     portraitChecked = SendDlgItemMessageW(page, PAPER_ID_PORTRAIT, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    copiesLimit = static_cast<LONG>(SendDlgItemMessageW(page, PAPER_ID_COPIES, EM_GETLIMITTEXT, 0, 0));
     MaybeScreenshot(sheet, Shot("paper-page-start"));
     ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL)));
   });
   EXPECT_EQ(paperLabel, u"Paper Size:") << "the label is the setting's name";
   EXPECT_EQ(duplex, u"Off");
   EXPECT_TRUE(portraitChecked);
+  EXPECT_EQ(copiesLimit, 3) << "999 copies at most: three digits";
   if (std::string(GetParam().stem) == "VK4800QX") {
     EXPECT_EQ(jobType, u"Normal Print");
     EXPECT_GT(outputSizes, 1u);
@@ -263,6 +266,115 @@ TEST_P(PaperPageTest, AFavoritesMarginsReachTheStoreOnlyWithOk) {
     }
   }
   GlobalFree(path);
+}
+
+// The page's buttons open their dialogs: the layout dialog shows the
+// controls of the layout chosen (none of the booklet's for a normal
+// layout), and the margin button opens the margin and shift sheet; what
+// is cancelled there changes nothing.
+TEST_P(PaperPageTest, TheLayoutAndMarginButtonsOpenTheirDialogs) {
+  std::vector<BYTE> defaults = DefaultDevmode(OpenModel());
+  bool layoutOpened = false, marginsOpened = false, bookletGroupShown = true, layoutTextShown = true;
+  std::u16string marginTabs;
+  std::vector<BYTE> out;
+  const LONG result = Sheet(out, [&](HWND sheet) {
+    HWND page = PaperPage(sheet);
+    ASSERT_TRUE(page);
+    kp::on_modal_idle(u"Layout", [&](HWND dialog) {
+      layoutOpened = true;
+      bookletGroupShown = IsWindowVisible(GetDlgItem(dialog, 1498));
+      layoutTextShown = IsWindowVisible(GetDlgItem(dialog, LAYOUT_ID_MODE_TEXT));
+      MaybeScreenshot(dialog, Shot("layout-dialog"));
+      ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
+    });
+    ASSERT_TRUE(kp::click(GetDlgItem(page, PAPER_ID_LAYOUT_BUTTON)));
+    kp::pump_until_idle();
+    kp::on_modal_idle(u"Margins and Shift", [&](HWND nested) {
+      marginsOpened = true;
+      HWND tabs = PropSheet_GetTabControl(nested);
+      for (int i = 0; tabs && i < SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0); ++i) {
+        WCHAR caption[64] = {};
+        TCITEMW tab{};
+        tab.mask = TCIF_TEXT;
+        tab.pszText = caption;
+        tab.cchTextMax = 64;
+        SendMessageW(tabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&tab));
+        marginTabs += std::u16string(caption) + u";";
+      }
+      MaybeScreenshot(nested, Shot("margin-sheet"));
+      ASSERT_TRUE(kp::click(GetDlgItem(nested, IDCANCEL)));
+    });
+    ASSERT_TRUE(kp::click(GetDlgItem(page, PAPER_ID_MARGINS_BUTTON)));
+    kp::pump_until_idle();
+    ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDOK)));
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(layoutOpened);
+  EXPECT_FALSE(bookletGroupShown) << "a normal layout shows none of the booklet's controls";
+  EXPECT_FALSE(layoutTextShown);
+  EXPECT_TRUE(marginsOpened);
+  EXPECT_EQ(marginTabs, u"Shift;Edge;Margins;");
+  EXPECT_EQ(Dm(out)->dmPaperSize, Dm(defaults)->dmPaperSize);
+}
+
+// The job-type button opens the detail dialog of the job type chosen, and
+// nothing for a normal job.
+TEST_P(PaperPageTest, TheJobTypeButtonOpensTheChosenTypesDialog) {
+  if (std::string(GetParam().stem) != "VK4800QX") GTEST_SKIP() << "the monochrome model has one job type";
+  int secureOpened = 0, boxOpened = 0;
+  std::vector<BYTE> out;
+  Sheet(out, [&](HWND sheet) {
+    HWND page = PaperPage(sheet);
+    ASSERT_TRUE(page);
+    // A normal job: the button opens nothing (no step would take it).
+    ASSERT_TRUE(kp::click(GetDlgItem(page, PAPER_ID_JOB_DETAILS)));
+    kp::pump_until_idle();
+    for (const auto& choice : {std::pair<const char16_t*, int*>{u"Secure Print", &secureOpened},
+                               std::pair<const char16_t*, int*>{u"Store in Box", &boxOpened}}) {
+      const char16_t* type = choice.first;
+      int* counter = choice.second;
+      const std::u16string templateName = counter == &secureOpened ? u"#533" : u"#3400";
+      auto step = [counter](HWND dialog) {
+        ++*counter;
+        kp::click(GetDlgItem(dialog, 1091));
+      };
+      // Models may open the dialog at once on the choice; the button opens it again.
+      kp::on_modal_idle(templateName, step);
+      kp::on_modal_idle(templateName, step);
+      EXPECT_TRUE(PickEntry(page, PAPER_ID_JOB_TYPE, type));
+      ASSERT_TRUE(kp::click(GetDlgItem(page, PAPER_ID_JOB_DETAILS)));
+      kp::pump_until_idle();
+    }
+    ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL)));
+  });
+  EXPECT_GE(secureOpened, 1) << "job type 1 opens dialog 22";
+  EXPECT_GE(boxOpened, 1) << "job type 3 opens dialog 44";
+}
+
+// Without a manual zoom the zoom edit shows the scale that fits the paper
+// onto the output paper, and 100 for the same size.
+TEST_P(PaperPageTest, TheZoomShowsTheFitOfThePaperOntoTheOutputPaper) {
+  if (std::string(GetParam().stem) != "VK4800QX") GTEST_SKIP() << "the monochrome model has no output size";
+  struct Case {
+    const char16_t* output;
+    const char16_t* zoom;
+  } const cases[] = {{u"A5", u"69"}, {u"A3", u"143"}, {u"Same as Paper Size", u"100"}};
+  std::vector<std::u16string> shown;
+  std::vector<BYTE> out;
+  Sheet(out, [&](HWND sheet) {
+    HWND page = PaperPage(sheet);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(PickEntry(page, PAPER_ID_PAPER, u"A4"));
+    for (const Case& c : cases) {
+      EXPECT_TRUE(PickEntry(page, PAPER_ID_OUTPUT_PAPER, c.output));
+      WCHAR text[16] = {};
+      GetDlgItemTextW(page, PAPER_ID_ZOOM, text, 16);
+      shown.push_back(text);
+    }
+    ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL)));
+  });
+  ASSERT_EQ(shown.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(shown[i], cases[i].zoom) << "output " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleModels, PaperPageTest, ::testing::ValuesIn(kPaperModels), PaperModelName);
