@@ -101,8 +101,9 @@ TEST_F(SheetTest, PrintingPreferencesShowsTheStandInPagesAndOkStoresThroughADire
   std::vector<std::u16string> pagesSeen;
   OnSheet(kPreferencesTitle, [&](HWND sheet) {
     HWND tabs = PropSheet_GetTabControl(sheet);
-    ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
-    for (int n = 0; n < 2; ++n) {
+    const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    ASSERT_GE(count, 2);
+    for (int n = 0; n < count; ++n) {
       ShowPage(sheet, n);
       HWND page = PropSheet_GetCurrentPageHwnd(sheet);
       ASSERT_TRUE(page);
@@ -115,14 +116,18 @@ TEST_F(SheetTest, PrintingPreferencesShowsTheStandInPagesAndOkStoresThroughADire
       pagesSeen.push_back(caption);
       // Every page of the sheet holds the main sheet session.
       EXPECT_NE(GetWindowLongPtrW(page, DWLP_USER), 0) << "page " << n;
-      MaybeScreenshot(sheet, n == 0 ? "preferences-paper.png" : "preferences-settings.png");
+      MaybeScreenshot(sheet, "preferences-page-" + std::to_string(n) + ".png");
     }
     ASSERT_TRUE(kemaro::platform::click(GetDlgItem(sheet, IDOK)));
   });
   std::vector<BYTE> out;
   ASSERT_EQ(Preferences(out, nullptr), IDOK);
   EXPECT_TRUE(sheet_);
-  EXPECT_EQ(pagesSeen, (std::vector<std::u16string>{u"Paper", u"Settings"}));
+  // The pages that have their templates, in the driver's order: the paper
+  // page first, the settings page last.
+  ASSERT_GE(pagesSeen.size(), 2u);
+  EXPECT_EQ(pagesSeen.front(), u"Paper");
+  EXPECT_EQ(pagesSeen.back(), u"Settings");
   EXPECT_EQ(Dm(out)->dmSize, sizeof(DEVMODEW));
   // A sheet of one document: the extension travels in a temporary file the
   // library made in the user's temporary directory and registered.

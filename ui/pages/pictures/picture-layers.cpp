@@ -301,6 +301,11 @@ WORD DrawPictureLayers(HDC dc, const RECT* rect, const PictureLayer* layers, HPA
   return DrawLayers(dc, WindowFromDC(dc), rect, layers, palette, offscreen, background, backgroundColor);
 }
 
+WORD DrawControlPictureLayers(HWND control, HDC dc, const RECT* rect, const PictureLayer* layers, HPALETTE palette,
+                              BOOL offscreen, BOOL background, COLORREF backgroundColor) {
+  return DrawLayers(dc, control, rect, layers, palette, offscreen, background, backgroundColor);
+}
+
 WORD PaintPictureLayers(HWND control, const PictureLayer* layers, HPALETTE palette, BOOL offscreen,
                         BOOL background, COLORREF backgroundColor) {
   if (!control) return PICTURE_BAD_ARGUMENT;

@@ -105,6 +105,10 @@ HBITMAP CreateBitmapFromDib(HWND control, const BITMAPINFOHEADER* dib, HPALETTE*
 // DC mirrors the layers' positions (not the bitmaps).
 WORD DrawPictureLayers(HDC dc, const RECT* rect, const PictureLayer* layers, HPALETTE palette, BOOL offscreen,
                        BOOL background, COLORREF backgroundColor);
+// The same for a DC that is not the control's own (a memory DC): the
+// captured background is the control's.
+WORD DrawControlPictureLayers(HWND control, HDC dc, const RECT* rect, const PictureLayer* layers, HPALETTE palette,
+                              BOOL offscreen, BOOL background, COLORREF backgroundColor);
 // The same on the control's own DC and client rectangle.
 WORD PaintPictureLayers(HWND control, const PictureLayer* layers, HPALETTE palette, BOOL offscreen,
                         BOOL background, COLORREF backgroundColor);
