@@ -116,7 +116,7 @@ TEST_F(SheetTest, PrintingPreferencesShowsTheStandInPagesAndOkStoresThroughADire
       pagesSeen.push_back(caption);
       // Every page of the sheet holds the main sheet session.
       EXPECT_NE(GetWindowLongPtrW(page, DWLP_USER), 0) << "page " << n;
-      MaybeScreenshot(sheet, "preferences-page-" + std::to_string(n) + ".png");
+      MaybeScreenshot(sheet, ("preferences-page-" + std::to_string(n) + ".png").c_str());
     }
     ASSERT_TRUE(kemaro::platform::click(GetDlgItem(sheet, IDOK)));
   });
