@@ -16,6 +16,7 @@
 #include "kemaro/drvcore/setting-values.h"
 #include "kemaro/drvcore/settings-buffers.h"
 #include "kemaro/ui/conflict-resolution.h"
+#include "kemaro/ui/control-types.h"
 #include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
@@ -159,9 +160,19 @@ BOOL FindConflictSourceItem(HWND window, WORD mode, WORD settingId, DWORD* value
     bool shows = mode == 1 ? FindItemSetting(item, settingId, &position) != FALSE
                            : GetSelectedSettingId(window, item) == settingId;
     if (!shows) continue;
-    // The numeric edit's own unit record is read by its control type; the
-    // plain form is what the framework knows of it.
-    if (kind) *kind = 1;
+    // The edit's parameter block: a length shown in the displayed unit is
+    // kind 2, one more when its unit record scales the value; the value id
+    // is the record's decimals.
+    auto slot = static_cast<NumericEditSlot*>(item->params);
+    const NumericEditParams* params = slot ? *slot : nullptr;
+    WORD found = 1;
+    if (params) {
+      found = (params->flags & NUMERIC_LENGTH) ? 2 : 0;
+      if (params->unit && params->unit->scale) found = static_cast<WORD>(found + 1);
+      if (found == 0) found = 1;
+      if (valueId && params->unit) *valueId = static_cast<DWORD>(params->unit->decimals);
+    }
+    if (kind) *kind = found;
     return TRUE;
   }
   return TRUE;

@@ -324,8 +324,11 @@ LONG OnPageSetActive(CallbackContext* context, ControlDescriptor* controls, LONG
       !EvaluateItemConstraints(context, controls, count, EVALUATE_ON_ACTIVATE, nullptr) ||
       !UpdateItemSelections(context, controls, count))
     return 0;
-  // The controls hear the activation (lParam 0: no other notification).
-  CallItemHandlers(context, context->message, 0, 0, controls, count, 0);
+  // The controls hear the activation (lParam 0: no other notification);
+  // wParam carries PSN_KILLACTIVE when a page that could not be left is
+  // shown again, so that lists keep their entries.
+  const WPARAM marker = fromKillActive ? static_cast<WPARAM>(static_cast<DWORD>(PSN_KILLACTIVE)) : 0;
+  CallItemHandlers(context, context->message, marker, 0, controls, count, 0);
   RefreshItemTexts(context, controls, count, FALSE);
   if (!context->mayChange) ShowReadOnlyControls(window, context->dialogIndex, controls, count);
   return 1;

@@ -140,8 +140,10 @@ INT_PTR SubDialogOnInitDialog(HWND window, UINT, WPARAM, LPARAM lParam, DialogId
 INT_PTR ModalDialogOnInitDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DialogId id,
                                 DispatchRecord* record) {
   INT_PTR result = InitDialogItems(window, reinterpret_cast<SheetSession*>(lParam), id, record);
-  // A modal dialog gets no PSN_SETACTIVE: it is refreshed at once.
-  SetActive(record->context, window, message, wParam, lParam, record);
+  // A modal dialog gets no PSN_SETACTIVE: it is refreshed at once, and its
+  // controls hear that activation as the page's (WM_NOTIFY without header).
+  record->context->message = WM_NOTIFY;
+  SetActive(record->context, window, WM_NOTIFY, wParam, 0, record);
   return result;
 }
 
@@ -500,8 +502,9 @@ LONG CallItemHandlers(CallbackContext* context, UINT message, WPARAM wParam, LPA
     context->typeHandler = FindControlTypeHandler(control->controlType);
     ControlHandler handler = control->handler ? control->handler : context->typeHandler;
     if (!handler) continue;
+    // The context keeps the control that caused the current change, so that
+    // a refresh tells the other controls from that one.
     context->message = message;
-    context->control = control;
     const LONG answer = handler(context, message, wParam, lParam, control, control->params);
     if (answer != initial) {
       result = answer;

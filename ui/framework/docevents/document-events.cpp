@@ -33,7 +33,7 @@
 namespace {
 
 constexpr WORD kPaperSize = 8, kDriverExtra = 5, kFaxTempFile = 374, kStoreKindSwitch = 439, kMarginTail = 387,
-               kFaxCountSingle = 379, kFaxCount = 380, kJobType = 336, kPjlHeaders = 1333, kDeviceName = 1;
+               kMarginMode = 463, kFaxCountSingle = 379, kFaxCount = 380, kJobType = 336, kPjlHeaders = 1333, kDeviceName = 1;
 constexpr DWORD kPaperRegionCapability = 0x400000;
 constexpr DWORD kMarginTailBytes = 10;
 
@@ -125,14 +125,18 @@ void DeleteDocEventState(HANDLE printer) {
 }
 
 // The paper's form index and its four margins; false when the paper does
-// not resolve to a spooler form. Without stored margins every margin is the
-// default.
+// not resolve to a spooler form. The margins are the paper's stored ones
+// (the user's own when setting 463 says so), else the defaults.
 bool PaperMargins(HANDLE printer, PDEVMODEW settings, LPVOID printerData, SHORT out[5]) {
   const LONGLONG paper = GetEffectiveSetting(settings, printerData, kPaperSize);
   DWORD form = 0;
   if (paper < 0 || ResolveFormIndex(printer, static_cast<DWORD>(paper), &form) != 1) return false;
   out[0] = static_cast<SHORT>(form);
   for (int i = 1; i < 5; ++i) out[i] = DEFAULT_PAPER_MARGIN;
+  const LONGLONG perUser = GetEffectiveSetting(settings, printerData, kMarginMode);
+  LONG margins[4];
+  if (GetPaperMargins(printer, static_cast<WORD>(form), perUser > 0, margins) == 0)
+    for (int i = 0; i < 4; ++i) out[i + 1] = static_cast<SHORT>(margins[i]);
   return true;
 }
 
@@ -437,7 +441,12 @@ bool SendPrivateEscape(HDC dc, DWORD code, DWORD inSize, const void* in, DWORD o
   if (in && inSize == 2) value[0] = *static_cast<const WORD*>(in);
   if (in && (inSize == 4 || inSize == 8)) std::memcpy(&value[0], in, 4);
   if (in && inSize == 8) std::memcpy(&value[1], static_cast<const BYTE*>(in) + 4, 4);
-  if (inSize == 8)
+  if (in && code == KESC_PAGE_MARGINS && inSize == 10) {
+    // The page's paper and margins, so that the job's log shows them.
+    SHORT m[5];
+    std::memcpy(m, in, sizeof m);
+    Trace(u"DocumentEvent escape 0x%X(%d,%d,%d,%d,%d) = %d", code, m[0], m[1], m[2], m[3], m[4], result);
+  } else if (inSize == 8)
     Trace(u"DocumentEvent escape 0x%X(%d,%d) = %d", code, value[0], value[1], result);
   else if (in && inSize <= 4)
     Trace(u"DocumentEvent escape 0x%X(%d) = %d", code, value[0], result);

@@ -12,6 +12,7 @@
 #include <kemaro/drvcore/module-paths.h>
 
 #include "kemaro/ui/page-list.h"
+#include "kemaro/ui/settings-report.h"
 #include "kemaro/ui/ui-session.h"
 #include "kemaro/ui/ui-units.h"
 #include "session/session-internal.h"
@@ -95,6 +96,16 @@ LONG Init(WORD kind, PROPSHEETUI_INFO* info, LPVOID header, LPFNPSPCALLBACKW pag
   delete[] records;
   DWORD unitFlags[2] = {};
   GetUnitModeFlags(ui, unitFlags);
+  // The settings that entered the sheet are checked against the model; what
+  // the check changed is shown once, at the sheet's first background erase.
+  // A check that fails leaves the settings as they came and the sheet opens.
+  SettingsSnapshot* working = main->working;
+  if (IsSettingsSnapshotValid(working)) {
+    FreeVerifyReport(&ui->report);
+    VerifySettings(GetResourceModule(), ui->printer, ui->model, working->settings, working->printerData, TRUE,
+                   VERIFY_CONFLICTS | VERIFY_SIZE_RULES, (ui->sheetMode & 1) ? TRUE : FALSE,
+                   VERIFY_MESSAGE_SHEET_START, unitFlags, nullptr, &ui->report);
+  }
   info->UserData = reinterpret_cast<ULONG_PTR>(main);
   info->Result = 0;
   return 1;

@@ -274,8 +274,8 @@ TEST_F(SheetTest, TheDeviceSheetStoresThePrinterDataOnlyWithPermission) {
 }
 
 // The paper page's paper size changed as the combo box reports a person's
-// choice: the next paper of the list that the model's constraints allow
-// with the other settings (a paper they refuse raises a message, answered
+// choice (CBN_SELENDOK, the notification of a pick): the next paper of the
+// list that the model's constraints allow with the other settings (a paper they refuse raises a message, answered
 // OK, and the combo box shows the old paper again).
 void ChooseAnotherPaper(HWND sheet) {
   PropSheet_SetCurSel(sheet, nullptr, 0);
@@ -289,7 +289,7 @@ void ChooseAnotherPaper(HWND sheet) {
   ASSERT_GE(before, 0);
   for (LRESULT candidate = before + 1; candidate < count; ++candidate) {
     SendMessageW(paper, CB_SETCURSEL, candidate, 0);
-    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1001, CBN_SELCHANGE), reinterpret_cast<LPARAM>(paper));
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1001, CBN_SELENDOK), reinterpret_cast<LPARAM>(paper));
     kemaro::platform::pump_until_idle();
     if (SendMessageW(paper, CB_GETCURSEL, 0, 0) == candidate) return;
   }

@@ -18,6 +18,9 @@ constexpr LONG kStringLetterGothic = 732;
 constexpr LONG kStringCourierSubstitute = 733;
 constexpr LONG kStringLetterGothicSubstitute = 734;
 constexpr LONG kStringDefaultFace = 735;
+// Offsets in a printer font's metrics block.
+constexpr DWORD kMetricsCharSet = 25;
+constexpr DWORD kMetricsPitchFamily = 30;
 
 struct FontCollector {
   StampFontList* list;
@@ -46,7 +49,7 @@ int CALLBACK CollectFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontT
 // array, a name equal to the one before it left out.
 bool CollectPrinterFonts(ModelHandle* model, StampFontList* list) {
   if (!model || !model->model) return true;
-  for (WORD n = 0;; ++n) {
+  for (WORD n = 1;; ++n) {
     DddRecord* record = nullptr;
     if (DddReadRecord(FALSE, model->model, model->partner, DDD_KIND_FONT, n, &record) != DDD_OK || !record) break;
     const auto* font = static_cast<const DddFontRecord*>(record);
@@ -135,11 +138,18 @@ const LOGFONTW* ResolveStampFont(HWND window, const StampFontList* fonts, ModelH
   DWORD length = 0;
   SETTING_VALUE slot = 0;
   if (DeviceDataGetValue(settingId, reinterpret_cast<PDEVMODEW>(settings), printerData, &type, &length, &slot) !=
-          DEVICE_DATA_OK ||
-      type != SETTING_TYPE_TEXT)
+      DEVICE_DATA_OK)
     return nullptr;
+  // The face is held as a text, or in a font record.
   WCHAR face[LF_FACESIZE] = {};
-  if (auto* text = reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(slot))) lstrcpynW(face, text, LF_FACESIZE);
+  if (type == SETTING_TYPE_TEXT) {
+    if (auto* text = reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(slot))) lstrcpynW(face, text, LF_FACESIZE);
+  } else if (type == SETTING_TYPE_LOGFONT) {
+    if (auto* font = reinterpret_cast<const LOGFONTW*>(static_cast<ULONG_PTR>(slot)))
+      lstrcpynW(face, font->lfFaceName, LF_FACESIZE);
+  } else {
+    return nullptr;
+  }
 
   LONG status = 0;
   if (const LOGFONTW* font = FindFontByFace(fonts, face, &status)) {
@@ -152,12 +162,17 @@ const LOGFONTW* ResolveStampFont(HWND window, const StampFontList* fonts, ModelH
   WCHAR substitute[LF_FACESIZE] = {};
   LONG found = UI_STAMP_FONT_DEFAULT;
   if (model && model->model) {
-    for (WORD n = 0;; ++n) {
+    for (WORD n = 1;; ++n) {
       DddRecord* record = nullptr;
-      if (DddReadRecord(FALSE, model->model, model->partner, DDD_KIND_FONT, n, &record) != DDD_OK || !record) break;
+      if (DddReadRecord(TRUE, model->model, model->partner, DDD_KIND_FONT, n, &record) != DDD_OK || !record) break;
       const auto* printerFont = static_cast<const DddFontRecord*>(record);
       const bool match = printerFont->name && !lstrcmpiW(printerFont->name, face);
-      const WORD attributes = printerFont->valueH;
+      // The font's metrics block: its character set and its pitch and family.
+      BYTE set = 0, pitch = 0;
+      if (match && printerFont->data && printerFont->dataLength > kMetricsPitchFamily) {
+        set = printerFont->data[kMetricsCharSet];
+        pitch = printerFont->data[kMetricsPitchFamily];
+      }
       ModelReleaseRecord(record);
       if (!match) continue;
       WCHAR courier[LF_FACESIZE] = {}, gothic[LF_FACESIZE] = {};
@@ -167,12 +182,9 @@ const LOGFONTW* ResolveStampFont(HWND window, const StampFontList* fonts, ModelH
       if (courier[0] && !lstrcmpiW(face, courier)) substituteId = kStringCourierSubstitute;
       else if (gothic[0] && !lstrcmpiW(face, gothic)) substituteId = kStringLetterGothicSubstitute;
       LoadText(substituteId, substitute, LF_FACESIZE);
-      // The record's word: the character set in the high byte (200 means
-      // the default 0), the pitch and family in the low one.
-      BYTE set = static_cast<BYTE>(attributes >> 8);
       if (set == 200) set = 0;
       if (charSet) *charSet = set;
-      if (pitchAndFamily) *pitchAndFamily = static_cast<BYTE>(((attributes & 0xFF) & ~0x0E) + 1);
+      if (pitchAndFamily) *pitchAndFamily = static_cast<BYTE>((pitch & ~0x0E) + 1);
       found = UI_STAMP_FONT_PRINTER;
       break;
     }
@@ -217,6 +229,9 @@ LONG UpdateItemIcon(CallbackContext* context, UINT message, WPARAM, LPARAM lPara
 HWND CreateTooltipWindow(HWND owner, LONG maxWidth) {
   HMODULE resources = GetResourceModule();
   if (!resources) return nullptr;
+  // The tooltip class is the common controls'; registered once per process.
+  INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES | ICC_TAB_CLASSES};
+  InitCommonControlsEx(&classes);
   HWND tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, resources, nullptr);
   if (tooltip && maxWidth) SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, maxWidth);

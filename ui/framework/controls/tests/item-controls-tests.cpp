@@ -400,7 +400,7 @@ TEST_F(Sheet, AChoiceInTheComboBoxChangesTheSettingAndRefreshesThePage) {
   CallbackContext context = ContextOf(page, WM_COMMAND);
   ControlHandler handler = FindControlTypeHandler(CONTROL_TYPE_COMBO);
   ASSERT_NE(handler, nullptr);
-  handler(&context, WM_COMMAND, MAKEWPARAM(1002, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box), &gControls[1],
+  handler(&context, WM_COMMAND, MAKEWPARAM(1002, CBN_SELENDOK), reinterpret_cast<LPARAM>(box), &gControls[1],
           nullptr);
   ASSERT_EQ(context.pending, 1u);
   ASSERT_NE(context.changed, nullptr);

@@ -11,6 +11,7 @@
 #include <win/gdi-draw.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <regex>
@@ -20,6 +21,9 @@
 #include <pxl-decoder.h>
 
 #include "docevents/docevents-internal.h"
+#include "kemaro/drvcore/ddd-records.h"
+#include "kemaro/drvcore/margin-store.h"
+#include "kemaro/drvcore/model-handle.h"
 #include "kemaro/drvcore/record-store.h"
 #include "kemaro/drvcore/settings-buffers.h"
 #include "kemaro/testing.h"
@@ -175,7 +179,7 @@ TEST_F(DocumentEventsTest, AJobHandsItsDataToTheRendererInOrderAndPrintsThePlace
   EXPECT_EQ(Join(From(sent, "0x5020(1)"), 0, 21),
             "0x5020(1) 0x5002() 0x5028() 0x5009() 0x5005() "
             "0x502A() 0x5002() 0x5021(0) 0x5100(1) 0x5023() 0x5005() 0x500B() 0x5007() 0x5029() 0x5021(1) "
-            "0x5002() 0x5010() "
+            "0x5002() 0x5010(9,46,46,46,46) "
             "0x5001(0) 0x5002() 0x5003(1) 0x5003(0)")
       << Join(sent);
   std::string decoded;
@@ -288,6 +292,93 @@ TEST_F(DocumentEventsTest, AFailedStampLeavesThePassSwitchedOff) {
   EXPECT_GT(EndPage(dc), 0);
   EXPECT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
+}
+
+// The paper's margins as the user or the printer stored them: on every page
+// in 0x5010, and in the tail of the DEVMODE the DC gets when setting 387 asks
+// for it; the user's own only when setting 463 says so.
+class PaperMarginsTest : public DocumentEventsTest {
+ protected:
+  void StoreMargins(bool perUser, const LONG stored[4]) {
+    HANDLE printer = Open(PRINTER_ALL_ACCESS);
+    LONG copy[4] = {stored[0], stored[1], stored[2], stored[3]};
+    if (perUser) {
+      ModelHandle* model = ModelOpen(printer);
+      ASSERT_NE(model, nullptr);
+      LPWSTR machinePath = nullptr;
+      DddReadRegistryPath(model->model, MODEL_REGISTRY_MACHINE_KEY, &machinePath);
+      ASSERT_EQ(StoreUserMarginValue(printer, machinePath, kA4, copy), MARGIN_OK);
+      if (machinePath) GlobalFree(machinePath);
+      ModelClose(model);
+    } else {
+      PaperMarginTable* table = ReadMarginTable(printer);
+      ASSERT_NE(table, nullptr);
+      ASSERT_EQ(PutMarginTableEntry(printer, table, kA4, copy), MARGIN_OK);
+      ASSERT_EQ(SaveMarginTable(printer, table), MARGIN_OK);
+      FreeMarginTable(table);
+    }
+  }
+  static constexpr WORD kA4 = 9;
+};
+
+struct MarginCase {
+  const char* what;
+  int perUserSetting;                // setting 463 of the job
+  bool storedPerUser, storedInTable;
+  std::string sent;                  // 0x5010 as the job sent it
+  std::vector<SHORT> tail;           // the DEVMODE tail with setting 387 on
+};
+
+TEST_F(PaperMarginsTest, AJobSendsThePapersStoredMarginsOnEveryPageAndInTheDevmodeTail) {
+  // Stored as 10, 20, 30, 40 (per user) or 50, 60, 70, 80 (the printer's
+  // table); the renderer takes the third and fourth first.
+  const LONG userStored[4] = {10, 20, 30, 40};
+  const LONG tableStored[4] = {50, 60, 70, 80};
+  const MarginCase cases[] = {
+      {"nothing stored", 1, false, false, "0x5010(9,46,46,46,46)", {9, 46, 46, 46, 46}},
+      {"the printer's table", 0, true, true, "0x5010(9,70,80,50,60)", {9, 70, 80, 50, 60}},
+      {"the user's own first", 1, true, true, "0x5010(9,30,40,10,20)", {9, 30, 40, 10, 20}},
+      {"the user's own only when asked for", 0, true, false, "0x5010(9,46,46,46,46)", {9, 46, 46, 46, 46}},
+  };
+  auto dde = Export<PFN_DrvDocumentEvent>("DrvDocumentEvent");
+  ASSERT_TRUE(dde);
+  for (const MarginCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.storedPerUser) StoreMargins(true, userStored);
+    if (c.storedInTable) StoreMargins(false, tableStored);
+    HANDLE printer = Open();
+    std::vector<BYTE> settings = DefaultDevmode(printer);
+    Set(settings, 8, kA4);
+    Set(settings, 463, c.perUserSetting);
+
+    // The DEVMODE of the DC, as GDI asks for it at CreateDC.
+    Set(settings, 387, 1);
+    std::u16string device(kPrinter);
+    DOCEVENT_CREATEDCPRE pre{};
+    pre.pszDevice = device.data();
+    pre.pdm = Dm(settings);
+    PDEVMODEW converted = nullptr;
+    ASSERT_EQ(dde(printer, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof converted, &converted), 1);
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(converted->dmDriverExtra, 1322);
+    std::vector<SHORT> tail(5);
+    std::memcpy(tail.data(), reinterpret_cast<BYTE*>(converted) + 1532, 10);
+    EXPECT_EQ(tail, c.tail);
+    dde(printer, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof converted, &converted, 0, nullptr);
+    dde(printer, nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
+    Set(settings, 387, 0);
+
+    // A printed job of two pages: each page sends the margins.
+    DeleteFileW(TraceFile().u16string().c_str());
+    ASSERT_FALSE(Print(settings, 2).empty());
+    const std::vector<std::string> sent = Sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), c.sent), 2) << Join(sent);
+
+    // Nothing left for the next case.
+    HANDLE full = Open(PRINTER_ALL_ACCESS);
+    ASSERT_EQ(ClearMargins(full, FALSE, nullptr), MARGIN_OK);
+    ASSERT_EQ(ClearMargins(full, TRUE, nullptr), MARGIN_OK);
+  }
 }
 
 TEST(JobHeaderTable, ItsSizeIsBoundedByTheFaxRecordsLimitAndNeverWraps) {

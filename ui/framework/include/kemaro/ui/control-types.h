@@ -217,10 +217,18 @@ typedef NumericEditParams* NumericEditSlot;
 // Per-control data of a numeric edit (keyed table 0 of the sheet session,
 // key = control id).
 struct NumericEditData {
-  LPSTR stored;   // the stored form of the text (encoded with NUMERIC_ENCODED)
+  LPWSTR stored;  // the stored form of the text (encoded with NUMERIC_ENCODED)
   LPWSTR typed;   // the text as typed (maximum characters + 1)
   LONG spinning;  // set while the up-down beside it changes the value
+  LONG showing;   // set while the handler itself puts a text into the edit
+  LONG warning;   // set while the warning of an invalid text is up
 };
+
+// Creates (PSN_SETACTIVE) and frees (PSN_KILLACTIVE, PSN_APPLY, PSN_RESET)
+// the per-control data of a numeric edit or of a combo box's custom edit.
+BOOL PrepareNumericEditData(CallbackContext* context, ControlDescriptor* control, NumericEditParams* params);
+void ReleaseNumericEditData(HWND window, const ControlDescriptor* control);
+NumericEditData* GetNumericEditData(HWND window, const ControlDescriptor* control);
 
 // Directions of PrepareNumericEditFormat and ScaleSettingValue.
 #define NUMERIC_TO_STORED 1

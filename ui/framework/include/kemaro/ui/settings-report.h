@@ -11,6 +11,7 @@
 struct ModelHandle;
 struct CallbackContext;
 struct MarginSet;
+struct SettingsReport;
 
 // Check flags.
 #define VERIFY_CONFLICTS 1     // conflict resolution and the paper-margin check
@@ -19,8 +20,8 @@ struct MarginSet;
 #define VERIFY_MESSAGE_SHEET_START 711
 #define VERIFY_MESSAGE_PLAIN (-3)
 
-// Report texts: two UTF-16 texts (GlobalAlloc), either may be null.
-typedef LPWSTR VerifyReport[2];
+// A report is a SettingsReport (ui-session.h): two UTF-16 texts
+// (GlobalAlloc), either may be null, in a GlobalAlloc block.
 
 // The user-definable papers a walk looks at, at most.
 #define VERIFY_MAX_USER_PAPERS 20
@@ -34,13 +35,13 @@ typedef LPWSTR VerifyReport[2];
 // nothing to say; 0 failure (then `*report` is null).
 BOOL VerifySettings(HMODULE resources, HANDLE printer, ModelHandle* model, LPBYTE settings, LPBYTE printerData,
                     BOOL start, DWORD checkFlags, BOOL repair, LONG messageId, const DWORD unitFlags[2],
-                    HWND window, LPWSTR** report);
+                    HWND window, SettingsReport** report);
 
 // Text `index` (0 or 1) of a report: status 0; an index above 1 gives
 // status 1 and null.
-LPCWSTR GetVerifyReportText(LPWSTR* report, LONG index, LONG* status);
+LPCWSTR GetVerifyReportText(const SettingsReport* report, LONG index, LONG* status);
 // Frees both texts and the array and clears the pointer.
-void FreeVerifyReport(LPWSTR** report);
+void FreeVerifyReport(SettingsReport** report);
 
 // Tests a paper size against margins. Source 0: `margins` with margin
 // [index] (0-3) replaced by `value` against the paper's own size on that
