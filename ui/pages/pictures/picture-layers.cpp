@@ -222,6 +222,22 @@ WORD DrawLayers(HDC dc, HWND control, const RECT* rect, const PictureLayer* laye
 
 }  // namespace
 
+BOOL IsCompleteDib(const BITMAPINFOHEADER* dib, DWORD size) {
+  if (!dib || size < sizeof(BITMAPINFOHEADER) || dib->biSize < sizeof(BITMAPINFOHEADER) || dib->biSize > size)
+    return FALSE;
+  if (dib->biWidth <= 0 || dib->biWidth > 16384 || dib->biHeight == 0 || dib->biHeight < -16384 ||
+      dib->biHeight > 16384 || dib->biPlanes != 1 || dib->biCompression != BI_RGB)
+    return FALSE;
+  const WORD bits = dib->biBitCount;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return FALSE;
+  const DWORD colors = DibColorCount(dib);
+  if (colors > 256 || (bits <= 8 && colors > (1u << bits))) return FALSE;
+  const ULONGLONG height = dib->biHeight < 0 ? -static_cast<LONGLONG>(dib->biHeight) : dib->biHeight;
+  const ULONGLONG stride = ((static_cast<ULONGLONG>(dib->biWidth) * bits + 31) / 32) * 4;
+  const ULONGLONG needed = dib->biSize + static_cast<ULONGLONG>(colors) * 4 + stride * height;
+  return needed <= size;
+}
+
 PictureLayer* AllocPictureLayers(LONG capacity) {
   if (capacity < 0) return nullptr;
   return static_cast<PictureLayer*>(GlobalAlloc(GPTR, sizeof(PictureLayer) * (static_cast<size_t>(capacity) + 1)));
@@ -262,7 +278,7 @@ HBITMAP LoadPictureBitmap(HMODULE module, HWND control, WORD id, HPALETTE* palet
   HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), RT_BITMAP);
   HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
   const auto* header = loaded ? static_cast<const BITMAPINFOHEADER*>(LockResource(loaded)) : nullptr;
-  if (!header || SizeofResource(module, found) < sizeof(BITMAPINFOHEADER)) {
+  if (!header || !IsCompleteDib(header, SizeofResource(module, found))) {
     if (loaded) FreeResource(loaded);
     return nullptr;
   }
@@ -277,11 +293,11 @@ HBITMAP LoadPictureBitmap(HMODULE module, HWND control, WORD id, HPALETTE* palet
   return bitmap;
 }
 
-HBITMAP CreateBitmapFromDib(HWND control, const BITMAPINFOHEADER* dib, HPALETTE* palette, WORD* status) {
+HBITMAP CreateBitmapFromDib(HWND control, const BITMAPINFOHEADER* dib, DWORD size, HPALETTE* palette, WORD* status) {
   WORD ignored = 0;
   if (!status) status = &ignored;
   *status = PICTURE_BAD_ARGUMENT;
-  if (!dib || dib->biSize < sizeof(BITMAPINFOHEADER)) return nullptr;
+  if (!IsCompleteDib(dib, size)) return nullptr;
   if (IsPaletteDib(dib)) return PaletteBitmap(control, dib, palette, status);
   DWORD colors = dib->biClrUsed;
   if (!colors && dib->biBitCount == 1) colors = 2;

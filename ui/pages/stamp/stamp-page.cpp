@@ -102,11 +102,11 @@ LONG StampListItemHandler(CallbackContext* context, UINT message, WPARAM wParam,
   }
   const LONG result = ChainType(context, message, wParam, lParam, control, params);
   if ((message == WM_COMMAND || message == WM_VKEYTOITEM) && CtxGetPendingFlag(context)) {
-    // The list's first row is "no stamp": its value is its shown text, so
-    // it is told by its place, and the stamp is cleared.
+    // The list's first row is "no stamp" (option 0, never hidden): its
+    // value is its shown text, so it is told by its place, and the stamp
+    // is cleared.
     HWND list = GetDlgItem(page, control->controlId);
-    const LRESULT row = list ? SendMessageW(list, LB_GETCURSEL, 0, 0) : LB_ERR;
-    const bool none = row != LB_ERR && SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0) == 0;
+    const bool none = list && SendMessageW(list, LB_GETCURSEL, 0, 0) == 0;
     if (LoadNamedStamp(context, none) == 0) RefreshStampControls(context);
   }
   return result;

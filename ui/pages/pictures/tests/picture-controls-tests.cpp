@@ -7,6 +7,10 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "kemaro/ui/picture-controls.h"
 
 namespace {
@@ -121,6 +125,70 @@ TEST(PictureLayers, MissingBitmapsAndArguments) {
   EXPECT_EQ(DrawPictureLayers(surface.dc, &all, empty, nullptr, TRUE, TRUE, RGB(9, 9, 9)), PICTURE_OK);
   EXPECT_EQ(surface.At(11, 7), GetSysColor(COLOR_BTNFACE) & 0xFFFFFF);
   FreePictureLayers(empty);
+}
+
+// A DIB in memory as the model database hands one over: header, colour
+// table, rows of 32-bit aligned pixels.
+std::vector<BYTE> MakeDib(LONG width, LONG height, WORD bits, DWORD colors) {
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = bits;
+  header.biClrUsed = colors;
+  const size_t table = (colors ? colors : (bits <= 8 ? 1u << bits : 0)) * 4;
+  const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+  std::vector<BYTE> dib(sizeof header + table + stride * static_cast<size_t>(height < 0 ? -height : height), 0);
+  std::memcpy(dib.data(), &header, sizeof header);
+  // Pixels: every byte 0x40 (a dark grey in true colour; entry 0x40 or 0 of a table).
+  std::fill(dib.begin() + sizeof header + table, dib.end(), 0x40);
+  return dib;
+}
+
+TEST(PictureBitmaps, ADibFromTheModelIsTakenOnlyWhenItsPartsFitItsSize) {
+  struct Case {
+    const char* what;
+    std::vector<BYTE> dib;
+    long sizeChange;  // bytes added to (or taken from) the DIB's size
+    bool taken;
+  } const cases[] = {
+      {"true colour", MakeDib(3, 2, 24, 0), 0, true},
+      {"top-down true colour", MakeDib(3, -2, 24, 0), 0, true},
+      {"256 colours", MakeDib(4, 2, 8, 256), 0, true},
+      {"two colours", MakeDib(9, 3, 1, 0), 0, true},
+      {"one byte short", MakeDib(3, 2, 24, 0), -1, false},
+      {"the colour table cut", MakeDib(4, 2, 8, 256), -900, false},
+      {"header alone", MakeDib(3, 2, 24, 0), -24, false},
+      {"more colours than the depth has", MakeDib(4, 2, 4, 17), 0, false},
+      {"a width beyond any picture", MakeDib(1, 1, 24, 0), 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> dib = c.dib;
+    if (std::string(c.what) == "a width beyond any picture") {
+      auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+      header->biWidth = 0x40000000;
+    }
+    const DWORD size = static_cast<DWORD>(static_cast<long>(dib.size()) + c.sizeChange);
+    HPALETTE palette = nullptr;
+    WORD status = 99;
+    HBITMAP bitmap =
+        CreateBitmapFromDib(nullptr, reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), size, &palette, &status);
+    EXPECT_EQ(bitmap != nullptr, c.taken);
+    EXPECT_EQ(status, c.taken ? PICTURE_OK : PICTURE_BAD_ARGUMENT);
+    if (bitmap) {
+      BITMAP info{};
+      ASSERT_TRUE(GetObjectW(bitmap, sizeof info, &info));
+      const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(c.dib.data());
+      EXPECT_EQ(info.bmWidth, header->biWidth);
+      EXPECT_EQ(info.bmHeight, header->biHeight < 0 ? -header->biHeight : header->biHeight);
+      DeleteObject(bitmap);
+    }
+    EXPECT_EQ(palette != nullptr, c.taken && std::string(c.what) == "256 colours") << "256 colours make the palette";
+    if (palette) DeleteObject(palette);
+  }
+  EXPECT_EQ(CreateBitmapFromDib(nullptr, nullptr, 100, nullptr, nullptr), nullptr);
 }
 
 TEST(PictureChoice, TheColourModePictureBySettings) {

@@ -95,8 +95,12 @@ HPALETTE CreateDibPalette(const BITMAPINFOHEADER* header);
 // Bitmap `id` of the module; a 256-colour DIB goes through the picture
 // palette (made from it when *palette is null). *status PICTURE_*.
 HBITMAP LoadPictureBitmap(HMODULE module, HWND control, WORD id, HPALETTE* palette, WORD* status);
-// A bitmap of a DIB in memory (header, colour table, bits).
-HBITMAP CreateBitmapFromDib(HWND control, const BITMAPINFOHEADER* dib, HPALETTE* palette, WORD* status);
+// A bitmap of a DIB in memory (header, colour table, bits) of `size` bytes:
+// a DIB whose header, colour table or bits do not fit in them is refused
+// (status PICTURE_BAD_ARGUMENT).
+HBITMAP CreateBitmapFromDib(HWND control, const BITMAPINFOHEADER* dib, DWORD size, HPALETTE* palette, WORD* status);
+// 1 when a DIB of `size` bytes holds its header, colour table and bits.
+BOOL IsCompleteDib(const BITMAPINFOHEADER* dib, DWORD size);
 
 // ---- drawing ------------------------------------------------------------------
 
