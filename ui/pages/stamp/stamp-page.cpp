@@ -170,6 +170,69 @@ LONG StampDialogNotifyItemHandler(CallbackContext* context, UINT message, WPARAM
   return 0;
 }
 
+// The name (1369) and text (1388) edits: what was typed becomes the
+// setting when the edit loses the focus, and on OK (the framework's change
+// path takes no free text for a setting without an option list).
+bool StoreTypedText(CallbackContext* context, ControlDescriptor* control) {
+  HWND dialog = CtxGetWindow(context);
+  HWND edit = dialog ? GetDlgItem(dialog, control->controlId) : nullptr;
+  if (!edit || !IsWindowEnabled(edit) || control->settingCount < 1) return false;
+  const WORD id = ITEM_CODE_SETTING(control->settings[0]);
+  const int limit = id == 297 ? 32 : 64;
+  WCHAR typed[65] = {};
+  GetWindowTextW(edit, typed, limit + 1);
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!CtxGetSettingsBuffers(context, &settings, &printerData)) return false;
+  auto devmode = reinterpret_cast<PDEVMODEW>(settings);
+  auto current = reinterpret_cast<LPCWSTR>(GetSettingAs(devmode, printerData, id, SETTING_TYPE_TEXT));
+  if (current && !lstrcmpW(current, typed)) return false;
+  SETTING_VALUE slot = reinterpret_cast<ULONG_PTR>(typed);
+  if (!SetSettingValue(id, devmode, printerData, -1, SETTING_TYPE_TEXT, &slot)) return false;
+  AddChangedSettings(context, &id, 1);
+  return true;
+}
+
+// Shows the setting's text in the edit.
+void ShowStoredText(CallbackContext* context, ControlDescriptor* control) {
+  HWND dialog = CtxGetWindow(context);
+  HWND edit = dialog ? GetDlgItem(dialog, control->controlId) : nullptr;
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!edit || control->settingCount < 1 || !CtxGetSettingsBuffers(context, &settings, &printerData)) return;
+  const WORD id = ITEM_CODE_SETTING(control->settings[0]);
+  auto text = reinterpret_cast<LPCWSTR>(
+      GetSettingAs(reinterpret_cast<PDEVMODEW>(settings), printerData, id, SETTING_TYPE_TEXT));
+  SetWindowTextW(edit, text ? text : u"");
+  EnableWindow(edit, CtxGetMayChange(context) != 0);
+}
+
+LONG StampTextItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                          ControlDescriptor* control, LPVOID) {
+  HWND dialog = CtxGetWindow(context);
+  const WORD id = control && control->settingCount > 0 ? ITEM_CODE_SETTING(control->settings[0]) : 0;
+  switch (message) {
+    case WM_INITDIALOG:
+      SendDlgItemMessageW(dialog, control->controlId, EM_LIMITTEXT, id == 297 ? 32 : 64, 0);
+      break;
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (header && header->code == static_cast<UINT>(PSN_SETACTIVE)) ShowStoredText(context, control);
+      break;
+    }
+    case UI_MSG_REFRESH:
+      if (!CtxGetChangedList(context) || CtxIsSettingChanged(context, id)) ShowStoredText(context, control);
+      break;
+    case WM_COMMAND:
+      if (HIWORD(wParam) == EN_KILLFOCUS) StoreTypedText(context, control);
+      break;
+    case UI_MSG_VALIDATE:
+      StoreTypedText(context, control);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
 // OK stores the stamp under its name when the dialog is left with OK.
 LONG StampOkButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                           ControlDescriptor* control, LPVOID params) {
@@ -276,7 +339,9 @@ const DWORD k1287[] = {1287 | kBoth};
 const DWORD k300[] = {300 | kBoth};
 const DWORD k302[] = {302 | kBoth};
 const DWORD k303[] = {303 | kBoth};
-RadioButtonParams gFrameNone{0}, gFrameBox{1}, gFrameCircle{2};
+// The frame's options in order: none, rectangle, circle.
+const LONG kFrameButtons[] = {1398, 1373, 1392};
+RadioGroupParams gFrame{3, kFrameButtons};
 // The name (32 characters) and the text (64) are text edits.
 NumericEditParams gNameEdit{NUMERIC_TEXT | NUMERIC_EMPTY_OK_CUT_DECIMALS, 32, nullptr, nullptr,
                             NUMERIC_CHECK_KILLFOCUS | NUMERIC_CHECK_VALIDATE};
@@ -289,8 +354,8 @@ RadioButtonParams gBold{700};
 #define STAMP_DIALOG_ROWS                                                                                       \
   {ITEM_NO_CONTROL, 0, nullptr, CONTROL_TYPE_NONE, StampDialogNotifyItemHandler, nullptr, ITEM_NO_CONTROL,      \
    ITEM_NO_STRING, nullptr},                                                                                    \
-      {1369, 1, k297, CONTROL_TYPE_NUMERIC_EDIT, nullptr, &gNameSlot, 1370, 9032, nullptr},                   \
-      {1388, 1, k299Edit, CONTROL_TYPE_NUMERIC_EDIT, nullptr, &gTextSlot, 1389, 9033, nullptr},                   \
+      {1369, 1, k297, CONTROL_TYPE_NONE, StampTextItemHandler, &gNameSlot, 1370, 9032, nullptr},                   \
+      {1388, 1, k299Edit, CONTROL_TYPE_NONE, StampTextItemHandler, &gTextSlot, 1389, 9033, nullptr},                   \
       {1371, 1, k305, CONTROL_TYPE_COMBO, nullptr, nullptr, 1393, ITEM_NO_STRING, nullptr},                     \
       {1390, 1, k306, CONTROL_TYPE_COMBO, nullptr, nullptr, 1394, 9034, nullptr},                               \
       {1435, 1, k307, CONTROL_TYPE_CHECK_BOX, nullptr, &gBold, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
@@ -298,9 +363,9 @@ RadioButtonParams gBold{700};
       {1405, 1, k1288, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, 1405, 9035, nullptr},                        \
       {1368, 1, k1287, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, 1368, 9036, nullptr},                        \
       {1372, 1, k300, CONTROL_TYPE_COMBO, nullptr, nullptr, 1447, 9037, nullptr},                               \
-      {1398, 1, k302, CONTROL_TYPE_RADIO, nullptr, &gFrameNone, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},      \
-      {1373, 1, k302, CONTROL_TYPE_RADIO, nullptr, &gFrameBox, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
-      {1392, 1, k302, CONTROL_TYPE_RADIO, nullptr, &gFrameCircle, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},    \
+      {1398, 1, k302, CONTROL_TYPE_RADIO, nullptr, &gFrame, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},      \
+      {1373, 1, k302, CONTROL_TYPE_RADIO, nullptr, &gFrame, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
+      {1392, 1, k302, CONTROL_TYPE_RADIO, nullptr, &gFrame, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},    \
       {1408, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, StampOkButtonHandler, &gOkButton, ITEM_NO_CONTROL,           \
        ITEM_NO_STRING, nullptr},                                                                                \
       {1091, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gCancelButton, ITEM_NO_CONTROL, ITEM_NO_STRING,    \

@@ -440,3 +440,79 @@ TEST_F(StampPageTest, ThePreviewShowsTheStampOnTheSmallSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Types `text` into the edit `id` of `dialog` over what it holds.
+void TypeInto(HWND dialog, int id, const std::u16string& text) {
+  HWND edit = GetDlgItem(dialog, id);
+  ASSERT_TRUE(edit) << id;
+  SetFocus(edit);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  kp::type_text(text);
+}
+
+std::u16string WindowText(HWND window) {
+  WCHAR text[128] = {};
+  GetWindowTextW(window, text, 128);
+  return text;
+}
+
+// The new-stamp dialog opened with New: the name and text typed, OK.
+TEST_F(StampPageTest, NewStoresTheStampUnderItsNameAndTheListShowsIt) {
+  struct Case {
+    const char* what;
+    bool taken;                // a user stamp "Mine" is stored before
+    std::vector<int> answers;  // to the boxes
+    std::u16string stored;     // the store's text of "Mine" afterwards
+  } const cases[] = {
+      {"a free name", false, {}, u"KEEP OUT"},
+      {"a taken name, replaced", true, {IDOK}, u"KEEP OUT"},
+      {"a taken name, kept", true, {IDCANCEL}, u"STORED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Find(u"Mine") == STAMP_OK) DeleteStamp(Open(), u"Mine", Model());
+    if (c.taken) StoreUserStamp(u"Mine", u"STORED");
+    kp::reset_message_boxes();
+    kp::script_message_box_answers(c.answers);
+    std::u16string title;
+    bool stayedOpen = false;
+    std::vector<std::u16string> rows;
+    std::vector<BYTE> out;
+    ASSERT_EQ(OnStampPage(out, [&](HWND sheet, HWND page) {
+                // The person's steps in the dialog, each when its loop is idle.
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  title = WindowText(dialog);
+                  TypeInto(dialog, 1369, u"Mine");
+                  kp::press_key(VK_TAB);
+                });
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  TypeInto(dialog, 1388, u"KEEP OUT");
+                  kp::press_key(VK_TAB);
+                });
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  MaybeScreenshot(dialog, "stamp-new-dialog.png");
+                  ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1408)));
+                });
+                if (c.answers == std::vector<int>{IDCANCEL}) {
+                  kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                    stayedOpen = true;
+                    ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
+                  });
+                }
+                ASSERT_TRUE(kp::click(GetDlgItem(page, 1358)));
+                kp::pump_until_idle();
+                rows = ListItems(GetDlgItem(page, 1361));
+                (void)sheet;
+              }),
+              IDOK);
+    EXPECT_EQ(title, u"New Stamp");
+    EXPECT_EQ(kp::message_box_history().size(), c.answers.size());
+    EXPECT_EQ(StoredText(u"Mine"), c.stored);
+    EXPECT_TRUE(Contains(rows, u"Mine"));
+    EXPECT_EQ(stayedOpen, c.answers == std::vector<int>{IDCANCEL}) << "Cancel on the question keeps the dialog";
+  }
+}
+
+}  // namespace
