@@ -51,3 +51,13 @@ void AddChangedSettings(CallbackContext* context, const WORD* ids, LONG count);
 int StampMessage(HWND owner, LONG textId, LPCWSTR name, UINT style);
 // The printer handle of the window's UI session, or null.
 HANDLE StampPrinter(HWND window);
+
+// The annotation lock: 1 when the user may write the machine's settings
+// (HKEY_LOCAL_MACHINE\SOFTWARE opens for KEY_SET_VALUE; nothing is written).
+BOOL CanWriteMachineSettings();
+// 1 locked: the document sheet (mode bit 0), not a defaults sheet whose user
+// may write the machine's settings, and setting 5138 at 1.
+BOOL AnnotationLockFor(WORD sheetMode, WORD hostKind, BOOL machineWritable, LONG setting5138);
+BOOL GetAnnotationLock(HWND dialog);
+LONG AnnotationLockItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                               ControlDescriptor* control, LPVOID params);

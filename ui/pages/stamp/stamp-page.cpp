@@ -395,6 +395,8 @@ ControlDescriptor gAnnotationControls[] = {
     {1091, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gCancelButton, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
     {1614, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gDefaultsButton, ITEM_NO_CONTROL, ITEM_NO_STRING,
      nullptr},
+    {ITEM_NO_CONTROL, 0, nullptr, CONTROL_TYPE_NONE, AnnotationLockItemHandler, nullptr, ITEM_NO_CONTROL,
+     ITEM_NO_STRING, nullptr},
 };
 
 template <size_t N>

@@ -516,3 +516,51 @@ TEST_F(StampPageTest, NewStoresTheStampUnderItsNameAndTheListShowsIt) {
 }
 
 }  // namespace
+
+#include "exports/exports-internal.h"
+#include "stamp-internal.h"
+
+namespace {
+
+TEST(AnnotationLock, SettingFiftyOneThirtyEightLocksAnApplicationsDocumentSheet) {
+  struct Case {
+    const char* what;
+    WORD sheetMode;
+    WORD host;
+    BOOL writable;
+    LONG setting;
+    BOOL locked;
+  } const cases[] = {
+      {"an application's document sheet", 1, HOST_APPLICATION, TRUE, 1, TRUE},
+      {"an application's sheet, setting off", 1, HOST_APPLICATION, TRUE, 0, FALSE},
+      {"printing defaults of an administrator", 1, HOST_BUILT_IN_TITLE, TRUE, 1, FALSE},
+      {"printing defaults of a user", 1, HOST_BUILT_IN_TITLE, FALSE, 1, TRUE},
+      {"an unrecognised host, administrator", 1, HOST_UNRECOGNISED, TRUE, 1, FALSE},
+      {"the device sheet", 2, HOST_APPLICATION, FALSE, 1, FALSE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AnnotationLockFor(c.sheetMode, c.host, c.writable, c.setting), c.locked) << c.what;
+}
+
+// Whether the user may write the machine's settings is asked without
+// writing anything under HKEY_LOCAL_MACHINE.
+TEST(AnnotationLock, TheMachinesSettingsAreTestedWithoutWritingThem) {
+  auto values = [] {
+    HKEY key = nullptr;
+    DWORD count = 0, subkeys = 0;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                       nullptr);
+      RegCloseKey(key);
+    }
+    return std::make_pair(count, subkeys);
+  };
+  const auto before = values();
+  for (bool administrator : {true, false}) {
+    kp::set_administrator(administrator);
+    EXPECT_EQ(CanWriteMachineSettings(), administrator ? TRUE : FALSE) << administrator;
+  }
+  kp::reset_administrator();
+  EXPECT_EQ(values(), before) << "nothing was written to find out";
+}
+
+}  // namespace
