@@ -564,3 +564,28 @@ TEST(AnnotationLock, TheMachinesSettingsAreTestedWithoutWritingThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Annotation... opens the annotation dialog over the page; OK closes it.
+TEST_F(StampPageTest, AnnotationOpensItsDialog) {
+  std::u16string title;
+  bool fontShown = false;
+  std::vector<BYTE> out;
+  ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+              kp::on_modal_idle(u"#536", [&](HWND dialog) {
+                title = WindowText(dialog);
+                fontShown = IsWindowVisible(GetDlgItem(dialog, 1581));
+                MaybeScreenshot(dialog, "annotation-dialog.png");
+                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1092)));
+              });
+              ASSERT_TRUE(kp::click(GetDlgItem(page, 1091)));
+              kp::pump_until_idle();
+            }),
+            IDOK);
+  EXPECT_EQ(title, u"Annotation");
+  EXPECT_TRUE(fontShown);
+  EXPECT_TRUE(kp::stall_history().empty());
+}
+
+}  // namespace
