@@ -80,7 +80,7 @@ TEST_F(CallbackTest, InitBuildsTheSessionAndHandsEveryPageToTheHost) {
     DWORD mayChange;
   };
   const Case cases[] = {
-      {"document sheet without permission", UI_SHEET_DOCUMENT, &document, 3, UI_MODE_DOCUMENT, 0},
+      {"document sheet without permission", UI_SHEET_DOCUMENT, &document, 4, UI_MODE_DOCUMENT, 0},  // paper, source, stamp, settings
       {"device sheet", UI_SHEET_DEVICE, &device, 1, UI_MODE_DEVICE, 1},
   };
   for (const Case& c : cases) {

@@ -101,8 +101,8 @@ TEST_F(SheetTest, PrintingPreferencesShowsTheStandInPagesAndOkStoresThroughADire
   std::vector<std::u16string> pagesSeen;
   OnSheet(kPreferencesTitle, [&](HWND sheet) {
     HWND tabs = PropSheet_GetTabControl(sheet);
-    ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
-    for (int n = 0; n < 3; ++n) {
+    ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 4);
+    for (int n = 0; n < 4; ++n) {
       ShowPage(sheet, n);
       HWND page = PropSheet_GetCurrentPageHwnd(sheet);
       ASSERT_TRUE(page);
@@ -115,7 +115,7 @@ TEST_F(SheetTest, PrintingPreferencesShowsTheStandInPagesAndOkStoresThroughADire
       pagesSeen.push_back(caption);
       // Every page of the sheet holds the main sheet session.
       EXPECT_NE(GetWindowLongPtrW(page, DWLP_USER), 0) << "page " << n;
-      static const char* const kShots[] = {"preferences-paper.png", "preferences-source.png",
+      static const char* const kShots[] = {"preferences-paper.png", "preferences-source.png", "preferences-stamp.png",
                                            "preferences-settings.png"};
       MaybeScreenshot(sheet, kShots[n]);
     }
@@ -124,7 +124,7 @@ TEST_F(SheetTest, PrintingPreferencesShowsTheStandInPagesAndOkStoresThroughADire
   std::vector<BYTE> out;
   ASSERT_EQ(Preferences(out, nullptr), IDOK);
   EXPECT_TRUE(sheet_);
-  EXPECT_EQ(pagesSeen, (std::vector<std::u16string>{u"Paper", u"Paper Source", u"Settings"}));
+  EXPECT_EQ(pagesSeen, (std::vector<std::u16string>{u"Paper", u"Paper Source", u"Stamp", u"Settings"}));
   EXPECT_EQ(Dm(out)->dmSize, sizeof(DEVMODEW));
   // A sheet of one document: the extension travels in a temporary file the
   // library made in the user's temporary directory and registered.

@@ -95,8 +95,12 @@ HPALETTE CreateDibPalette(const BITMAPINFOHEADER* header);
 // Bitmap `id` of the module; a 256-colour DIB goes through the picture
 // palette (made from it when *palette is null). *status PICTURE_*.
 HBITMAP LoadPictureBitmap(HMODULE module, HWND control, WORD id, HPALETTE* palette, WORD* status);
-// A bitmap of a DIB in memory (header, colour table, bits).
-HBITMAP CreateBitmapFromDib(HWND control, const BITMAPINFOHEADER* dib, HPALETTE* palette, WORD* status);
+// A bitmap of a DIB in memory (header, colour table, bits) of `size` bytes:
+// a DIB whose header, colour table or bits do not fit in them is refused
+// (status PICTURE_BAD_ARGUMENT).
+HBITMAP CreateBitmapFromDib(HWND control, const BITMAPINFOHEADER* dib, DWORD size, HPALETTE* palette, WORD* status);
+// 1 when a DIB of `size` bytes holds its header, colour table and bits.
+BOOL IsCompleteDib(const BITMAPINFOHEADER* dib, DWORD size);
 
 // ---- drawing ------------------------------------------------------------------
 
@@ -105,6 +109,10 @@ HBITMAP CreateBitmapFromDib(HWND control, const BITMAPINFOHEADER* dib, HPALETTE*
 // DC mirrors the layers' positions (not the bitmaps).
 WORD DrawPictureLayers(HDC dc, const RECT* rect, const PictureLayer* layers, HPALETTE palette, BOOL offscreen,
                        BOOL background, COLORREF backgroundColor);
+// The same for a DC that is not the control's own (a memory DC): the
+// captured background is the control's.
+WORD DrawControlPictureLayers(HWND control, HDC dc, const RECT* rect, const PictureLayer* layers, HPALETTE palette,
+                              BOOL offscreen, BOOL background, COLORREF backgroundColor);
 // The same on the control's own DC and client rectangle.
 WORD PaintPictureLayers(HWND control, const PictureLayer* layers, HPALETTE palette, BOOL offscreen,
                         BOOL background, COLORREF backgroundColor);

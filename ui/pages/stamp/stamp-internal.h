@@ -1,0 +1,63 @@
+// What the stamp page, its dialogs and the stamp preview share.
+#pragma once
+
+#include <windows.h>
+
+#include <kemaro/drvcore/stamp-store.h>
+
+#include "kemaro/ui/callback-context.h"
+
+struct ModelHandle;
+
+// Modes of WriteStampEntry.
+#define STAMP_LOAD_CLEARED 0   // as the user store gives it, then name and text empty
+#define STAMP_LOAD_USER 1      // from the user store
+#define STAMP_LOAD_BUILT_IN 2  // the built-in stamp of the name, or the default stamp
+
+// Dialog indexes and templates.
+#define STAMP_PAGE_INDEX 17
+#define STAMP_NEW_DIALOG_INDEX 18
+#define STAMP_EDIT_DIALOG_INDEX 19
+#define ANNOTATION_DIALOG_INDEX 25
+#define STAMP_DIALOG_TEMPLATE 525
+#define ANNOTATION_DIALOG_TEMPLATE 536
+
+// Strings.
+#define IDS_STAMP_CAPTION 265
+#define IDS_NO_ANNOTATION 391
+#define IDS_NEW_STAMP_TITLE 423
+#define IDS_EDIT_STAMP_TITLE 424
+#define IDS_STAMP_STORE_FULL 427
+#define IDS_STAMP_REPLACE 428
+#define IDS_STAMP_DIFFERS 429
+#define IDS_STAMP_ADDED 430
+#define IDS_STAMP_NOT_STORED 431
+#define IDS_STAMP_DELETE 484
+
+// 1 when the nine stamp settings were read into the record.
+BOOL ReadStampEntry(HWND window, ModelHandle* model, PDEVMODEW settings, LPVOID printerData, StampRecord* record);
+// 0 written, -3 the stamp could not be loaded, -1 a setting write failed.
+LONG WriteStampEntry(LPCWSTR name, HWND window, LONG mode, ModelHandle* model, PDEVMODEW settings,
+                     LPVOID printerData);
+// Reconciles the stamp the settings carry with the user's store (page
+// initialisation): adds a missing one, asks about a different one.
+void ApplyStampEdit(HWND page, CallbackContext* context);
+// The option list of setting 298 built again from the store; 1 done.
+BOOL RefreshStampList(HWND page);
+// Appends ids to the context's changed list and marks it pending.
+void AddChangedSettings(CallbackContext* context, const WORD* ids, LONG count);
+// A message box of string `textId` (formatted with `name` when given),
+// caption 265. MessageBoxW's answer.
+int StampMessage(HWND owner, LONG textId, LPCWSTR name, UINT style);
+// The printer handle of the window's UI session, or null.
+HANDLE StampPrinter(HWND window);
+
+// The annotation lock: 1 when the user may write the machine's settings
+// (HKEY_LOCAL_MACHINE\SOFTWARE opens for KEY_SET_VALUE; nothing is written).
+BOOL CanWriteMachineSettings();
+// 1 locked: the document sheet (mode bit 0), not a defaults sheet whose user
+// may write the machine's settings, and setting 5138 at 1.
+BOOL AnnotationLockFor(WORD sheetMode, WORD hostKind, BOOL machineWritable, LONG setting5138);
+BOOL GetAnnotationLock(HWND dialog);
+LONG AnnotationLockItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                               ControlDescriptor* control, LPVOID params);

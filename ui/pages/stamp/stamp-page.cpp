@@ -1,0 +1,422 @@
+// The stamp page (document page 17) and its dialogs: the new-stamp and
+// edit-stamp dialogs (one template, two tables) and the annotation dialog.
+// Every one is a table of the framework; the handlers below add what the
+// control types do not: the stamp list loads the chosen stamp from the
+// user's store, Delete removes a user stamp, the stamp dialogs' OK stores
+// the stamp under its name, and the page reconciles the document's stamp
+// with the store when it opens.
+#include <windows.h>
+#include <win/controls.h>
+#include <win/prsht.h>
+
+#include <cstring>
+
+#include <kemaro/drvcore/devdata-binding.h>
+#include <kemaro/drvcore/module-paths.h>
+#include <kemaro/drvcore/setting-values.h>
+#include <kemaro/drvcore/stamp-store.h>
+
+#include "kemaro/ui/button-controls.h"
+#include "kemaro/ui/callback-context.h"
+#include "kemaro/ui/control-types.h"
+#include "kemaro/ui/item-controls.h"
+#include "kemaro/ui/page-list.h"
+#include "kemaro/ui/picture-controls.h"
+#include "kemaro/ui/ui-session.h"
+#include "kemaro/ui/ui-utilities.h"
+#include "stamp-internal.h"
+
+INT_PTR CALLBACK StampDialog18Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK StampDialog19Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AnnotationDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+namespace {
+
+// The settings every stamp control shows again after another stamp was loaded.
+constexpr WORD kStampRefreshIds[] = {297, 299, 301, 1855, 1287, 302, 303, 1288, 300, 304, 300, 305, 306,
+                                     307, 308, 309, 310, 311, 312, 313, 314, 315, 316, 317, 318, 319};
+
+bool IsClick(UINT message, WPARAM wParam) { return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED; }
+
+LONG ChainType(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam, ControlDescriptor* control,
+               LPVOID params) {
+  ControlHandler type = CtxGetTypeHandler(context);
+  return type ? type(context, message, wParam, lParam, control, params) : 0;
+}
+
+// The stamp name of the working settings (empty when it cannot be read).
+void ReadName(CallbackContext* context, WCHAR (&name)[33]) {
+  std::memset(name, 0, sizeof name);
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!CtxGetSettingsBuffers(context, &settings, &printerData)) return;
+  auto text = reinterpret_cast<LPCWSTR>(
+      GetSettingAs(reinterpret_cast<PDEVMODEW>(settings), printerData, 297, SETTING_TYPE_TEXT));
+  for (int i = 0; text && text[i] && i < 32; ++i) name[i] = text[i];
+}
+
+LONG LoadNamedStamp(CallbackContext* context, bool none) {
+  WCHAR name[33];
+  ReadName(context, name);
+  if (none) name[0] = 0;
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!CtxGetSettingsBuffers(context, &settings, &printerData)) return -1;
+  return WriteStampEntry(name[0] ? name : nullptr, CtxGetWindow(context),
+                         name[0] ? STAMP_LOAD_USER : STAMP_LOAD_CLEARED, CtxGetModelHandle(context),
+                         reinterpret_cast<PDEVMODEW>(settings), printerData);
+}
+
+void RefreshStampControls(CallbackContext* context) {
+  AddChangedSettings(context, kStampRefreshIds, sizeof kStampRefreshIds / sizeof kStampRefreshIds[0]);
+}
+
+void RefreshStampSelection(CallbackContext* context) {
+  RefreshStampList(CtxGetWindow(context));
+  const WORD ids[] = {297, 298};
+  AddChangedSettings(context, ids, 2);
+}
+
+// ---- page 17 -------------------------------------------------------------------------
+
+// The page's own steps, on its row without a window: at WM_INITDIALOG the
+// hidden button and the reconciliation of the document's stamp.
+LONG StampPageNotifyItemHandler(CallbackContext* context, UINT message, WPARAM, LPARAM, ControlDescriptor*, LPVOID) {
+  HWND page = CtxGetWindow(context);
+  if (message == WM_INITDIALOG && page) {
+    if (HWND hidden = GetDlgItem(page, 1547)) {
+      ShowWindow(hidden, SW_HIDE);
+      EnableWindow(hidden, FALSE);
+    }
+    ApplyStampEdit(page, context);
+  }
+  return 0;
+}
+
+LONG StampListItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                          ControlDescriptor* control, LPVOID params) {
+  HWND page = CtxGetWindow(context);
+  if (message == WM_COMMAND && HIWORD(wParam) == LBN_DBLCLK) {
+    HWND edit = page ? GetDlgItem(page, 1359) : nullptr;
+    if (edit && IsWindowEnabled(edit)) PostMessageW(page, WM_COMMAND, MAKEWPARAM(1359, BN_CLICKED),
+                                                    reinterpret_cast<LPARAM>(edit));
+    return 0;
+  }
+  const LONG result = ChainType(context, message, wParam, lParam, control, params);
+  if ((message == WM_COMMAND || message == WM_VKEYTOITEM) && CtxGetPendingFlag(context)) {
+    // The list's first row is "no stamp" (option 0, never hidden): its
+    // value is its shown text, so it is told by its place, and the stamp
+    // is cleared.
+    HWND list = GetDlgItem(page, control->controlId);
+    const bool none = list && SendMessageW(list, LB_GETCURSEL, 0, 0) == 0;
+    if (LoadNamedStamp(context, none) == 0) RefreshStampControls(context);
+  }
+  return result;
+}
+
+LONG StampDeleteItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                            ControlDescriptor* control, LPVOID params) {
+  if (!IsClick(message, wParam)) return ChainType(context, message, wParam, lParam, control, params);
+  HWND page = CtxGetWindow(context);
+  HANDLE printer = StampPrinter(page);
+  WCHAR name[33];
+  ReadName(context, name);
+  if (!name[0] || FindStamp(printer, name, CtxGetModelHandle(context)) != STAMP_OK) return 1;
+  if (StampMessage(page, IDS_STAMP_DELETE, name, MB_OKCANCEL | MB_ICONWARNING) != IDOK) return 1;
+  if (DeleteStamp(printer, name, CtxGetModelHandle(context)) != STAMP_OK) return 1;
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (CtxGetSettingsBuffers(context, &settings, &printerData))
+    WriteStampEntry(nullptr, page, STAMP_LOAD_CLEARED, CtxGetModelHandle(context),
+                    reinterpret_cast<PDEVMODEW>(settings), printerData);
+  RefreshStampSelection(context);
+  RefreshStampControls(context);
+  SetFocus(GetDlgItem(page, 1361));
+  return 1;
+}
+
+// New and Edit: the push button opens its dialog; the page's list follows
+// what the dialog stored.
+LONG StampEditButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                            ControlDescriptor* control, LPVOID params) {
+  const LONG result = ChainType(context, message, wParam, lParam, control, params);
+  if (IsClick(message, wParam)) {
+    RefreshStampSelection(context);
+    RefreshStampControls(context);
+  }
+  return result;
+}
+
+LONG AnnotationButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             ControlDescriptor* control, LPVOID params) {
+  return ChainType(context, message, wParam, lParam, control, params);
+}
+
+// ---- dialogs 18 and 19 -------------------------------------------------------------------
+
+// Dialog 18 starts from the built-in default stamp.
+LONG StampDialogNotifyItemHandler(CallbackContext* context, UINT message, WPARAM, LPARAM, ControlDescriptor*,
+                                  LPVOID) {
+  HWND dialog = CtxGetWindow(context);
+  if (message != WM_INITDIALOG || !dialog) return 0;
+  if (CtxGetPageIndex(context) == STAMP_NEW_DIALOG_INDEX) {
+    WCHAR title[64] = {};
+    if (LoadStringW(GetResourceModule(), IDS_NEW_STAMP_TITLE, title, 64) > 0) SetWindowTextW(dialog, title);
+    LPBYTE settings = nullptr, printerData = nullptr;
+    if (CtxGetSettingsBuffers(context, &settings, &printerData))
+      WriteStampEntry(nullptr, dialog, STAMP_LOAD_BUILT_IN, CtxGetModelHandle(context),
+                      reinterpret_cast<PDEVMODEW>(settings), printerData);
+  } else {
+    WCHAR title[64] = {};
+    if (LoadStringW(GetResourceModule(), IDS_EDIT_STAMP_TITLE, title, 64) > 0) SetWindowTextW(dialog, title);
+  }
+  return 0;
+}
+
+// The name (1369) and text (1388) edits: what was typed becomes the
+// setting when the edit loses the focus, and on OK (the framework's change
+// path takes no free text for a setting without an option list).
+bool StoreTypedText(CallbackContext* context, ControlDescriptor* control) {
+  HWND dialog = CtxGetWindow(context);
+  HWND edit = dialog ? GetDlgItem(dialog, control->controlId) : nullptr;
+  if (!edit || !IsWindowEnabled(edit) || control->settingCount < 1) return false;
+  const WORD id = ITEM_CODE_SETTING(control->settings[0]);
+  const int limit = id == 297 ? 32 : 64;
+  WCHAR typed[65] = {};
+  GetWindowTextW(edit, typed, limit + 1);
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!CtxGetSettingsBuffers(context, &settings, &printerData)) return false;
+  auto devmode = reinterpret_cast<PDEVMODEW>(settings);
+  auto current = reinterpret_cast<LPCWSTR>(GetSettingAs(devmode, printerData, id, SETTING_TYPE_TEXT));
+  if (current && !lstrcmpW(current, typed)) return false;
+  SETTING_VALUE slot = reinterpret_cast<ULONG_PTR>(typed);
+  if (!SetSettingValue(id, devmode, printerData, -1, SETTING_TYPE_TEXT, &slot)) return false;
+  AddChangedSettings(context, &id, 1);
+  return true;
+}
+
+// Shows the setting's text in the edit.
+void ShowStoredText(CallbackContext* context, ControlDescriptor* control) {
+  HWND dialog = CtxGetWindow(context);
+  HWND edit = dialog ? GetDlgItem(dialog, control->controlId) : nullptr;
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!edit || control->settingCount < 1 || !CtxGetSettingsBuffers(context, &settings, &printerData)) return;
+  const WORD id = ITEM_CODE_SETTING(control->settings[0]);
+  auto text = reinterpret_cast<LPCWSTR>(
+      GetSettingAs(reinterpret_cast<PDEVMODEW>(settings), printerData, id, SETTING_TYPE_TEXT));
+  SetWindowTextW(edit, text ? text : u"");
+  EnableWindow(edit, CtxGetMayChange(context) != 0);
+}
+
+LONG StampTextItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                          ControlDescriptor* control, LPVOID) {
+  HWND dialog = CtxGetWindow(context);
+  const WORD id = control && control->settingCount > 0 ? ITEM_CODE_SETTING(control->settings[0]) : 0;
+  switch (message) {
+    case WM_INITDIALOG:
+      SendDlgItemMessageW(dialog, control->controlId, EM_LIMITTEXT, id == 297 ? 32 : 64, 0);
+      break;
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (header && header->code == static_cast<UINT>(PSN_SETACTIVE)) ShowStoredText(context, control);
+      break;
+    }
+    case UI_MSG_REFRESH:
+      if (!CtxGetChangedList(context) || CtxIsSettingChanged(context, id)) ShowStoredText(context, control);
+      break;
+    case WM_COMMAND:
+      if (HIWORD(wParam) == EN_KILLFOCUS) StoreTypedText(context, control);
+      break;
+    case UI_MSG_VALIDATE:
+      StoreTypedText(context, control);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// OK stores the stamp under its name when the dialog is left with OK.
+LONG StampOkButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                          ControlDescriptor* control, LPVOID params) {
+  if (message != UI_MSG_VALIDATE || CtxGetLeaveMode(context) != 1)
+    return ChainType(context, message, wParam, lParam, control, params);
+  HWND dialog = CtxGetWindow(context);
+  HANDLE printer = StampPrinter(dialog);
+  ModelHandle* model = CtxGetModelHandle(context);
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!CtxGetSettingsBuffers(context, &settings, &printerData)) return 0;
+  StampRecord record{};
+  if (!ReadStampEntry(dialog, model, reinterpret_cast<PDEVMODEW>(settings), printerData, &record)) return 0;
+  const WORD exists = StampExists(printer, record.name, model);
+  if (exists == STAMP_OK) {
+    SaveStamp(printer, &record, model);
+    return 0;
+  }
+  if (exists == STAMP_FULL) {
+    StampMessage(dialog, IDS_STAMP_STORE_FULL, nullptr, MB_OK | MB_ICONWARNING);
+    SetFocus(GetDlgItem(dialog, 1369));
+    return 1;
+  }
+  if (exists == STAMP_TAKEN) {
+    LPBYTE saved = nullptr, savedData = nullptr;
+    bool editing = false;
+    if (CtxGetPageIndex(context) == STAMP_EDIT_DIALOG_INDEX &&
+        GetWindowSavedSettingsBuffers(dialog, &saved, &savedData)) {
+      auto text = reinterpret_cast<LPCWSTR>(
+          GetSettingAs(reinterpret_cast<PDEVMODEW>(saved), savedData, 297, SETTING_TYPE_TEXT));
+      editing = text && !lstrcmpiW(text, record.name);
+    }
+    if (IsBuiltInStampName(record.name)) {
+      // A built-in stamp is never replaced by a user stamp of its name.
+      StampMessage(dialog, IDS_STAMP_REPLACE, record.name, MB_OK | MB_ICONWARNING);
+      SetFocus(GetDlgItem(dialog, 1369));
+      return 1;
+    }
+    if (editing || StampMessage(dialog, IDS_STAMP_REPLACE, record.name, MB_OKCANCEL | MB_ICONWARNING) == IDOK) {
+      SaveStamp(printer, &record, model);
+      return 0;
+    }
+    SetFocus(GetDlgItem(dialog, 1369));
+    return 1;
+  }
+  return 0;
+}
+
+// ---- tables ------------------------------------------------------------------------------
+
+constexpr DWORD kBoth = ITEM_CODE_EVALUATE_BOTH;
+const DWORD k298[] = {298 | kBoth};
+const DWORD k299[] = {299};
+const DWORD kNew[] = {36865};
+const DWORD kEdit[] = {36866};
+const DWORD kDelete[] = {36867};
+const DWORD k1286[] = {1286 | kBoth};
+const DWORD kAnnotationButton[] = {36876};
+
+const SubDialogRecord kNewStampDialog{STAMP_DIALOG_TEMPLATE, StampDialog18Proc, STAMP_NEW_DIALOG_INDEX,
+                                      IDS_NEW_STAMP_TITLE, 0};
+const SubDialogRecord kEditStampDialog{STAMP_DIALOG_TEMPLATE, StampDialog19Proc, STAMP_EDIT_DIALOG_INDEX,
+                                       IDS_EDIT_STAMP_TITLE, 0};
+const SubDialogRecord kAnnotationDialog{ANNOTATION_DIALOG_TEMPLATE, AnnotationDlgProc, ANNOTATION_DIALOG_INDEX,
+                                        UI_NO_STRING, 0};
+const SubDialogLink kNewLink{&kNewStampDialog, 0, 0};
+const SubDialogLink kEditLink{&kEditStampDialog, 0, 0};
+const SubDialogLink kAnnotationLink{&kAnnotationDialog, 0, 0};
+PushButtonParams gNewButton{PUSH_ACTION_SUB_DIALOG, const_cast<SubDialogLink*>(&kNewLink)};
+PushButtonParams gEditButton{PUSH_ACTION_SUB_DIALOG, const_cast<SubDialogLink*>(&kEditLink)};
+PushButtonParams gAnnotationButton{PUSH_ACTION_SUB_DIALOG, const_cast<SubDialogLink*>(&kAnnotationLink)};
+PushButtonParams gOkButton{PUSH_ACTION_OK, nullptr};
+PushButtonParams gCancelButton{PUSH_ACTION_CANCEL, nullptr};
+PushButtonParams gDefaultsButton{PUSH_ACTION_DEFAULTS, nullptr};
+PushButtonParams gNothingButton{PUSH_ACTION_NONE, nullptr};
+RadioButtonParams gChecked{1};
+
+ControlDescriptor gPageControls[] = {
+    {ITEM_NO_CONTROL, 1, k299, CONTROL_TYPE_NONE, StampPageNotifyItemHandler, nullptr, ITEM_NO_CONTROL,
+     ITEM_NO_STRING, nullptr},
+    {1361, 1, k298, CONTROL_TYPE_LIST, StampListItemHandler, nullptr, 1363, ITEM_NO_STRING, nullptr},
+    {1358, 1, kNew, CONTROL_TYPE_PUSH_BUTTON, StampEditButtonHandler, &gNewButton, ITEM_NO_CONTROL, ITEM_NO_STRING,
+     nullptr},
+    {1359, 1, kEdit, CONTROL_TYPE_PUSH_BUTTON, StampEditButtonHandler, &gEditButton, ITEM_NO_CONTROL,
+     ITEM_NO_STRING, nullptr},
+    {1360, 1, kDelete, CONTROL_TYPE_PUSH_BUTTON, StampDeleteItemHandler, &gNothingButton, ITEM_NO_CONTROL,
+     ITEM_NO_STRING, nullptr},
+    {1362, 1, k1286, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, ITEM_NO_CONTROL, 9143, nullptr},
+    {1451, 0, nullptr, CONTROL_TYPE_NONE, StampPreviewItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING,
+     nullptr},
+    {1091, 1, kAnnotationButton, CONTROL_TYPE_PUSH_BUTTON, AnnotationButtonHandler, &gAnnotationButton,
+     ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
+};
+
+// The stamp dialogs' rows (the same for both; the handlers tell them apart
+// by the dialog index).
+const DWORD k297[] = {297 | kBoth};
+const DWORD k299Edit[] = {299 | kBoth};
+const DWORD k305[] = {305 | kBoth};
+const DWORD k306[] = {306 | kBoth};
+const DWORD k307[] = {307 | kBoth};
+const DWORD k308[] = {308 | kBoth};
+const DWORD k1288[] = {1288 | kBoth};
+const DWORD k1287[] = {1287 | kBoth};
+const DWORD k300[] = {300 | kBoth};
+const DWORD k302[] = {302 | kBoth};
+const DWORD k303[] = {303 | kBoth};
+// The frame's options in order: none, rectangle, circle.
+const LONG kFrameButtons[] = {1398, 1373, 1392};
+RadioGroupParams gFrame{3, kFrameButtons};
+// The name (32 characters) and the text (64) are text edits.
+NumericEditParams gNameEdit{NUMERIC_TEXT | NUMERIC_EMPTY_OK_CUT_DECIMALS, 32, nullptr, nullptr,
+                            NUMERIC_CHECK_KILLFOCUS | NUMERIC_CHECK_VALIDATE};
+NumericEditParams gTextEdit{NUMERIC_TEXT | NUMERIC_EMPTY_OK_CUT_DECIMALS, 64, nullptr, nullptr,
+                            NUMERIC_CHECK_KILLFOCUS | NUMERIC_CHECK_VALIDATE};
+NumericEditSlot gNameSlot = &gNameEdit;
+NumericEditSlot gTextSlot = &gTextEdit;
+RadioButtonParams gBold{700};
+
+#define STAMP_DIALOG_ROWS                                                                                       \
+  {ITEM_NO_CONTROL, 0, nullptr, CONTROL_TYPE_NONE, StampDialogNotifyItemHandler, nullptr, ITEM_NO_CONTROL,      \
+   ITEM_NO_STRING, nullptr},                                                                                    \
+      {1369, 1, k297, CONTROL_TYPE_NONE, StampTextItemHandler, &gNameSlot, 1370, 9032, nullptr},                   \
+      {1388, 1, k299Edit, CONTROL_TYPE_NONE, StampTextItemHandler, &gTextSlot, 1389, 9033, nullptr},                   \
+      {1371, 1, k305, CONTROL_TYPE_COMBO, nullptr, nullptr, 1393, ITEM_NO_STRING, nullptr},                     \
+      {1390, 1, k306, CONTROL_TYPE_COMBO, nullptr, nullptr, 1394, 9034, nullptr},                               \
+      {1435, 1, k307, CONTROL_TYPE_CHECK_BOX, nullptr, &gBold, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
+      {1436, 1, k308, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},    \
+      {1405, 1, k1288, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, 1405, 9035, nullptr},                        \
+      {1368, 1, k1287, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, 1368, 9036, nullptr},                        \
+      {1372, 1, k300, CONTROL_TYPE_COMBO, nullptr, nullptr, 1447, 9037, nullptr},                               \
+      {1398, 1, k302, CONTROL_TYPE_RADIO, nullptr, &gFrame, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},      \
+      {1373, 1, k302, CONTROL_TYPE_RADIO, nullptr, &gFrame, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
+      {1392, 1, k302, CONTROL_TYPE_RADIO, nullptr, &gFrame, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},    \
+      {1408, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, StampOkButtonHandler, &gOkButton, ITEM_NO_CONTROL,           \
+       ITEM_NO_STRING, nullptr},                                                                                \
+      {1091, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gCancelButton, ITEM_NO_CONTROL, ITEM_NO_STRING,    \
+       nullptr},                                                                                                \
+      {1453, 0, nullptr, CONTROL_TYPE_NONE, StampPreviewItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING,  \
+       nullptr},
+
+ControlDescriptor gNewStampControls[] = {STAMP_DIALOG_ROWS};
+ControlDescriptor gEditStampControls[] = {STAMP_DIALOG_ROWS};
+#undef STAMP_DIALOG_ROWS
+
+const DWORD kAnnotationItems[] = {1296 | kBoth, 1297 | kBoth, 1298 | kBoth, 1299 | kBoth, 1300 | kBoth,
+                                  1301 | kBoth};
+const DWORD k358[] = {358 | kBoth};
+const DWORD k359[] = {359 | kBoth};
+const DWORD k360[] = {360 | kBoth};
+const DWORD k361[] = {361 | kBoth};
+
+ControlDescriptor gAnnotationControls[] = {
+    {1369, 6, kAnnotationItems, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, ITEM_NO_CONTROL, ITEM_NO_STRING,
+     nullptr},
+    {1581, 1, k358, CONTROL_TYPE_COMBO, nullptr, nullptr, 1580, 9059, nullptr},
+    {1583, 1, k359, CONTROL_TYPE_COMBO, nullptr, nullptr, 1582, 9034, nullptr},
+    {1584, 1, k360, CONTROL_TYPE_CHECK_BOX, nullptr, &gBold, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
+    {1585, 1, k361, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
+    {1092, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gOkButton, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
+    {1091, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gCancelButton, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
+    {1614, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gDefaultsButton, ITEM_NO_CONTROL, ITEM_NO_STRING,
+     nullptr},
+    {ITEM_NO_CONTROL, 0, nullptr, CONTROL_TYPE_NONE, AnnotationLockItemHandler, nullptr, ITEM_NO_CONTROL,
+     ITEM_NO_STRING, nullptr},
+};
+
+template <size_t N>
+constexpr LONG CountOf(const ControlDescriptor (&)[N]) {
+  return static_cast<LONG>(N);
+}
+
+}  // namespace
+
+ItemTable g_DialogItems17 = {gPageControls, CountOf(gPageControls), 9999, nullptr, nullptr, 0};
+ItemTable g_DialogItems18 = {gNewStampControls, CountOf(gNewStampControls), 7250, nullptr, nullptr, 0};
+ItemTable g_DialogItems19 = {gEditStampControls, CountOf(gEditStampControls), 7250, nullptr, nullptr, 0};
+ItemTable g_DialogItems25 = {gAnnotationControls, CountOf(gAnnotationControls), 9260, nullptr, nullptr, 0};
+
+INT_PTR CALLBACK StampDialog18Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return TableDialogProc(window, message, wParam, lParam, STAMP_NEW_DIALOG_INDEX, UI_DIALOG_MODAL);
+}
+INT_PTR CALLBACK StampDialog19Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return TableDialogProc(window, message, wParam, lParam, STAMP_EDIT_DIALOG_INDEX, UI_DIALOG_MODAL);
+}
+INT_PTR CALLBACK AnnotationDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return TableDialogProc(window, message, wParam, lParam, ANNOTATION_DIALOG_INDEX, UI_DIALOG_MODAL);
+}

@@ -1,0 +1,591 @@
+// The stamp page of the sample printer's printing preferences, opened
+// through the spooler and driven by the test driver as a person would: the
+// document's stamp reconciled with the user's stamp store when the page
+// opens, a stamp chosen in the list and printed, a user stamp deleted, and
+// the stamp preview looked at.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <win/commctrl.h>
+#include <win/controls.h>
+#include <win/gdi-print.h>
+#include <win/gdi-draw.h>
+#include <win/ui.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <pxl-decoder.h>
+
+#include "kemaro/drvcore/model-handle.h"
+#include "kemaro/drvcore/record-store.h"
+#include "kemaro/drvcore/settings-buffers.h"
+#include "kemaro/drvcore/stamp-store.h"
+#include "kemaro/ui/ui-session.h"
+#include "ui-test-support.h"
+
+namespace fs = std::filesystem;
+namespace kp = kemaro::platform;
+using namespace ui_testing;
+
+namespace {
+
+constexpr COLORREF kStampRed = RGB(220, 0, 0);
+
+void MaybeScreenshot(HWND window, const std::string& name) {
+  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    kp::pump_until_idle();
+    kp::screenshot(window, fs::path(directory) / name);
+  }
+}
+
+// Clicks the tab captioned `caption`.
+void ShowPage(HWND sheet, const std::u16string& caption) {
+  HWND tabs = PropSheet_GetTabControl(sheet);
+  ASSERT_TRUE(tabs);
+  int n = -1;
+  const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count && n < 0; ++i) {
+    WCHAR text[64] = {};
+    TCITEMW tab{};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = text;
+    tab.cchTextMax = 64;
+    SendMessageW(tabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&tab));
+    if (caption == text) n = i;
+  }
+  ASSERT_GE(n, 0) << "a tab " << std::string(caption.begin(), caption.end());
+  RECT item{};
+  ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMRECT, n, reinterpret_cast<LPARAM>(&item)));
+  ASSERT_TRUE(kp::click_at(tabs, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2}));
+  kp::pump_until_idle();
+}
+
+std::u16string ListText(HWND list, LRESULT i) {
+  WCHAR text[128] = {};
+  SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+std::vector<std::u16string> ListItems(HWND list) {
+  std::vector<std::u16string> items;
+  const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) items.push_back(ListText(list, i));
+  return items;
+}
+
+bool Contains(const std::vector<std::u16string>& items, const std::u16string& item) {
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// A click on the list's row that shows `text`.
+void ClickRow(HWND list, const std::u16string& text) {
+  const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    if (ListText(list, i) != text) continue;
+    SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(i), 0);
+    RECT row{};
+    ASSERT_NE(SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&row)), LB_ERR);
+    ASSERT_TRUE(kp::click_at(list, POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2}));
+    kp::pump_until_idle();
+    return;
+  }
+  ADD_FAILURE() << "no row " << std::string(text.begin(), text.end());
+}
+
+std::u16string WorkingText(HWND page, WORD id) {
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!GetWindowSettingsBuffers(page, &settings, &printerData)) return u"(none)";
+  auto text = reinterpret_cast<LPCWSTR>(
+      GetSettingAs(reinterpret_cast<PDEVMODEW>(settings), printerData, id, SETTING_TYPE_TEXT));
+  return text ? std::u16string(text) : u"(none)";
+}
+
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A stamp as the document's settings carry it.
+struct DocumentStamp {
+  std::u16string name;
+  std::u16string text;
+  COLORREF color = kStampRed;
+  DWORD repeat = 0;
+};
+
+class StampPageTest : public SamplePrinterTest {
+ protected:
+  void TearDown() override {
+    if (model_) ModelClose(model_);
+    SamplePrinterTest::TearDown();
+  }
+  // The printer's model, for the stamp store.
+  ModelHandle* Model() {
+    if (!model_) model_ = ModelOpen(Open());
+    EXPECT_NE(model_, nullptr);
+    return model_;
+  }
+  // A stamp of the user's store: red, 48 points of DejaVu Sans, bold, in
+  // the middle of the page or repeated over it.
+  void StoreUserStamp(const DocumentStamp& stamp) {
+    HANDLE printer = Open();
+    StampRecord record{};
+    ASSERT_EQ(LoadStamp(printer, nullptr, &record, TRUE, Model()), STAMP_OK);
+    std::fill(std::begin(record.name), std::end(record.name), 0);
+    std::fill(std::begin(record.text), std::end(record.text), 0);
+    std::copy(stamp.name.begin(), stamp.name.end(), record.name);
+    std::copy(stamp.text.begin(), stamp.text.end(), record.text);
+    record.color = stamp.color;
+    record.colorChoice = 8;
+    record.flag1288 = stamp.repeat;
+    record.flag1287 = 0;
+    record.position = 0x202;
+    record.frame = 0;
+    record.font = LOGFONTW{};
+    record.font.lfHeight = 48;
+    record.font.lfWeight = FW_BOLD;
+    const std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), record.font.lfFaceName);
+    ASSERT_EQ(SaveStamp(printer, &record, Model()), STAMP_OK);
+  }
+  void StoreUserStamp(const std::u16string& name, const std::u16string& text) { StoreUserStamp({name, text}); }
+
+  // A document whose settings carry the stamp: chosen on the page of a
+  // first sheet, whose settings come back.
+  std::vector<BYTE> DocumentWithStamp(const std::u16string& name, const std::u16string& text) {
+    StoreUserStamp(name, text);
+    std::vector<BYTE> out;
+    EXPECT_EQ(OnStampPage(out, [&](HWND, HWND page) { ClickRow(GetDlgItem(page, 1361), name); }), IDOK);
+    EXPECT_EQ(TextSetting(out, 297), name);
+    return out;
+  }
+
+  WORD Find(const std::u16string& name) { return FindStamp(Open(), name.c_str(), Model()); }
+
+  std::u16string StoredText(const std::u16string& name) {
+    StampRecord record{};
+    if (LoadStamp(Open(), name.c_str(), &record, FALSE, Model()) != STAMP_OK) return u"(none)";
+    return record.text;
+  }
+
+  // Opens the printing preferences, shows the stamp page and runs `step`
+  // on it; then `button` of the sheet. The sheet's answer.
+  LONG OnStampPage(std::vector<BYTE>& out, const std::function<void(HWND sheet, HWND page)>& step,
+                   std::vector<BYTE>* in = nullptr) {
+    kp::on_modal_idle(kPreferencesTitle, [&](HWND sheet) {
+      ShowPage(sheet, u"Stamp");
+      HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+      ASSERT_TRUE(page);
+      ASSERT_TRUE(GetDlgItem(page, 1361)) << "the stamp page";
+      step(sheet, page);
+      ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDOK)));
+    });
+    HANDLE printer = Open();
+    std::u16string name(kPrinter);
+    out.assign(1532, 0);
+    return DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), in ? Dm(*in) : nullptr,
+                               DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0));
+  }
+
+  // Prints one page with the sheet's settings; the job as the port got it.
+  std::vector<uint8_t> Print(std::vector<BYTE>& settings) {
+    std::u16string name(kPrinter);
+    HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, Dm(settings));
+    EXPECT_TRUE(dc) << GetLastError();
+    if (!dc) return {};
+    DOCINFOW doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = u"Minutes";
+    EXPECT_GT(StartDocW(dc, &doc), 0);
+    EXPECT_GT(StartPage(dc), 0);
+    EXPECT_TRUE(Rectangle(dc, 100, 100, 400, 300));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    return ReadBytes(kemaro::sample::PortFile());
+  }
+
+  ModelHandle* model_ = nullptr;
+};
+
+// The characters of each Text operator of a job.
+std::vector<int> TextLengths(const std::vector<uint8_t>& job, std::string* all) {
+  kemaro::pxl::DecodeResult result = kemaro::pxl::DecodeJob(job);
+  EXPECT_TRUE(result.ok) << result.error;
+  std::vector<int> lengths;
+  static const std::regex text("Text TextData=u?s?int\\d+_array\\[(\\d+)\\]");
+  for (const std::string& full : result.lines) {
+    *all += full + "\n";
+    std::smatch m;
+    const std::string line = full.substr(full.find(' ') + 1);
+    if (std::regex_search(line, m, text) && line.rfind("Text ", 0) == 0) lengths.push_back(std::stoi(m[1]));
+  }
+  return lengths;
+}
+
+TEST_F(StampPageTest, TheDocumentsStampIsReconciledWithTheUsersStoreWhenThePageOpens) {
+  struct Case {
+    const char* what;
+    bool storedBefore;        // a stamp "Mine" with text "STORED" in the store
+    std::vector<int> answers; // to the boxes
+    std::u16string message;   // the start of the box's text, empty: no box
+    std::u16string working;   // the page's stamp text afterwards
+    std::u16string stored;    // the store's text of "Mine" afterwards
+  } const cases[] = {
+      {"a stamp the store does not know is added", false, {}, u"The stamp of this document was not among",
+       u"KEEP OUT", u"KEEP OUT"},
+      {"a different stamp, OK stores the document's", true, {IDOK}, u"The stamp of this document differs",
+       u"KEEP OUT", u"KEEP OUT"},
+      {"a different stamp, Cancel takes the stored one", true, {IDCANCEL}, u"The stamp of this document differs",
+       u"STORED", u"STORED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> document = DocumentWithStamp(u"Mine", u"KEEP OUT");
+    if (c.storedBefore)
+      StoreUserStamp(u"Mine", u"STORED");
+    else
+      ASSERT_EQ(DeleteStamp(Open(), u"Mine", Model()), STAMP_OK);
+    kp::reset_message_boxes();
+    kp::script_message_box_answers(c.answers);
+    std::u16string working;
+    std::vector<std::u16string> rows;
+    std::vector<BYTE> out;
+    EXPECT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+                working = WorkingText(page, 299);
+                rows = ListItems(GetDlgItem(page, 1361));
+              }, &document),
+              IDOK);
+    const auto boxes = kp::message_box_history();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind(c.message, 0), 0u) << Narrow(boxes[0].text);
+    EXPECT_EQ(boxes[0].caption, u"Printer Settings");
+    EXPECT_EQ(working, c.working);
+    EXPECT_EQ(StoredText(u"Mine"), c.stored);
+    EXPECT_TRUE(Contains(rows, u"Mine")) << "the page lists the stamp";
+  }
+  // The same stamp as the stored one opens without a word.
+  std::vector<BYTE> document = DocumentWithStamp(u"Mine", u"KEEP OUT");
+  kp::reset_message_boxes();
+  std::vector<BYTE> out;
+  EXPECT_EQ(OnStampPage(out, [](HWND, HWND) {}, &document), IDOK);
+  EXPECT_TRUE(kp::message_box_history().empty());
+}
+
+TEST_F(StampPageTest, WhenTheStampCannotBeStoredItIsTakenOffTheDocument) {
+  // The store holds its 32 user stamps (six built-in ones among them).
+  std::vector<BYTE> document = DocumentWithStamp(u"Mine", u"KEEP OUT");
+  ASSERT_EQ(DeleteStamp(Open(), u"Mine", Model()), STAMP_OK);
+  HANDLE printer = Open();
+  WORD count = 0;
+  ASSERT_EQ(CountUserStamps(printer, &count, Model()), STAMP_OK);
+  for (int i = count; i < MAX_USER_STAMPS; ++i) StoreUserStamp(u"Filler " + std::u16string(1, u'A' + i), u"X");
+  kp::reset_message_boxes();
+  std::u16string name = u"?", text = u"?";
+  std::vector<BYTE> out;
+  EXPECT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+              name = WorkingText(page, 297);
+              text = WorkingText(page, 299);
+            }, &document),
+            IDOK);
+  const auto boxes = kp::message_box_history();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(u"cannot be stored"), std::u16string::npos) << Narrow(boxes[0].text);
+  EXPECT_EQ(name, u"");
+  EXPECT_EQ(text, u"");
+  EXPECT_NE(Find(u"Mine"), STAMP_OK);
+}
+
+TEST_F(StampPageTest, AStampChosenInTheListIsWhatTheJobPrints) {
+  StoreUserStamp(u"Mine", u"KEEP OUT");
+  std::u16string working;
+  std::vector<BYTE> out;
+  ASSERT_EQ(OnStampPage(out, [&](HWND sheet, HWND page) {
+              ClickRow(GetDlgItem(page, 1361), u"Mine");
+              working = WorkingText(page, 299);
+              MaybeScreenshot(sheet, "stamp-page-chosen.png");
+            }),
+            IDOK);
+  EXPECT_EQ(working, u"KEEP OUT") << "the chosen stamp is loaded from the store";
+  EXPECT_EQ(TextSetting(out, 297), u"Mine");
+  const std::vector<uint8_t> job = Print(out);
+  ASSERT_FALSE(job.empty());
+  std::string decoded;
+  const std::vector<int> texts = TextLengths(job, &decoded);
+  ASSERT_FALSE(texts.empty()) << decoded;
+  for (int length : texts) EXPECT_EQ(length, 8) << "the stamp's eight characters\n" << decoded;
+
+  // "None" takes the stamp off: nothing is printed over the page.
+  ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) { ClickRow(GetDlgItem(page, 1361), u"None"); }), IDOK);
+  EXPECT_EQ(TextSetting(out, 297), u"");
+  decoded.clear();
+  EXPECT_TRUE(TextLengths(Print(out), &decoded).empty()) << decoded;
+}
+
+TEST_F(StampPageTest, DeleteRemovesOnlyAUserStampAndOnlyWhenConfirmed) {
+  struct Case {
+    const char* what;
+    std::u16string row;
+    int answer;
+    bool asked;
+    bool stays;
+  } const cases[] = {
+      {"Cancel keeps it", u"Mine", IDCANCEL, true, true},
+      {"OK deletes it", u"Mine", IDOK, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoreUserStamp(u"Mine", u"KEEP OUT");
+    kp::reset_message_boxes();
+    kp::script_message_box_answers({c.answer});
+    std::vector<std::u16string> rows;
+    std::u16string name;
+    HWND focus = nullptr, list = nullptr;
+    std::vector<BYTE> out;
+    ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+                list = GetDlgItem(page, 1361);
+                ClickRow(list, c.row);
+                ASSERT_TRUE(kp::click(GetDlgItem(page, 1360)));
+                kp::pump_until_idle();
+                rows = ListItems(list);
+                name = WorkingText(page, 297);
+                focus = GetFocus();
+              }),
+              IDOK);
+    const auto boxes = kp::message_box_history();
+    ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);
+    EXPECT_EQ(boxes[0].text, u"Delete the stamp \"Mine\"?");
+    EXPECT_EQ(Find(u"Mine") == STAMP_OK, c.stays);
+    EXPECT_EQ(Contains(rows, u"Mine"), c.stays);
+    EXPECT_EQ(name, c.stays ? u"Mine" : u"");
+    if (!c.stays) EXPECT_EQ(focus, list);
+  }
+}
+
+TEST_F(StampPageTest, ABuiltInStampIsNeverDeleted) {
+  HANDLE printer = Open();
+  WCHAR names[512] = {};
+  WORD count = 0;
+  DWORD size = sizeof names;
+  ASSERT_EQ(ListBuiltInStampNames(names, &count, &size), STAMP_OK);
+  const std::u16string builtIn = names;
+  ASSERT_FALSE(builtIn.empty());
+  std::vector<BYTE> out;
+  ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+              ClickRow(GetDlgItem(page, 1361), builtIn);
+              ASSERT_TRUE(kp::click(GetDlgItem(page, 1360)));
+              kp::pump_until_idle();
+            }),
+            IDOK);
+  EXPECT_TRUE(kp::message_box_history().empty());
+  EXPECT_EQ(FindStamp(printer, builtIn.c_str(), Model()), STAMP_BUILT_IN);
+  EXPECT_EQ(TextSetting(out, 297), builtIn);
+}
+
+// The preview as a person sees it: the stamp's red inside the small sheet,
+// nowhere outside it, more of it when the stamp is repeated, none without a
+// text.
+TEST_F(StampPageTest, ThePreviewShowsTheStampOnTheSmallSheet) {
+  struct Case {
+    const char* what;
+    DocumentStamp stamp;
+    bool red;
+  } const cases[] = {
+      {"placed once", {u"Mine", u"KEEP OUT", kStampRed, 0}, true},
+      {"repeated over the page", {u"Mine", u"KEEP OUT", kStampRed, 1}, true},
+      {"without a text", {u"Mine", u"", kStampRed, 0}, false},
+  };
+  size_t placedRed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoreUserStamp(c.stamp);
+    size_t red = 0, redOutside = 0, white = 0;
+    std::vector<BYTE> out;
+    ASSERT_EQ(OnStampPage(out, [&](HWND sheet, HWND page) {
+                ClickRow(GetDlgItem(page, 1361), u"Mine");
+                HWND preview = GetDlgItem(page, 1451);
+                ASSERT_TRUE(preview);
+                MaybeScreenshot(sheet, std::string("stamp-preview-") + (c.stamp.repeat ? "repeated" : "placed") +
+                                           (c.stamp.text.empty() ? "-empty" : "") + ".png");
+                RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+                kp::pump_until_idle();
+                const kp::WindowCapture picture = kp::capture_window(preview);
+                // The upright sheet: 106 x 151 pixels from (42, 7).
+                for (int y = 0; y < picture.height; ++y) {
+                  for (int x = 0; x < picture.width; ++x) {
+                    const uint32_t p = picture.at(x, y);
+                    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                    const bool inside = x >= 42 && x < 42 + 106 && y >= 7 && y < 7 + 151;
+                    if (r > g + 60 && r > b + 60) (inside ? red : redOutside) += 1;
+                    if (inside && p == 0xFFFFFF) ++white;
+                  }
+                }
+              }),
+              IDOK);
+    EXPECT_EQ(red > 0, c.red) << red;
+    EXPECT_EQ(redOutside, 0u) << "the stamp is clipped to the sheet";
+    EXPECT_GT(white, 106u * 151u / 3) << "the sheet is drawn";
+    if (!c.stamp.repeat && c.red) placedRed = red;
+    if (c.stamp.repeat) EXPECT_GT(red, placedRed * 2) << "copies over the whole sheet";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Types `text` into the edit `id` of `dialog` over what it holds.
+void TypeInto(HWND dialog, int id, const std::u16string& text) {
+  HWND edit = GetDlgItem(dialog, id);
+  ASSERT_TRUE(edit) << id;
+  SetFocus(edit);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  kp::type_text(text);
+}
+
+std::u16string WindowText(HWND window) {
+  WCHAR text[128] = {};
+  GetWindowTextW(window, text, 128);
+  return text;
+}
+
+// The new-stamp dialog opened with New: the name and text typed, OK.
+TEST_F(StampPageTest, NewStoresTheStampUnderItsNameAndTheListShowsIt) {
+  struct Case {
+    const char* what;
+    bool taken;                // a user stamp "Mine" is stored before
+    std::vector<int> answers;  // to the boxes
+    std::u16string stored;     // the store's text of "Mine" afterwards
+  } const cases[] = {
+      {"a free name", false, {}, u"KEEP OUT"},
+      {"a taken name, replaced", true, {IDOK}, u"KEEP OUT"},
+      {"a taken name, kept", true, {IDCANCEL}, u"STORED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Find(u"Mine") == STAMP_OK) DeleteStamp(Open(), u"Mine", Model());
+    if (c.taken) StoreUserStamp(u"Mine", u"STORED");
+    kp::reset_message_boxes();
+    kp::script_message_box_answers(c.answers);
+    std::u16string title;
+    bool stayedOpen = false;
+    std::vector<std::u16string> rows;
+    std::vector<BYTE> out;
+    ASSERT_EQ(OnStampPage(out, [&](HWND sheet, HWND page) {
+                // The person's steps in the dialog, each when its loop is idle.
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  title = WindowText(dialog);
+                  TypeInto(dialog, 1369, u"Mine");
+                  kp::press_key(VK_TAB);
+                });
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  TypeInto(dialog, 1388, u"KEEP OUT");
+                  kp::press_key(VK_TAB);
+                });
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  MaybeScreenshot(dialog, "stamp-new-dialog.png");
+                  ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1408)));
+                });
+                if (c.answers == std::vector<int>{IDCANCEL}) {
+                  kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                    stayedOpen = true;
+                    ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
+                  });
+                }
+                ASSERT_TRUE(kp::click(GetDlgItem(page, 1358)));
+                kp::pump_until_idle();
+                rows = ListItems(GetDlgItem(page, 1361));
+                (void)sheet;
+              }),
+              IDOK);
+    EXPECT_EQ(title, u"New Stamp");
+    EXPECT_EQ(kp::message_box_history().size(), c.answers.size());
+    EXPECT_EQ(StoredText(u"Mine"), c.stored);
+    EXPECT_TRUE(Contains(rows, u"Mine"));
+    EXPECT_EQ(stayedOpen, c.answers == std::vector<int>{IDCANCEL}) << "Cancel on the question keeps the dialog";
+  }
+}
+
+}  // namespace
+
+#include "exports/exports-internal.h"
+#include "stamp-internal.h"
+
+namespace {
+
+TEST(AnnotationLock, SettingFiftyOneThirtyEightLocksAnApplicationsDocumentSheet) {
+  struct Case {
+    const char* what;
+    WORD sheetMode;
+    WORD host;
+    BOOL writable;
+    LONG setting;
+    BOOL locked;
+  } const cases[] = {
+      {"an application's document sheet", 1, HOST_APPLICATION, TRUE, 1, TRUE},
+      {"an application's sheet, setting off", 1, HOST_APPLICATION, TRUE, 0, FALSE},
+      {"printing defaults of an administrator", 1, HOST_BUILT_IN_TITLE, TRUE, 1, FALSE},
+      {"printing defaults of a user", 1, HOST_BUILT_IN_TITLE, FALSE, 1, TRUE},
+      {"an unrecognised host, administrator", 1, HOST_UNRECOGNISED, TRUE, 1, FALSE},
+      {"the device sheet", 2, HOST_APPLICATION, FALSE, 1, FALSE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AnnotationLockFor(c.sheetMode, c.host, c.writable, c.setting), c.locked) << c.what;
+}
+
+// Whether the user may write the machine's settings is asked without
+// writing anything under HKEY_LOCAL_MACHINE.
+TEST(AnnotationLock, TheMachinesSettingsAreTestedWithoutWritingThem) {
+  auto values = [] {
+    HKEY key = nullptr;
+    DWORD count = 0, subkeys = 0;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                       nullptr);
+      RegCloseKey(key);
+    }
+    return std::make_pair(count, subkeys);
+  };
+  const auto before = values();
+  for (bool administrator : {true, false}) {
+    kp::set_administrator(administrator);
+    EXPECT_EQ(CanWriteMachineSettings(), administrator ? TRUE : FALSE) << administrator;
+  }
+  kp::reset_administrator();
+  EXPECT_EQ(values(), before) << "nothing was written to find out";
+}
+
+}  // namespace
+
+namespace {
+
+// Annotation... opens the annotation dialog over the page; OK closes it.
+TEST_F(StampPageTest, AnnotationOpensItsDialog) {
+  std::u16string title;
+  bool fontShown = false;
+  std::vector<BYTE> out;
+  ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+              kp::on_modal_idle(u"#536", [&](HWND dialog) {
+                title = WindowText(dialog);
+                fontShown = IsWindowVisible(GetDlgItem(dialog, 1581));
+                MaybeScreenshot(dialog, "annotation-dialog.png");
+                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1092)));
+              });
+              ASSERT_TRUE(kp::click(GetDlgItem(page, 1091)));
+              kp::pump_until_idle();
+            }),
+            IDOK);
+  EXPECT_EQ(title, u"Annotation");
+  EXPECT_TRUE(fontShown);
+  EXPECT_TRUE(kp::stall_history().empty());
+}
+
+}  // namespace
