@@ -37,15 +37,40 @@ bool ReadBlockHeader(LPVOID block, BlockHeader* header) {
   return true;
 }
 
-bool DefaultBlock(ModelHandle* model, LPVOID block) { return BuildDefaults(model, kDummyName, nullptr, block); }
+// The model's default block, built once per conversion: the expected
+// version words come from it, and every path that falls back to defaults
+// or starts from them copies it (each build reads every setting's default
+// from the model database). The defaults start from a cleared block, so a
+// copy is what a new build would write, a partial one after a failure too.
+class Defaults {
+ public:
+  explicit Defaults(ModelHandle* model) : model_(model) {}
+  ModelHandle* model() const { return model_; }
+  // Writes the default block into `target`; false when it did not build.
+  bool CopyTo(LPVOID target) {
+    if (!bytes_) {
+      bytes_ = std::make_unique<BYTE[]>(PRINTER_DATA_BLOCK_BYTES);
+      built_ = BuildDefaults(model_, kDummyName, nullptr, bytes_.get());
+    }
+    std::memcpy(target, bytes_.get(), PRINTER_DATA_BLOCK_BYTES);
+    return built_;
+  }
 
-bool ExpectedBlockHeader(ModelHandle* model, BlockHeader* header) {
+ private:
+  ModelHandle* model_;
+  std::unique_ptr<BYTE[]> bytes_;
+  bool built_ = false;
+};
+
+bool DefaultBlock(Defaults& defaults, LPVOID block) { return defaults.CopyTo(block); }
+
+bool ExpectedBlockHeader(Defaults& defaults, BlockHeader* header) {
   auto block = std::make_unique<BYTE[]>(PRINTER_DATA_BLOCK_BYTES);
-  return DefaultBlock(model, block.get()) && ReadBlockHeader(block.get(), header);
+  return DefaultBlock(defaults, block.get()) && ReadBlockHeader(block.get(), header);
 }
 
-int WriteDefaultBlock(ModelHandle* model, LPVOID target) {
-  return DefaultBlock(model, target) ? CONVERT_VERSION_DEFAULTS : CONVERT_VERSION_FAILED;
+int WriteDefaultBlock(Defaults& defaults, LPVOID target) {
+  return DefaultBlock(defaults, target) ? CONVERT_VERSION_DEFAULTS : CONVERT_VERSION_FAILED;
 }
 
 // The 8205 value of old blocks by the model family class and setting 5125.
@@ -94,9 +119,10 @@ bool CopyUserSlots(const BYTE* old, DWORD oldBytes, const SlotPlace& place, LPVO
 }
 
 // A block of a version below 0x5000 into the layout of version 0x5000.
-bool UpgradeVeryOldBlock(const BYTE* source, const BlockHeader& old, const BlockHeader& want, ModelHandle* model,
+bool UpgradeVeryOldBlock(const BYTE* source, const BlockHeader& old, const BlockHeader& want, Defaults& defaults,
                          LPVOID target) {
-  if (!DefaultBlock(model, target)) return false;
+  ModelHandle* model = defaults.model();
+  if (!DefaultBlock(defaults, target)) return false;
   auto* into = static_cast<BYTE*>(target);
   DWORD oldBytes = std::min<DWORD>(old.size, PRINTER_DATA_BLOCK_BYTES);
   const WORD v = old.version;
@@ -134,9 +160,10 @@ bool UpgradeVeryOldBlock(const BYTE* source, const BlockHeader& old, const Block
 }
 
 // A block of version 0x5000 or later with an older signature.
-int ConvertOlderBlock(const BYTE* source, const BlockHeader& old, const BlockHeader& want, ModelHandle* model,
+int ConvertOlderBlock(const BYTE* source, const BlockHeader& old, const BlockHeader& want, Defaults& defaults,
                       LPVOID target) {
-  if (!DefaultBlock(model, target)) return CONVERT_VERSION_FAILED;
+  ModelHandle* model = defaults.model();
+  if (!DefaultBlock(defaults, target)) return CONVERT_VERSION_FAILED;
   DWORD copied = std::min<DWORD>({old.size, want.size, PRINTER_DATA_BLOCK_BYTES});
   std::memcpy(target, source, copied);
   bool ok = WriteNumber(nullptr, target, 8203, want.signature) && WriteNumber(nullptr, target, 8204, want.version) &&
@@ -146,7 +173,7 @@ int ConvertOlderBlock(const BYTE* source, const BlockHeader& old, const BlockHea
     ok = ReadNumber(nullptr, target, 5158, &v5158) && (v5158 != 0 || ApplyDefault(model, nullptr, target, 5158));
   }
   if (ok) return CONVERT_VERSION_CONVERTED;
-  return WriteDefaultBlock(model, target);
+  return WriteDefaultBlock(defaults, target);
 }
 
 }  // namespace
@@ -157,21 +184,22 @@ int ConvertPrinterDataBlock(LPCVOID source, LPVOID target, ModelHandle* model) {
   auto from = std::make_unique<BYTE[]>(PRINTER_DATA_BLOCK_BYTES);
   std::memcpy(from.get(), source, PRINTER_DATA_BLOCK_BYTES);
 
+  Defaults defaults(model);
   BlockHeader have, want;
-  if (!ReadBlockHeader(from.get(), &have) || !ExpectedBlockHeader(model, &want)) return WriteDefaultBlock(model, target);
+  if (!ReadBlockHeader(from.get(), &have) || !ExpectedBlockHeader(defaults, &want)) return WriteDefaultBlock(defaults, target);
   if ((have.version == 0x4005 && want.family == 115) || have.version < 0x4003) have.family = want.family;
-  if (have.family != want.family || have.signature > want.signature) return WriteDefaultBlock(model, target);
+  if (have.family != want.family || have.signature > want.signature) return WriteDefaultBlock(defaults, target);
   if (have.signature == want.signature) {
-    if (have.version != want.version) return WriteDefaultBlock(model, target);
+    if (have.version != want.version) return WriteDefaultBlock(defaults, target);
     std::memcpy(target, from.get(), PRINTER_DATA_BLOCK_BYTES);
     return CONVERT_VERSION_COPIED;
   }
-  if (have.version >= kUpgradedVersion) return ConvertOlderBlock(from.get(), have, want, model, target);
+  if (have.version >= kUpgradedVersion) return ConvertOlderBlock(from.get(), have, want, defaults, target);
 
   auto upgraded = std::make_unique<BYTE[]>(PRINTER_DATA_BLOCK_BYTES);
-  if (!UpgradeVeryOldBlock(from.get(), have, want, model, upgraded.get())) return WriteDefaultBlock(model, target);
+  if (!UpgradeVeryOldBlock(from.get(), have, want, defaults, upgraded.get())) return WriteDefaultBlock(defaults, target);
   BlockHeader between = have;
   between.version = kUpgradedVersion;
   between.size = want.size;
-  return ConvertOlderBlock(upgraded.get(), between, want, model, target);
+  return ConvertOlderBlock(upgraded.get(), between, want, defaults, target);
 }

@@ -21,12 +21,19 @@ std::mutex names_lock;
 std::optional<std::u16string> user_override;
 std::optional<std::u16string> computer_override;
 
+// The account name of the process's user. The password database is read
+// once for each effective user id (every call for the current user's hive
+// asks for it), the environment each time it has to stand in.
 std::u16string system_user_name() {
+  static std::optional<std::pair<uid_t, std::u16string>> known;
+  const uid_t uid = geteuid();
+  if (known && known->first == uid) return known->second;
   std::vector<char> scratch(16384);
   passwd entry;
   passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, scratch.data(), scratch.size(), &found) == 0 && found && *found->pw_name) {
-    return to_utf16(found->pw_name);
+  if (getpwuid_r(uid, &entry, scratch.data(), scratch.size(), &found) == 0 && found && *found->pw_name) {
+    known.emplace(uid, to_utf16(found->pw_name));
+    return known->second;
   }
   for (const char* variable : {"USER", "LOGNAME"}) {
     if (const char* value = std::getenv(variable); value && *value) return to_utf16(value);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/utf.h"
+
 namespace kemaro::platform {
 namespace {
 
@@ -38,6 +40,17 @@ bool equal_nocase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (fold_case(a[i]) != fold_case(b[i])) return false;
+  }
+  return true;
+}
+
+bool equal_nocase_utf8(std::string_view utf8_name, std::u16string_view name) {
+  bool ascii = true;
+  for (char c : utf8_name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) return equal_nocase(to_utf16(utf8_name), name);
+  if (utf8_name.size() != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (fold_case(static_cast<char16_t>(utf8_name[i])) != fold_case(name[i])) return false;
   }
   return true;
 }

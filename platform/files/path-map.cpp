@@ -1,6 +1,7 @@
 // Windows path -> Linux path, and back. See path-map.h for the rules.
 #include "files/path-map.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -131,12 +132,10 @@ std::optional<std::string> match_entry(const fs::path& dir, std::u16string_view 
   std::error_code ec;
   if (fs::symlink_status(dir / exact, ec).type() != fs::file_type::not_found && !ec) return exact;
   std::optional<std::string> best;
-  fs::directory_iterator it(dir, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (!equal_nocase(to_utf16(entry), name)) continue;
-    if (!best || entry < *best) best = entry;
-  }
+  for_each_entry_name(dir, [&](std::string_view entry) {
+    if (!equal_nocase_utf8(entry, name)) return;
+    if (!best || entry < *best) best = std::string(entry);
+  });
   return best;
 }
 
@@ -275,6 +274,18 @@ std::optional<fs::path> drive_root(char16_t letter) {
   std::error_code ec;
   if (letter == u'c') fs::create_directories(root, ec);
   return root;
+}
+
+bool for_each_entry_name(const fs::path& dir, const std::function<void(std::string_view)>& visit) {
+  DIR* stream = opendir(dir.c_str());
+  if (!stream) return false;
+  while (const dirent* entry = readdir(stream)) {
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    visit(name);
+  }
+  closedir(stream);
+  return true;
 }
 
 std::optional<MappedPath> resolve_windows_path(std::u16string_view path) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,13 @@ struct MappedPath {
 KEMARO_EXPORT std::optional<MappedPath> resolve_windows_path(std::u16string_view path);
 
 KEMARO_EXPORT std::optional<std::filesystem::path> map_windows_path(std::u16string_view path);
+
+// Calls `visit` with the name of every entry of `dir` but "." and "..", in
+// the order the directory lists them; false when the directory cannot be
+// read. The names are not copied: a case-blind search through a large
+// directory (a temporary folder) costs a comparison per entry.
+KEMARO_EXPORT bool for_each_entry_name(const std::filesystem::path& dir,
+                                       const std::function<void(std::string_view)>& visit);
 KEMARO_EXPORT std::optional<std::filesystem::path> map_windows_path(std::string_view utf8_path);
 
 // The absolute Windows form of a Windows path, as GetFullPathName gives it:

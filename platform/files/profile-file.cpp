@@ -7,6 +7,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -52,17 +53,26 @@ class LockedFile {
   int fd_;
 };
 
+// Reads straight into `out`, sized from the file's length (one block for
+// the whole file instead of one per doubling); a file that grows meanwhile
+// is read on to its end.
 bool read_all(int fd, std::string& out) {
-  char chunk[8192];
+  struct stat info {};
+  size_t room = fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 8192;
+  size_t have = out.size();
   for (;;) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n == 0) return true;
+    if (out.size() < have + 1) out.resize(std::max(have + room, out.size() * 2));
+    ssize_t n = read(fd, out.data() + have, out.size() - have);
+    if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
+      out.resize(have);
       return false;
     }
-    out.append(chunk, static_cast<size_t>(n));
+    have += static_cast<size_t>(n);
   }
+  out.resize(have);
+  return true;
 }
 
 bool write_all(int fd, std::string_view data) {

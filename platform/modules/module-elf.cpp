@@ -100,11 +100,35 @@ std::vector<ElfObject> elf_objects() {
 }
 
 std::optional<ElfObject> elf_object_containing(const void* address) {
-  auto at = reinterpret_cast<uintptr_t>(address);
-  for (auto& mapped : mapped_objects())
-    for (auto [first, last] : mapped.segments)
-      if (at >= first && at < last) return std::move(mapped.object);
-  return std::nullopt;
+  // Only the object whose loaded segments hold the address is described
+  // (a thread start and every GetModuleHandleEx by address ask this).
+  struct Search {
+    uintptr_t at;
+    bool first = true;
+    std::optional<ElfObject> found;
+  } search{reinterpret_cast<uintptr_t>(address)};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t size, void* data) {
+        auto* search = static_cast<Search*>(data);
+        const bool program = search->first;
+        search->first = false;
+        if (!program && info->dlpi_name[0] == '\0') return 0;
+        bool holds = false;
+        for (int i = 0; i < info->dlpi_phnum && !holds; ++i) {
+          const auto& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD) continue;
+          const uintptr_t first = info->dlpi_addr + segment.p_vaddr;
+          holds = search->at >= first && search->at < first + segment.p_filesz;
+        }
+        if (!holds) return 0;
+        std::vector<MappedObject> one;
+        if (!program) one.emplace_back();  // collect() takes an empty list for the program
+        collect(info, size, &one);
+        search->found = std::move(one.back().object);
+        return 1;
+      },
+      &search);
+  return search.found;
 }
 
 std::optional<ElfObject> elf_object_of(void* dl_handle) {

@@ -45,17 +45,17 @@ std::optional<fs::path> find_in_directory(const fs::path& directory, const std::
     fs::path exact = directory / to_utf8(name);
     if (is_file(exact)) return exact;
   }
-  std::error_code ec;
-  fs::directory_iterator it(directory, ec), end;
-  if (ec) return std::nullopt;
-  std::vector<fs::path> entries;
-  for (; it != end; it.increment(ec)) {
-    if (ec) break;
-    entries.push_back(it->path());
-  }
-  for (const auto& name : names)
-    for (const auto& entry : entries)
-      if (equal_nocase(to_utf16(entry.filename().string()), name) && is_file(entry)) return entry;
+  // The entries that match each name, in the directory's order; the first
+  // that is a file wins, names in their order.
+  std::vector<std::vector<std::string>> matches(names.size());
+  bool listed = for_each_entry_name(directory, [&](std::string_view entry) {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (equal_nocase_utf8(entry, names[i])) matches[i].emplace_back(entry);
+  });
+  if (!listed) return std::nullopt;
+  for (const auto& found : matches)
+    for (const auto& entry : found)
+      if (is_file(directory / entry)) return directory / entry;
   return std::nullopt;
 }
 

@@ -243,7 +243,9 @@ BOOL PdevInit(Pdev* pdev, const DEVMODEW* devmode, LPCWSTR deviceName) {
   if (!ComputePaperGeometry(pdev)) return FALSE;
 
   pdev->copies = static_cast<DWORD>(GetPdevSettingShort(pdev, kCopies));
-  pdev->fontSubstitution = ReadFontSubTable(pdev->printer);
+  // The stored table, else the defaults of the model this PDEV already
+  // has open (ReadFontSubTable would open the printer's model once more).
+  pdev->fontSubstitution = ReadStoredFontSubTable(pdev->printer);
   if (!pdev->fontSubstitution) pdev->fontSubstitution = ReadFontSubDefaults(model);
   if (!pdev->fontSubstitution) return FALSE;
 

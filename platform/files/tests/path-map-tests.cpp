@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/utf.h"
+#include "files/name-case.h"
 #include "files/path-map.h"
 #include "kemaro/testing.h"
 #include "win/errors.h"
@@ -102,6 +103,55 @@ TEST_F(PathMap, ExistingNamesMatchWithoutRegardToCase) {
   // An exact match wins over a name differing in case only.
   std::ofstream(root_ / "drive_c/Data/model.ddd") << "y";
   EXPECT_EQ(map_windows_path(u"c:\\data\\model.ddd"), root_ / "drive_c/Data/model.ddd");
+}
+
+TEST_F(PathMap, CaseBlindMatchesInALargeDirectory) {
+  // Enough neighbours that a match must be found among them, not first.
+  const fs::path dir = root_ / "drive_c/Many";
+  fs::create_directories(dir);
+  for (int i = 0; i < 300; ++i) std::ofstream(dir / ("entry" + std::to_string(i) + ".tmp")) << "x";
+  for (const char* name : {"Report.txt", "REPORT.TXT", "\xc3\x84rger.ini", "Arger.ini", "\xd0\x9f\xd0\xb5\xd1\x87\xd0\xb0\xd1\x82\xd1\x8c"})
+    std::ofstream(dir / name) << "x";
+  const struct {
+    std::u16string_view windows;
+    const char* expected;  // the entry it names, below Many
+  } cases[] = {
+      {u"c:\\many\\report.txt", "REPORT.TXT"},  // no exact name: the first in byte order
+      {u"c:\\many\\Report.txt", "Report.txt"},  // the exact name wins
+      {u"c:\\many\\\u00e4RGER.INI", "\xc3\x84rger.ini"},  // letters beyond ASCII fold too
+      {u"c:\\many\\ARGER.ini", "Arger.ini"},    // and an ASCII name never takes them
+      {u"c:\\many\\\u043f\u0415\u0427\u0410\u0442\u044c", "\xd0\x9f\xd0\xb5\xd1\x87\xd0\xb0\xd1\x82\xd1\x8c"},
+      {u"c:\\many\\ENTRY299.TMP", "entry299.tmp"},
+      {u"c:\\many\\entry300.tmp", "entry300.tmp"},  // none: the name as given
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(to_utf8(c.windows));
+    EXPECT_EQ(map_windows_path(c.windows), dir / c.expected);
+  }
+}
+
+TEST(NameCase, LinuxNamesCompareWithWindowsNamesWithoutRegardToCase) {
+  const struct {
+    std::string_view linux_name;
+    std::u16string_view windows_name;
+    bool equal;
+  } cases[] = {
+      {"model.ddd", u"MODEL.DDD", true},
+      {"Model.DDD", u"model.ddd", true},
+      {"model.dd", u"model.ddd", false},
+      {"model.ddd", u"model.dd", false},
+      {"", u"", true},
+      {"a[b]", u"A[B]", true},
+      {"a@b", u"a`b", false},                   // neighbours of the letters do not fold
+      {"\xc3\xa4rger", u"\u00c4RGER", true},  // two bytes, one unit
+      {"\xc3\xa4rger", u"ARGER", false},
+      {"arger", u"\u00e4rger", false},
+      {"\xef\xbd\x81", u"\uff21", true},     // full-width a and A
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.linux_name));
+    EXPECT_EQ(equal_nocase_utf8(c.linux_name, c.windows_name), c.equal);
+  }
 }
 
 TEST_F(PathMap, DeviceNamesMapToConfiguredNodes) {

@@ -179,6 +179,40 @@ TEST(ModuleExports, FindsOnlyTheLibrarysOwnExports) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+TEST(ModuleLoader, AnAddressFindsTheModuleWhoseCodeHoldsIt) {
+  HMODULE module = LoadLibraryW(u"kmtestmod.dll");
+  ASSERT_NE(module, nullptr);
+  auto* inLibrary = reinterpret_cast<LPCWSTR>(GetProcAddress(module, "KmTestAnswer"));
+  ASSERT_NE(inLibrary, nullptr);
+  static const int inProgram = 0;
+  const int onHeap = 0;
+  struct Case {
+    const char* what;
+    LPCWSTR address;
+    HMODULE expected;  // null: no module holds it
+  } cases[] = {
+      {"an export of a loaded library", inLibrary, module},
+      {"the program's own data", reinterpret_cast<LPCWSTR>(&inProgram), GetModuleHandleW(nullptr)},
+      {"a libplatform function", reinterpret_cast<LPCWSTR>(&LoadLibraryW), GetModuleHandleW(u"libplatform.dll")},
+      {"the stack", reinterpret_cast<LPCWSTR>(&onHeap), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HMODULE found = nullptr;
+    SetLastError(0);
+    BOOL ok = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 c.address, &found);
+    if (c.expected) {
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(found, c.expected);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    }
+  }
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
 TEST(ModuleLoader, DataFileGivesResourcesButRunsNothing) {
   HMODULE module = LoadLibraryExW(u"kmtestmod.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(module, nullptr);

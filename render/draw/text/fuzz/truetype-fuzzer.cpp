@@ -12,11 +12,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  // An exact-size copy, so that a read past the end is caught.
-  std::unique_ptr<BYTE[]> copy(new BYTE[size ? size : 1]);
-  if (size) std::memcpy(copy.get(), data, size);
+  // libFuzzer hands every input over in a heap block of exactly its size,
+  // so a read past the end is caught without a copy of our own (a font is
+  // hundreds of kilobytes).
   TrueTypeTableIndex index;
-  if (ReadTrueTypeTables(copy.get(), size, u"@DejaVu Sans", &index) != 0) return 0;
+  if (ReadTrueTypeTables(data, size, u"@DejaVu Sans", &index) != 0) return 0;
   for (bool classOne : {false, true}) {
     TextRunFont font;
     font.charClassOne = classOne;

@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitModulePaths(self, nullptr);
   if (!LoadDeviceDataModule(self)) Fail("kemarodm is not beside the fuzz target");
   InstallPrinter();
-  g_output = fs::temp_directory_path() / ("escapes-fuzz-" + std::to_string(GetCurrentProcessId()) + ".prn");
+  // Inside the scratch root, so that it goes with the run.
+  g_output = kemaro::fuzzing::scratch_root() / "escapes-fuzz.prn";
   return 0;
 }
 
