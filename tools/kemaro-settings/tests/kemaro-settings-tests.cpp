@@ -245,10 +245,13 @@ TEST(KemaroSettings, ScreenshotsOfEachPage) {
   const fs::path first = kemaro::testing::test_root() / "sheet-1.png";
   const fs::path second = kemaro::testing::test_root() / "sheet-2.png";
   const fs::path third = kemaro::testing::test_root() / "sheet-3.png";
-  EXPECT_EQ(run.out, "saved " + first.string() + "\nsaved " + second.string() + "\nsaved " + third.string() + "\n");
+  const fs::path fourth = kemaro::testing::test_root() / "sheet-4.png";
+  EXPECT_EQ(run.out, "saved " + first.string() + "\nsaved " + second.string() + "\nsaved " + third.string() +
+                         "\nsaved " + fourth.string() + "\n");
   EXPECT_TRUE(IsPng(first));
   EXPECT_TRUE(IsPng(second));
   EXPECT_TRUE(IsPng(third));
+  EXPECT_TRUE(IsPng(fourth));
   EXPECT_NE(Slurp(first), Slurp(second)) << "different pages";
   EXPECT_NE(Slurp(second), Slurp(third)) << "different pages";
 

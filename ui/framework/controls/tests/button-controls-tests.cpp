@@ -309,7 +309,7 @@ TEST_F(ButtonDialog, TheCheckBoxAndTheRadiosShowAndChangeTheirSettings) {
   OnDialog(u"#30701", [&](HWND dialog) {
     collateTicked = Checked(dialog, 1101);
     landscape = Checked(dialog, 1103) && !Checked(dialog, 1102);
-    EXPECT_EQ(Working(kCollate), 0) << "ticked: option 0 (Off)";
+    EXPECT_EQ(Working(kCollate), 0) << "cleared: option 1 (Off)";
     EXPECT_EQ(Working(kOrientation), 2) << "the second radio: option 1 (Landscape)";
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 1124))) << "shown by the orientation Landscape";
     EXPECT_EQ(Text(dialog, 1104), u"A4") << "the paper's option text";
@@ -317,11 +317,11 @@ TEST_F(ButtonDialog, TheCheckBoxAndTheRadiosShowAndChangeTheirSettings) {
     Click(dialog, UI_ID_OK_BUTTON);
   });
   EXPECT_EQ(RunMain(), 1) << "OK ends the dialog with 1";
-  EXPECT_FALSE(collateTickedAtStart);
+  EXPECT_TRUE(collateTickedAtStart) << "the default On is option 0";
   EXPECT_TRUE(portraitAtStart);
   EXPECT_FALSE(landscapeAtStart);
   EXPECT_FALSE(landscapeTextShown) << "hidden while Portrait";
-  EXPECT_TRUE(collateTicked);
+  EXPECT_FALSE(collateTicked);
   EXPECT_TRUE(landscape);
   EXPECT_EQ(Working(kCollate), 0);
   EXPECT_EQ(Working(kOrientation), 2);
@@ -521,7 +521,7 @@ TEST_F(ButtonDialog, RestoringTheDefaultsBringsThemBackAndReportsNothingWhenThey
   });
   OnDialog(u"#30701", [&](HWND dialog) {
     EXPECT_TRUE(Checked(dialog, 1102)) << "the radios show the default again";
-    EXPECT_FALSE(Checked(dialog, 1101));
+    EXPECT_TRUE(Checked(dialog, 1101)) << "collate is On again";
     EXPECT_TRUE(Checked(dialog, 1120)) << "the displayed unit is the measurement system's again";
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1109)) << "the focus returns to the button";
     restore(dialog, &changed);
