@@ -137,6 +137,13 @@ TEST(NumberTexts, SettingNumbersUseDecimalsOrTheValueType) {
               return t;
             }()),
             u"4,6");
+  SHORT shortTenths = -46;  // a 16-bit value is read in its own width
+  EXPECT_EQ(Take([&] {
+              LPWSTR t = nullptr;
+              EXPECT_TRUE(FormatSettingNumber(&t, 1, TRUE, SETTING_TYPE_SHORT, &shortTenths));
+              return t;
+            }()),
+            u"~4,6");
   SHORT negative = -12;
   EXPECT_EQ(Take([&] {
               LPWSTR t = nullptr;
@@ -387,6 +394,8 @@ TEST(Labels, ControlLabelsComposeNameExtraAccessAndSuffix) {
   WCHAR out[UI_LABEL_CHARS] = {};
   EXPECT_FALSE(LoadControlLabel(resources, out, UI_NO_STRING, 7002, 466, nullptr));
   EXPECT_FALSE(LoadControlLabel(resources, out, 7197, 7002, 466, nullptr)) << "a missing base string";
+  ASSERT_TRUE(LoadControlLabel(resources, out, 7001, 7197, 466, nullptr)) << "a missing access string";
+  EXPECT_EQ(std::u16string(out), u"Paper size:");
 }
 
 // ---- texts and messages ------------------------------------------------------------
