@@ -12,8 +12,8 @@ struct ModelHandle;
 // The four margins of a paper (tenths of a millimetre) in the renderer's
 // order: with `perUser` the user's own margins of the paper when there are
 // any, else the printer's margin table, else the defaults (46 each). 0, or
-// -1 when the model or the table cannot be read (the margins are then the
-// defaults).
+// -1 when the model (for the per-user store) or the table cannot be read
+// (the margins are then the defaults).
 LONG GetPaperMargins(HANDLE printer, WORD paperCode, BOOL perUser, LONG margins[4]);
 
 // Private escapes of the rendering library.

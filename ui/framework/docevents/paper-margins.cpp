@@ -13,12 +13,13 @@
 LONG GetPaperMargins(HANDLE printer, WORD paperCode, BOOL perUser, LONG margins[4]) {
   if (!margins) return -1;
   for (int i = 0; i < 4; ++i) margins[i] = DEFAULT_PAPER_MARGIN;
-  std::unique_ptr<ModelHandle, decltype(&ModelClose)> model(ModelOpen(printer), &ModelClose);
-  if (!model) return -1;
   LONG stored[4] = {};
   bool found = false;
   if (perUser) {
-    // The per-user store starts from the machine-wide key the model names.
+    // The per-user store starts from the machine-wide key the model names;
+    // the model is opened only for it, as this runs on every page.
+    std::unique_ptr<ModelHandle, decltype(&ModelClose)> model(ModelOpen(printer), &ModelClose);
+    if (!model) return -1;
     LPWSTR machinePath = nullptr;
     if (DddReadRegistryPath(model->model, MODEL_REGISTRY_MACHINE_KEY, &machinePath) == DDD_OK) {
       found = ReadUserMargins(printer, machinePath, paperCode, stored) == MARGIN_OK;

@@ -9,6 +9,7 @@
 #include "kemaro/drvcore/module-paths.h"
 #include "kemaro/drvcore/option-items.h"
 #include "kemaro/drvcore/paper-slots.h"
+#include "kemaro/drvcore/setting-values.h"
 #include "kemaro/drvcore/unit-conversion.h"
 #include "kemaro/ui/ui-units.h"
 #include "kemaro/ui/ui-utilities.h"
@@ -235,8 +236,8 @@ BOOL FormatSettingNumber(LPWSTR* out, WORD decimals, BOOL signFlag, WORD valueTy
   if (decimals) {
     LPWSTR text = static_cast<LPWSTR>(GlobalAlloc(GPTR, kNumberChars * sizeof(WCHAR)));
     if (!text) return FALSE;
-    LONG number = 0;
-    std::memcpy(&number, value, sizeof number);
+    // The value in the width of its type (a 16-bit value is sign-extended).
+    const LONG number = ReadTypedInt(valueType, value);
     if (!FormatFixedPoint(text, decimals, signFlag, UI_TEXT_DECIMAL, number)) {
       GlobalFree(text);
       return FALSE;

@@ -170,8 +170,9 @@ BOOL ComposeControlLabel(HMODULE resources, LPWSTR out, LPCWSTR name, LONG acces
   WCHAR access[kAccessChars] = {};
   WCHAR suffix[kAccessChars] = {};
   WCHAR marker[kAccessChars] = {};
-  if (!LoadResourceText(resources, accessId, access, kAccessChars)) return FALSE;
-  if (!LoadResourceText(resources, suffixId, suffix, kAccessChars)) return FALSE;
+  // A missing access or suffix string leaves that part out, as -3 does.
+  LoadResourceText(resources, accessId, access, kAccessChars);
+  LoadResourceText(resources, suffixId, suffix, kAccessChars);
   LoadResourceText(resources, UI_STRING_ACCESS_MARKER, marker, kAccessChars);
   const BOOL found = InsertAccessKey(out, name, access, marker);
   AppendBounded(out, extra, UI_LABEL_CHARS);

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "kemaro/drvcore/ddd-records.h"
+#include "kemaro/drvcore/margin-store.h"
+#include "kemaro/drvcore/model-handle.h"
+#include "kemaro/drvcore/paper-slots.h"
 #include "ui-test-support.h"
 
 using namespace ui_testing;
@@ -72,6 +76,44 @@ TEST_F(StartCheckTest, ConflictingSettingsAreReportedOnceWhenTheSheetOpensAndCom
     EXPECT_EQ(Setting(out, 16, SETTING_TYPE_SHORT), 1u) << "one-sided on an envelope";
     EXPECT_EQ(Setting(out, 8, SETTING_TYPE_SHORT), 20u) << "the paper the application chose stays";
   }
+}
+
+// A user paper size (from the spooler's form) that is not larger than the
+// margins the user stored for it: the sheet's start gives the paper the
+// default margins and says so once.
+TEST_F(StartCheckTest, AUserPaperNotLargerThanItsMarginsGetsTheDefaultsWhenTheSheetOpens) {
+  HANDLE full = Open(PRINTER_ALL_ACCESS);
+  ModelHandle* model = ModelOpen(full);
+  ASSERT_NE(model, nullptr);
+  LPWSTR machinePath = nullptr;
+  DddReadRegistryPath(model->model, MODEL_REGISTRY_MACHINE_KEY, &machinePath);
+  const LONG stored[4] = {300, 300, 300, 300};
+  ASSERT_EQ(WriteUserMargins(full, machinePath, 262, stored, MARGIN_ORDER_1), MARGIN_OK);
+  // User paper 1 is 60 mm wide: its left and right margins take it all.
+  WCHAR formName[64] = {};
+  ASSERT_TRUE(MakeUserDefinedName(0, formName));
+  FORM_INFO_1W form{};
+  form.pName = formName;
+  form.Size = {60000, 297000};
+  form.ImageableArea = {0, 0, 60000, 297000};
+  if (!SetFormW(full, formName, 1, reinterpret_cast<LPBYTE>(&form)))
+    ASSERT_TRUE(AddFormW(full, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
+
+  std::vector<BYTE> in = DefaultDevmode(Open());
+  Set(in, 463, 1);  // the user's own margins
+  std::vector<BYTE> out;
+  std::vector<kp::MessageBoxRecord> boxes;
+  ASSERT_EQ(Preferences(in, out, &boxes), IDOK);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind(u"These settings were changed:\n\t", 0), 0u);
+  EXPECT_NE(boxes[0].text.find(u" (60 x 297mm) is not larger than its margins. Its margins were set to: 4.6 mm"),
+            std::u16string::npos)
+      << std::string(boxes[0].text.begin(), boxes[0].text.end());
+  LONG margins[4] = {};
+  ASSERT_EQ(ReadUserMarginsOrdered(full, machinePath, 262, margins, MARGIN_ORDER_1), MARGIN_OK);
+  EXPECT_EQ(std::vector<LONG>(margins, margins + 4), (std::vector<LONG>{46, 46, 46, 46}));
+  if (machinePath) GlobalFree(machinePath);
+  ModelClose(model);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "kemaro/platform.h"
 #include "kemaro/ui-responder.h"
 #include "kemaro/ui/callback-context.h"
+#include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/ui-memory.h"
 #include "kemaro/ui/ui-session.h"
 #include "kemaro/ui/ui-units.h"
@@ -136,6 +137,13 @@ TEST(NumberTexts, SettingNumbersUseDecimalsOrTheValueType) {
               return t;
             }()),
             u"4,6");
+  SHORT shortTenths = -46;  // a 16-bit value is read in its own width
+  EXPECT_EQ(Take([&] {
+              LPWSTR t = nullptr;
+              EXPECT_TRUE(FormatSettingNumber(&t, 1, TRUE, SETTING_TYPE_SHORT, &shortTenths));
+              return t;
+            }()),
+            u"~4,6");
   SHORT negative = -12;
   EXPECT_EQ(Take([&] {
               LPWSTR t = nullptr;
@@ -386,6 +394,8 @@ TEST(Labels, ControlLabelsComposeNameExtraAccessAndSuffix) {
   WCHAR out[UI_LABEL_CHARS] = {};
   EXPECT_FALSE(LoadControlLabel(resources, out, UI_NO_STRING, 7002, 466, nullptr));
   EXPECT_FALSE(LoadControlLabel(resources, out, 7197, 7002, 466, nullptr)) << "a missing base string";
+  ASSERT_TRUE(LoadControlLabel(resources, out, 7001, 7197, 466, nullptr)) << "a missing access string";
+  EXPECT_EQ(std::u16string(out), u"Paper size:");
 }
 
 // ---- texts and messages ------------------------------------------------------------
@@ -654,6 +664,43 @@ TEST_F(PageHelpers, SettingLabelsTakeTheModelsName) {
   EXPECT_EQ(label.back(), u':');
   EXPECT_NE(label.find(u'&'), std::u16string::npos) << "the model's paper name has a P";
   EXPECT_FALSE(ComposeSettingLabel(nullptr, out, 8, 7002, 466, nullptr)) << "no session";
+}
+
+TEST_F(PageHelpers, ItemIconsFollowTheCallbackOnActivationAndRefresh) {
+  HWND picture = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_ICON, 0, 0, 16, 16, page,
+                                 reinterpret_cast<HMENU>(static_cast<LONG_PTR>(100)), nullptr, nullptr);
+  ASSERT_NE(picture, nullptr);
+  static const DWORD kPaper[] = {8};
+  ControlDescriptor control{100, 1, kPaper, CONTROL_TYPE_STATIC_TEXT, nullptr, nullptr, ITEM_NO_CONTROL,
+                            ITEM_NO_STRING, nullptr};
+  static WORD asked;
+  static LONG answer;
+  auto iconOf = [](CallbackContext*, WORD settingId, LONG, LONG* iconId) -> LONG {
+    asked = settingId;
+    *iconId = 7301;
+    return answer;
+  };
+  NMHDR activate{page, 0, static_cast<UINT>(PSN_SETACTIVE)};
+  NMHDR other{page, 0, static_cast<UINT>(PSN_KILLACTIVE)};
+  struct Case {
+    UINT message;
+    const NMHDR* notify;
+    LONG answer;
+    bool set;
+  } const cases[] = {
+      {WM_NOTIFY, &other, 0, false},      // not an activation
+      {WM_NOTIFY, &activate, 1, false},   // the callback has no icon
+      {WM_NOTIFY, &activate, 0, true},
+      {UI_MSG_REFRESH, nullptr, 0, true},
+  };
+  for (const Case& c : cases) {
+    SendMessageW(picture, STM_SETICON, 0, 0);
+    asked = 0;
+    answer = c.answer;
+    UpdateItemIcon(&context, c.message, 0, reinterpret_cast<LPARAM>(c.notify), &control, iconOf);
+    EXPECT_EQ(SendMessageW(picture, STM_GETICON, 0, 0) != 0, c.set) << c.message << " " << c.answer;
+    if (c.set) EXPECT_EQ(asked, 8);
+  }
 }
 
 TEST_F(PageHelpers, TooltipsAreMadeWithTheResourceModuleAndTakeTheirTexts) {
