@@ -244,6 +244,13 @@ LONG CheckBoxHandler(CallbackContext* context, UINT message, WPARAM wParam, LPAR
   if (!box) return 0;
   HWND window = context->window;
   if (IsRefresh(message, lParam)) {
+    if (!GetOptionListOfSelection(window, control)) {
+      // A setting the model does not have: nothing to show or choose (its
+      // empty selection would read as option 0, a tick).
+      SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+      EnableWindow(box, FALSE);
+      return 0;
+    }
     LONG option = GetSelectedOptionIndex(window, control);
     WPARAM check = option == 0 ? BST_CHECKED : option == 1 ? BST_UNCHECKED : BST_INDETERMINATE;
     SendMessageW(box, BM_SETCHECK, check, 0);
