@@ -41,7 +41,7 @@ TEST_F(SampleLists, EveryListKindOfTheModelsFeatures) {
     std::vector<const char*> texts;
   };
   const Row rows[] = {
-      {18, 1, "Collate", DDD_TYPE_SHORT, {0, 1}, {"Off", "On"}},
+      {18, 1, "Collate", DDD_TYPE_SHORT, {1, 0}, {"On", "Off"}},
       {7, 2, "Orientation", DDD_TYPE_SHORT, {1, 2}, {"Portrait", "Landscape"}},
       {5137, 3, "Model Family", DDD_TYPE_USHORT, {0x4800}, {"4800 series"}},
       {12, 4, "Copies", DDD_TYPE_SHORT, {1, 999}, {"Minimum", "Maximum"}},
