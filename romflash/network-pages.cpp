@@ -531,19 +531,8 @@ LRESULT CPageNetwork::OnWizardNext() {
     ++sheet->currentModule;
     FreeTargets();
     EmptyCarried();
-    NetworkPrinterRecord** tail = &carriedPrinters;
-    for (NetworkPrinterRecord* r = records; r; r = r->next) {
-      if (r->status != kStatusCompleted) continue;
-      auto* copy = NewBlock<NetworkPrinterRecord>();
-      if (!copy) break;
-      *copy = *r;
-      copy->carried = 1;
-      copy->next = nullptr;
-      copy->version = kNoVersion;
-      *tail = copy;
-      tail = &copy->next;
-      ++carriedCount;
-    }
+    carriedCount += CarryRecords(records, kStatusCompleted, &carriedPrinters,
+                                 [](NetworkPrinterRecord* copy) { copy->version = kNoVersion; });
     if (!carriedPrinters) {
       --sheet->currentModule;
       sheet->RemoveLaterModules(0);

@@ -315,18 +315,7 @@ LRESULT CPageUSB::OnWizardNext() {
   if (!finished) {
     ++sheet->currentModule;
     EmptyUsbCarried();
-    UsbPrinterRecord** tail = &carriedUsb;
-    for (UsbPrinterRecord* r = records; r; r = r->next) {
-      if (r->status != kStatusSent) continue;
-      auto* copy = NewBlock<UsbPrinterRecord>();
-      if (!copy) break;
-      *copy = *r;
-      copy->carried = 1;
-      copy->next = nullptr;
-      *tail = copy;
-      tail = &copy->next;
-      ++carriedUsbCount;
-    }
+    carriedUsbCount += CarryRecords(records, kStatusSent, &carriedUsb, [](UsbPrinterRecord*) {});
     if (!carriedUsb) {
       --sheet->currentModule;
       sheet->RemoveLaterModules(1);

@@ -20,6 +20,29 @@ inline void FreeBlock(void* block) {
   if (block) HeapFree(GetProcessHeap(), 0, block);
 }
 
+// Appends to the carried list at `head` a copy of every record of `records`
+// that ended with `status`, marked carried; `prepare` adjusts each copy.
+// Stops at the first block that cannot be had. Answers the copies made.
+template <typename Record, typename Prepare>
+int CarryRecords(const Record* records, int32_t status, Record** head, Prepare prepare) {
+  Record** tail = head;
+  while (*tail) tail = &(*tail)->next;
+  int copies = 0;
+  for (const Record* r = records; r; r = r->next) {
+    if (r->status != status) continue;
+    auto* copy = NewBlock<Record>();
+    if (!copy) break;
+    *copy = *r;
+    copy->carried = 1;
+    copy->next = nullptr;
+    prepare(copy);
+    *tail = copy;
+    tail = &copy->next;
+    ++copies;
+  }
+  return copies;
+}
+
 // Copies `text` into a field of `size` bytes, cut and terminated.
 void CopyCut(char* field, size_t size, const char* text);
 std::string Narrow(const char16_t* text);
