@@ -32,7 +32,7 @@
 #include "paper-buttons.h"
 #include "paper-favorites.h"
 #include "paper-page.h"
-#include "weak-links.h"
+#include "paper-services.h"
 
 WORD DetectHostDialog(HWND parent, LPCWSTR printerName, WORD sheetMode);
 

@@ -28,7 +28,7 @@
 #include "kemaro/ui/ui-utilities.h"
 #include "margin-sheet.h"
 #include "paper-buttons.h"
-#include "weak-links.h"
+#include "paper-services.h"
 
 // The host window's class (the printer folder's defaults window or an
 // application's sheet), from the exports.
@@ -302,14 +302,13 @@ void FormatBound(LPWSTR out, LONG value, WORD settingId, WORD unit) {
 }
 
 void ShowUnitLabels(HWND window) {
-  if (SetUnitLabels) SetUnitLabels(window, DisplayedUnit(window), kUnitLabels);
+  SetUnitLabels(window, DisplayedUnit(window), kUnitLabels);
 }
 
 // Whether the margins with margin `index` as `value` leave room on the
 // paper (the settings report's paper check; without it only the range is
 // checked).
 bool FitsPaper(CallbackContext* context, const MarginEntry* entry, LONG index, LONG value) {
-  if (!CheckPaperDimensionAgainstMargins) return true;
   MarginSet set{};
   std::memcpy(set.margins, entry->margins, sizeof set.margins);
   return CheckPaperDimensionAgainstMargins(context, &set, entry->paperCode, index, value, 0) == 1;
@@ -698,8 +697,7 @@ LONG MarginSpinItemHandler(CallbackContext* context, UINT message, WPARAM wParam
 
 LONG MarginUnitItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                            ControlDescriptor* control, LPVOID params) {
-  const LONG result = UnitRadioItemHandler ? UnitRadioItemHandler(context, message, wParam, lParam, control, params)
-                                           : 0;
+  const LONG result = UnitRadioItemHandler(context, message, wParam, lParam, control, params);
   HWND window = CtxGetWindow(context);
   if (GetMarginWork(window)) ShowUnitLabels(window);
   return result;
@@ -709,7 +707,7 @@ LONG MarginIconItemHandler(CallbackContext* context, UINT message, WPARAM wParam
                            ControlDescriptor* control, LPVOID) {
   const OptionItemList* orientations = FindOptionList(context, kOrientation);
   if (orientations && orientations->count > 2) return 0;
-  return UpdateItemIcon ? UpdateItemIcon(context, message, wParam, lParam, control, MarginIconOf) : 0;
+  return UpdateItemIcon(context, message, wParam, lParam, control, MarginIconOf);
 }
 
 LONG MarginDefaultsItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -742,5 +740,5 @@ LONG NestedPage29NotifyItemHandler(CallbackContext* context, UINT message, WPARA
 
 LONG NestedPage29IconItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  ControlDescriptor* control, LPVOID) {
-  return UpdateItemIcon ? UpdateItemIcon(context, message, wParam, lParam, control, EdgeIconOf) : 0;
+  return UpdateItemIcon(context, message, wParam, lParam, control, EdgeIconOf);
 }

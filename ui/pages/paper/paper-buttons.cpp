@@ -5,7 +5,7 @@
 #include "kemaro/ui/page-list.h"
 #include "paper-buttons.h"
 #include "paper-page.h"
-#include "weak-links.h"
+#include "paper-services.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "paper-buttons.h"
 #include "paper-favorites.h"
 #include "paper-page.h"
-#include "weak-links.h"
+#include "paper-services.h"
 
 namespace {
 
@@ -157,13 +157,7 @@ bool ZoomEditRefresh(CallbackContext* context, UINT message, ControlDescriptor* 
     return false;
   }
   WORD state = ITEM_STATE_NORMAL;
-  DWORD reason = 0;
-  if (UpdateControlState) {
-    UpdateControlState(window, control, &state);
-  } else {
-    GetSelectionSettingState(window, control, &state, &reason);
-    ApplyItemStateToWindow(GetDlgItem(window, control->controlId), control, CtxGetMayChange(context), state);
-  }
+  UpdateControlState(window, control, &state);
   if (manual) {
     if (message == UI_MSG_REFRESH && CtxIsSettingChanged(context, kManualZoom)) {
       SetFocus(GetDlgItem(window, control->controlId));
@@ -275,11 +269,7 @@ LONG PaperSizeComboItemHandler(CallbackContext* context, UINT message, WPARAM wP
 LONG ConstrainedComboItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  ControlDescriptor* control, LPVOID params) {
   if (message == UI_MSG_REFRESH) {
-    if (EvaluateOptionConstraints) {
-      EvaluateOptionConstraints(context, control);
-    } else {
-      EvaluateItemConstraints(context, control, 1, EVALUATE_ON_ACTIVATE, nullptr);
-    }
+    EvaluateOptionConstraints(context, control);
   }
   return Chain(context, message, wParam, lParam, control, params);
 }

@@ -18,18 +18,11 @@
 #include "kemaro/ui/control-types.h"
 #include "kemaro/ui/generic-items.h"
 #include "kemaro/ui/item-controls.h"
+#include "../paper/paper-page.h"
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-utilities.h"
 #include "paper-source.h"
 
-// The paper page's combo box handler (it keeps a constrained choice from
-// being taken); the page works without it until it is built.
-LONG ConstrainedComboItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                                 ControlDescriptor* control, LPVOID params) __attribute__((weak));
-
-// The printer web page button comes with the generic item handlers.
-LONG PrinterWebPageButtonItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                                     ControlDescriptor* control, LPVOID params) __attribute__((weak));
 
 namespace {
 
