@@ -377,6 +377,11 @@ void send_draw_item(HWND owner, HWND control, UINT type, int id, UINT item, UINT
   dis.rcItem = rc;
   dis.itemData = data;
   const int saved = SaveDC(hdc);
+  // The owner draws with the control's font selected, as it finds the DC
+  // on Windows (not the DC's default font).
+  if (control) {
+    if (HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0))) SelectObject(hdc, font);
+  }
   SendMessageW(owner, WM_DRAWITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&dis));
   RestoreDC(hdc, saved);
 }

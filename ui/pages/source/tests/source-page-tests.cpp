@@ -356,10 +356,16 @@ TEST_F(SourcePageTest, ChoosingASourceAndCollationIsStoredByOk) {
                           // The closed combo box shows the chosen entry in
                           // columns: a source without a tray shows its name
                           // alone; a tray its loaded paper in the size column
-                          // (the right half of the box, before its button).
+                          // (after the longest source name, before its button).
                           RECT box{};
                           GetClientRect(combo, &box);
-                          const int half = box.right / 2, end = box.right - 24;
+                          HDC measure = GetDC(combo);
+                          SelectObject(measure, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
+                          SIZE name{};
+                          GetTextExtentPoint32W(measure, u"Same as Paper Source", 20, &name);
+                          ReleaseDC(combo, measure);
+                          const int half = 4 + name.cx + 4, end = box.right - 24;
+                          ASSERT_LT(half, end);
                           EXPECT_GT(InkPixels(combo, 4, half), 0) << "the source's name";
                           EXPECT_EQ(InkPixels(combo, half, end), 0) << "no paper for the override's own choice";
                           Choose(page, combo, u"Tray 2");
