@@ -307,6 +307,7 @@ LONG EscSetAnnotation(Pdev* pdev, ULONG inSize, const BYTE* in) {
 
 // One entry of a job header table: its length within the entry, the UEL
 // first, then nothing but lines that begin with "@" and end in a line feed,
+// the last of them ENTER LANGUAGE,
 // and the booklet attribute's place inside it.
 bool IsPjlHeaderEntry(const BYTE* entry, DWORD entrySize, DWORD bookletOffset) {
   LONG length = 0;
@@ -320,8 +321,14 @@ bool IsPjlHeaderEntry(const BYTE* entry, DWORD entrySize, DWORD bookletOffset) {
   if (static_cast<ULONGLONG>(bookletOffset) + 30 > n) return false;
   DWORD position = kUelLength;
   if (position == n) return false;
+  // The last line must switch the printer's language: without it the
+  // printer would read the page description as PJL.
+  static constexpr char kEnter[] = "@PJL ENTER LANGUAGE";
+  constexpr DWORD kEnterLength = sizeof kEnter - 1;
+  bool entersLanguage = false;
   while (position < n) {
     if (bytes[position] != '@') return false;
+    entersLanguage = n - position >= kEnterLength && std::memcmp(bytes + position, kEnter, kEnterLength) == 0;
     while (position < n && bytes[position] != '\n') {
       const BYTE c = bytes[position];
       if (c < 0x20 && c != '\r' && c != '\t') return false;
@@ -331,7 +338,7 @@ bool IsPjlHeaderEntry(const BYTE* entry, DWORD entrySize, DWORD bookletOffset) {
     if (position == n) return false;  // a last line without its line feed
     ++position;
   }
-  return true;
+  return entersLanguage;
 }
 
 LONG EscSetJobHeaderTable(Pdev* pdev, ULONG inSize, const BYTE* in) {

@@ -507,6 +507,8 @@ TEST_F(Escapes, HostileHeaderTablesAreRefused) {
       {"PCL XL after the lines", HeaderTable(128, {good + ") HP-PCL XL;2;1\n"}), -1},
       {"an escape inside a line", HeaderTable(128, {kUel + "@PJL COMMENT \x1b" "E\n" + good.substr(kUel.size())}), -1},
       {"a last line without its line feed", HeaderTable(128, {kUel + "@PJL SET COPIES=1\n@PJL SET QTY=1"}), -1},
+      {"no ENTER LANGUAGE at the end", HeaderTable(128, {kUel + "@PJL SET COPIES=1\n@PJL SET QTY=1\n"}), -1},
+      {"ENTER LANGUAGE before other lines", HeaderTable(128, {good + "@PJL SET QTY=1\n"}), -1},
       {"booklet offset at the end", HeaderTable(128, {good}, {static_cast<DWORD>(good.size() - 29)}), -1},
       {"booklet offset inside", HeaderTable(128, {good}, {static_cast<DWORD>(good.size() - 30)}), 1},
       {"empty table", HeaderTable(8, {}), 1},
@@ -521,7 +523,7 @@ TEST_F(Escapes, AHeaderTableEntryIsTheJobHeader) {
   Job job(printer, nullptr, Next());
   job.Start();
   const std::string header = kUel + "@PJL COMMENT FROM=TABLE\n@PJL SET COPIES=2\n@PJL ENTER LANGUAGE=PCLXL\n";
-  ASSERT_EQ(job.Esc(0x5025, HeaderTable(256, {header, kUel + "@PJL COMMENT SECOND ENTRY=2\n@PJL SET QTY=1\n"})), 1);
+  ASSERT_EQ(job.Esc(0x5025, HeaderTable(256, {header, kUel + "@PJL COMMENT SECOND ENTRY=2\n@PJL SET QTY=1\n@PJL ENTER LANGUAGE=PCLXL\n"})), 1);
   job.Page();
   const Bytes bytes = job.End();
   ASSERT_GT(bytes.size(), header.size());
