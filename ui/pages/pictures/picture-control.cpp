@@ -152,6 +152,13 @@ WORD BuildColorModePicture(HMODULE module, HWND control, HWND, LONG, PDEVMODEW s
   return OneLayer(bitmap, layers);
 }
 
+// Weak references: the builders of the other page folders.
+WORD BuildPrinterPicture(HMODULE, HWND, HWND, LONG, PDEVMODEW, LPVOID, PictureLayer**, HPALETTE*) __attribute__((weak));
+WORD BuildModelPicture(HMODULE, HWND, HWND, LONG, PDEVMODEW, LPVOID, PictureLayer**, HPALETTE*) __attribute__((weak));
+WORD BuildColorSamplePicture(HMODULE, HWND, HWND, LONG, PDEVMODEW, LPVOID, PictureLayer**, HPALETTE*)
+    __attribute__((weak));
+WORD BuildDocumentPreview(HMODULE, HWND, HWND, LONG, PDEVMODEW, LPVOID, PictureLayer**, HPALETTE*) __attribute__((weak));
+
 PictureBuilder FindPictureBuilder(LONG controlId) {
   switch (controlId) {
     case PICTURE_ID_FIXED_1:
@@ -160,6 +167,19 @@ PictureBuilder FindPictureBuilder(LONG controlId) {
       return BuildFixedPicture;
     case PICTURE_ID_COLOR_MODE:
       return BuildColorModePicture;
+    // The builders below live in the folders of the pages that show them;
+    // a control whose builder is not linked in stays unpainted.
+    case PICTURE_ID_PREVIEW_1:
+    case PICTURE_ID_PREVIEW_2:
+    case PICTURE_ID_PREVIEW_3:
+      return BuildDocumentPreview;
+    case PICTURE_ID_PRINTER:
+    case PICTURE_ID_DEVICE_PRINTER:
+      return BuildPrinterPicture;
+    case PICTURE_ID_MODEL:
+      return BuildModelPicture;
+    case PICTURE_ID_COLOR_SAMPLE:
+      return BuildColorSamplePicture;
     default:
       return nullptr;
   }

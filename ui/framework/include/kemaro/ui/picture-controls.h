@@ -85,6 +85,18 @@ WORD BuildColorModePicture(HMODULE module, HWND control, HWND page, LONG control
 // The bitmap id BuildColorModePicture shows for these values, or 0 (no row).
 WORD ColorModePictureId(LONG mode270, LONG mode271, LONG mode390, LONG mode293);
 
+// The printer with its installed options (controls 1187, 1310), the model
+// picture of the about dialog (1217), the colour sample (1282) and the
+// document preview (1186, 1212, 1534); each comes with its own page folder.
+WORD BuildPrinterPicture(HMODULE module, HWND control, HWND page, LONG controlId, PDEVMODEW settings,
+                         LPVOID printerData, PictureLayer** layers, HPALETTE* palette);
+WORD BuildModelPicture(HMODULE module, HWND control, HWND page, LONG controlId, PDEVMODEW settings,
+                       LPVOID printerData, PictureLayer** layers, HPALETTE* palette);
+WORD BuildColorSamplePicture(HMODULE module, HWND control, HWND page, LONG controlId, PDEVMODEW settings,
+                             LPVOID printerData, PictureLayer** layers, HPALETTE* palette);
+WORD BuildDocumentPreview(HMODULE module, HWND control, HWND page, LONG controlId, PDEVMODEW settings,
+                          LPVOID printerData, PictureLayer** layers, HPALETTE* palette);
+
 // The builder of a control id, or null.
 PictureBuilder FindPictureBuilder(LONG controlId);
 
