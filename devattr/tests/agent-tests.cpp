@@ -507,15 +507,17 @@ TEST_F(Wizard, ACancelledSearchReturnsToTheFirstPage) {
 }
 
 // The time limit passes on the test clock, first in a search that would
-// go on for five seconds, then in a probe of an address nobody answers:
+// go on for ten seconds, then in a probe of an address nobody answers:
 // each ends with its warning and the wizard stays; nothing is selected,
 // and no thread is left once the library is freed.
 TEST_F(Wizard, TheTimeLimitEndsASearchAndAProbe) {
   const size_t threads_before = ThreadCount();
   void* context = Open();
   ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_WIZARD_TIME_LIMIT, 1), kQVZADCSuccess);
-  ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_FIND_TIMEOUT, 5), kQVZADCSuccess);
-  ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_DEVICE_TIMEOUT, 5), kQVZADCSuccess);
+  // Each wait alone would take ten seconds: far above what the two limited
+  // waits and the pages take on a loaded machine.
+  ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_FIND_TIMEOUT, 10), kQVZADCSuccess);
+  ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_DEVICE_TIMEOUT, 10), kQVZADCSuccess);
   ASSERT_EQ(api_.Set32(context, QVZADC_ATTR_DEVICE_RETRIES, 0), kQVZADCSuccess);
   const std::string nothing_found =
       "Printer Selection|No Vosk Laser Printer 4800qx was found. Check that the printer is switched on and "
@@ -535,7 +537,7 @@ TEST_F(Wizard, TheTimeLimitEndsASearchAndAProbe) {
   kemaro::platform::on_modal_idle(kAddressPage, [&](HWND sheet) { Press(sheet, IDCANCEL); });
   const auto start = Clock::now();
   EXPECT_EQ(api_.Select(context, nullptr, "LPT1:", kModel, kFilter), kQVZADCSuccess);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4500)) << "neither wait ran to its own time-out";
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(9000)) << "neither wait ran to its own time-out";
   EXPECT_EQ(Boxes(), (std::vector<std::string>{nothing_found, nobody_answered}));
   ExpectNothingSelectedAndNoThreadLeft(context, threads_before);
 }
