@@ -10,6 +10,9 @@
 #include "paths/path-output.h"
 #include "pdev.h"
 #include "pxl-encoder.h"
+#include "text/device-font-match.h"
+#include "text/device-font-text.h"
+#include "text/device-fonts.h"
 #include "text/download-cache.h"
 #include "text/font-transform.h"
 
@@ -20,6 +23,15 @@ namespace {
 // Model table 26, element 0: bit 29 asks for class-1 outline characters.
 constexpr WORD kModelCapabilityTable = 26;
 constexpr DWORD kCapabilityCharClassOne = 0x20000000u;
+
+// dmTTOption 3 asks for device fonts in place of TrueType fonts; the
+// driver's own TrueType option (setting 292, kept in step with it by the
+// core library) chooses how: 2 by the printer's substitution table alone,
+// 0 by the table and then the closest device font.
+constexpr WORD kSettingTrueTypeOption = 17;
+constexpr WORD kSettingDriverTrueType = 292;
+constexpr LONG kTrueTypeSubstituteDevice = 3;
+constexpr LONG kDriverTrueTypeTableOnly = 2;
 
 const WCHAR* FaceNameOf(const IFIMETRICS* ifi) {
   if (!ifi || ifi->dpwszFaceName <= 0 || ULONG(ifi->dpwszFaceName) >= ifi->cjThis) return u"";
@@ -57,14 +69,73 @@ int SelectTextColor(Pdev* pdev, BRUSHOBJ* foreground, MIX mix) {
   return PxlSetFillMode(pdev, 1) == 0 ? 1 : 0;
 }
 
-// Kind of the run before the font is looked at closely; -1 fails the run.
-int SelectDeviceFontForRun(Pdev* pdev, FONTOBJ* font, STROBJ* text) {
+int DownloadKindOf(Pdev* pdev, FONTOBJ* font) {
   const LONGLONG asBitmap = GetPdevEffective(pdev, kSettingTrueTypeAsBitmap);
-  const int downloadKind = (font->flFontType & FO_TYPE_TRUETYPE) && asBitmap <= 0 ? kRunOutline : kRunBitmap;
+  return (font->flFontType & FO_TYPE_TRUETYPE) && asBitmap <= 0 ? kRunOutline : kRunBitmap;
+}
+
+// The device font that replaces a TrueType font: the printer's substitution
+// table alone when setting 292 says so, else the table and then the
+// automatic choice. 0 with *index the device font (-1: none), -1 when the
+// matching fails. A printer without device fonts has nothing to substitute:
+// its text is downloaded rather than lost.
+int FindSubstituteDeviceFont(Pdev* pdev, FONTOBJ* font, LONG* index) {
+  *index = -1;
+  if (!(font->flFontType & FO_TYPE_TRUETYPE) || !pdev->fontSubstitution || pdev->deviceFontCount == 0) return 0;
+  const WCHAR* face = FaceNameOf(FONTOBJ_pifi(font));
+  if (GetPdevSettingLong(pdev, kSettingDriverTrueType) == kDriverTrueTypeTableOnly) {
+    const int found = MatchDeviceFontByName(pdev, font, face, index);
+    if (found == kDeviceFontMatch) return 0;
+    *index = -1;
+    return found == kDeviceFontNoMatch ? 0 : -1;
+  }
+  if (MatchDeviceFont(pdev, font, face, index) == kDeviceFontMatch) return 0;
+  *index = -1;
+  return -1;
+}
+
+// Kind of the run before the font is looked at closely, with the device
+// font of kind 0 in *deviceFont; -1 fails the run.
+int SelectDeviceFontForRun(Pdev* pdev, FONTOBJ* font, STROBJ* text, LONG* deviceFont) {
+  *deviceFont = -1;
+  const int downloadKind = DownloadKindOf(pdev, font);
   if (text->flAccel & SO_GLYPHINDEX_TEXTOUT) return downloadKind;
   // Device FONTOBJs are printed by DeviceFontTextOut before runs are cut.
   if (font->flFontType & FO_TYPE_DEVICE) return -1;
+  if (GetPdevSettingLong(pdev, kSettingTrueTypeOption) == kTrueTypeSubstituteDevice) {
+    if (FindSubstituteDeviceFont(pdev, font, deviceFont) != 0) return -1;
+    if (*deviceFont >= 0) return kRunDeviceFont;
+  }
   return downloadKind;
+}
+
+// A TrueType run given a substitute keeps it only when the device font has
+// every character: each converted on its own to the ANSI code page and
+// looked up in the font's width table. Otherwise the run is downloaded.
+int CheckSubstitutedCharacters(Pdev* pdev, FONTOBJ* font, LONG deviceFont, const WCHAR* text, ULONG count) {
+  const int downloadKind = DownloadKindOf(pdev, font);
+  char pclName[16];
+  WORD symbolSet = 0;
+  BYTE* block = nullptr;
+  DWORD length = 0;
+  if (!ReadDeviceFontRecord(pdev, WORD(deviceFont + 1), pclName, &symbolSet, &block, &length)) return downloadKind;
+  GlyphWidthReader widths{};
+  int kind = kRunDeviceFont;
+  if (!GlyphWidthTableOpen(block, length, &widths)) kind = downloadKind;
+  const UINT codePage = GetACP();
+  for (ULONG i = 0; kind == kRunDeviceFont && i < count; ++i) {
+    char bytes[2] = {};
+    const int n = WideCharToMultiByte(codePage, 0, text + i, 1, bytes, 2, nullptr, nullptr);
+    if (n <= 0 || (n == 1 && bytes[0] == '?' && text[i] != u'?')) {
+      kind = downloadKind;
+      break;
+    }
+    const DWORD code = n == 1 ? BYTE(bytes[0]) : DWORD(BYTE(bytes[0])) * 256 + BYTE(bytes[1]);
+    const LONG width = GlyphWidthLookup(&widths, code);
+    if (width == 0 || width == -1) kind = downloadKind;
+  }
+  if (block) HeapFree(pdev->heap, 0, block);
+  return kind;
 }
 
 int DownloadFontHeader(Pdev* pdev, int kind, const TextRunFont& run, const TrueTypeTableIndex& index, ULONG n) {
@@ -264,8 +335,12 @@ int TextOutRun(Pdev* pdev, BRUSHOBJ* foreground, ULONG count, GLYPHPOS* glyphs, 
   if (!unicode || !glyphs) return 0;
   if (!SelectTextColor(pdev, foreground, mix)) return 0;
   std::vector<WORD> codes(unicode, unicode + count);
-  int kind = SelectDeviceFontForRun(pdev, font, text);
+  LONG deviceFont = -1;
+  int kind = SelectDeviceFontForRun(pdev, font, text, &deviceFont);
   if (kind < 0) return 0;
+  if (kind == kRunDeviceFont) kind = CheckSubstitutedCharacters(pdev, font, deviceFont, unicode, count);
+  // The device font's name, size and transform, with Unicode codes.
+  if (kind == kRunDeviceFont) return DeviceFontTextRun(pdev, deviceFont, font, text, count, glyphs, unicode);
   TextRunFont run;
   TrueTypeTableIndex index;
   if (SelectTrueTypeFontForRun(pdev, font, &kind, &run, &index) != 0) return 0;

@@ -7,6 +7,8 @@
 
 #include <pxl-decoder.h>
 
+#include <kemaro/drvcore/font-substitution.h>
+
 #include <functional>
 #include <regex>
 
@@ -314,6 +316,60 @@ TEST_F(TextOutput, JapaneseTextInIpaGothic) {
   EXPECT_EQ(CountOf(items, "ReadChar CharCode=") - CountOf(items, "ReadChar CharCode=65535"), 7u);
   EXPECT_TRUE(Starts(Find(items, "Text "), "Text TextData=uint16_array[9]{0,1,2,3,4,5,6,0,...} XSpacingData="));
   EXPECT_TRUE(std::regex_search(Find(items, "SetFont"), std::regex("CharSize=120 SymbolSet=590$")));
+}
+
+// Device fonts in place of TrueType fonts (dmTTOption 3): with the
+// printer's substitution table alone (setting 292 = 2) a listed face prints
+// in its device font (its PCL XL name and symbol set, the Unicode codes, no
+// download) and an unlisted one is downloaded; with the table and the
+// automatic choice (292 = 0) an unlisted face gets the closest device font;
+// dmTTOption 1 downloads whatever the table says; a run with a character
+// the device font lacks is downloaded whole.
+TEST_F(TextOutput, DeviceFontsStandInForTrueTypeFontsAsTheSettingsSay) {
+  {
+    kemaro::platform::set_administrator(true);
+    HANDLE printer = nullptr;
+    std::u16string name = printer_.name();
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &access)) << GetLastError();
+    const char16_t table[] = u"DejaVu Sans\0Courier\0Courier New\0Courier\0";
+    EXPECT_TRUE(WriteFontSubTable(printer, table));
+    ClosePrinter(printer);
+    kemaro::platform::reset_administrator();
+  }
+  struct Case {
+    const char* what;
+    int ttOption, driverOption;
+    const char16_t* face;
+    std::u16string text;
+    bool device;
+  };
+  const Case cases[] = {
+      {"listed face, table alone", 3, 2, u"DejaVu Sans", u"Hello", true},
+      {"unlisted face, table alone", 3, 2, u"DejaVu Serif", u"Hello", false},
+      {"unlisted face, table then closest", 3, 0, u"DejaVu Serif", u"Hello", true},
+      {"listed face, TrueType downloaded", 1, 1, u"DejaVu Sans", u"Hello", false},
+      {"a character the device font lacks", 3, 2, u"DejaVu Sans", u"Hello \u2603", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DriverDevmode devmode(printer_);
+    devmode.Set(292, SETTING_TYPE_WORD, c.driverOption);
+    devmode.dm()->dmTTOption = SHORT(c.ttOption);
+    const std::vector<uint8_t> job =
+        Print({[&](HDC dc) { Draw(dc, c.face, 100, c.text, 600, 800); }}, &devmode);
+    const std::vector<Item> items = Decode(job);
+    SCOPED_TRACE(Lines(items));
+    EXPECT_EQ(CountOf(items, "BeginFontHeader") == 0, c.device);
+    const std::string font = Find(items, "SetFont");
+    if (c.device) {
+      if (c.driverOption == 2) EXPECT_TRUE(Starts(font, "SetFont FontName=ubyte_array[16]\"Courier         \"")) << font;
+      EXPECT_TRUE(std::regex_search(font, std::regex("CharSize=100 SymbolSet=629$"))) << font;
+      EXPECT_TRUE(Starts(Find(items, "Text "), "Text TextData=uint16_array[5]{72,101,108,108,111}"));
+    } else {
+      EXPECT_TRUE(std::regex_search(font, std::regex("SymbolSet=590$"))) << font;
+    }
+  }
 }
 
 // ETO_OPAQUE: the rectangle in the background colour first, then the text
