@@ -40,15 +40,17 @@ LONG FontSubstitutionCancelHandler(CallbackContext*, UINT, WPARAM, LPARAM, Contr
 LONG FontSubstitutionDefaultsHandler(CallbackContext*, UINT, WPARAM, LPARAM, ControlDescriptor*, LPVOID);
 
 constexpr LONG N = ITEM_NO_CONTROL;
+// The dialog enables its controls itself, also on a sheet without permission.
+const DWORD kFixed = ITEM_FLAG_READONLY_UNTOUCHED;
 ControlDescriptor gControls[] = {
-    {FONT_SUB_ID_LIST, -1, nullptr, CONTROL_TYPE_LIST, SubstitutionListItemHandler, nullptr, N, 9046, nullptr},
-    {FONT_SUB_ID_COMBO, -1, nullptr, CONTROL_TYPE_COMBO, PrinterFontComboItemHandler, nullptr, N, 9047, nullptr},
+    {FONT_SUB_ID_LIST, -1, nullptr, CONTROL_TYPE_LIST, SubstitutionListItemHandler, nullptr, N, 9046, &kFixed},
+    {FONT_SUB_ID_COMBO, -1, nullptr, CONTROL_TYPE_COMBO, PrinterFontComboItemHandler, nullptr, N, 9047, &kFixed},
     {FONT_SUB_ID_OK, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, FontSubstitutionOkHandler, nullptr, N, ITEM_NO_STRING,
-     nullptr},
+     &kFixed},
     {FONT_SUB_ID_CANCEL, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, FontSubstitutionCancelHandler, nullptr, N,
-     ITEM_NO_STRING, nullptr},
+     ITEM_NO_STRING, &kFixed},
     {FONT_SUB_ID_DEFAULTS, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, FontSubstitutionDefaultsHandler, nullptr, N,
-     ITEM_NO_STRING, nullptr},
+     ITEM_NO_STRING, &kFixed},
 };
 
 bool IsClick(UINT message, WPARAM wParam) { return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED; }
@@ -323,10 +325,12 @@ INT_PTR FontSubstitutionOnInitDialog(HWND window, UINT message, WPARAM wParam, L
   FillPrinterFontCombo(window, ui->fontList);
   MatchSubstitutions(ui->fontList);
   FillSubstitutionList(window, ui->fontList);
-  EnableWindow(GetDlgItem(window, FONT_SUB_ID_DEFAULTS), MayChange(ui) ? TRUE : FALSE);
   LONG column = -1;
   FrameworkHandler framework = LookupMessageHandler(message, wParam, lParam, UI_DIALOG_MODAL, &column);
-  return framework ? framework(window, message, wParam, lParam, id, record) : TRUE;
+  const INT_PTR result = framework ? framework(window, message, wParam, lParam, id, record) : TRUE;
+  // Without permission the printer's table cannot be reset either.
+  EnableWindow(GetDlgItem(window, FONT_SUB_ID_DEFAULTS), MayChange(ui) ? TRUE : FALSE);
+  return result;
 }
 
 INT_PTR FontSubstitutionOnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DialogId id,

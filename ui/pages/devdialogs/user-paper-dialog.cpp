@@ -708,20 +708,22 @@ LONG UserPaperCancelHandler(CallbackContext* context, UINT message, WPARAM wPara
 }
 
 constexpr LONG N = ITEM_NO_CONTROL, S = ITEM_NO_STRING;
+// The dialog enables its controls itself, also on a sheet without permission.
+const DWORD kFixed = ITEM_FLAG_READONLY_UNTOUCHED;
 ControlDescriptor gControls[] = {
-    {USER_PAPER_ID_LIST, -1, nullptr, CONTROL_TYPE_LIST, UserPaperListItemHandler, nullptr, N, 9149, nullptr},
-    {USER_PAPER_ID_WIDTH, -1, nullptr, CONTROL_TYPE_NUMERIC_EDIT, WidthEditItemHandler, nullptr, N, 9150, nullptr},
-    {USER_PAPER_ID_WIDTH_SPIN, -1, nullptr, CONTROL_TYPE_UP_DOWN, UserPaperSpinItemHandler, nullptr, N, S, nullptr},
-    {USER_PAPER_ID_HEIGHT, -1, nullptr, CONTROL_TYPE_NUMERIC_EDIT, HeightEditItemHandler, nullptr, N, 9151, nullptr},
-    {USER_PAPER_ID_HEIGHT_SPIN, -1, nullptr, CONTROL_TYPE_UP_DOWN, UserPaperSpinItemHandler, nullptr, N, S, nullptr},
-    {USER_PAPER_ID_MM, -1, nullptr, CONTROL_TYPE_RADIO, UserPaperUnitItemHandler, nullptr, N, 9207, nullptr},
-    {USER_PAPER_ID_INCH, -1, nullptr, CONTROL_TYPE_RADIO, UserPaperUnitItemHandler, nullptr, N, 9208, nullptr},
-    {USER_PAPER_ID_NAME_CHECK, -1, nullptr, CONTROL_TYPE_CHECK_BOX, NameCheckItemHandler, nullptr, N, 9152, nullptr},
-    {USER_PAPER_ID_NAME_LABEL, -1, nullptr, CONTROL_TYPE_STATIC_TEXT, NameEditItemHandler, nullptr, N, S, nullptr},
-    {USER_PAPER_ID_NAME, -1, nullptr, CONTROL_TYPE_NUMERIC_EDIT, NameEditItemHandler, nullptr, N, 9153, nullptr},
-    {USER_PAPER_ID_DEFAULTS, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, UserPaperDefaultsHandler, nullptr, N, S, nullptr},
-    {USER_PAPER_ID_OK, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, UserPaperOkHandler, nullptr, N, S, nullptr},
-    {USER_PAPER_ID_CANCEL, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, UserPaperCancelHandler, nullptr, N, S, nullptr},
+    {USER_PAPER_ID_LIST, -1, nullptr, CONTROL_TYPE_LIST, UserPaperListItemHandler, nullptr, N, 9149, &kFixed},
+    {USER_PAPER_ID_WIDTH, -1, nullptr, CONTROL_TYPE_NUMERIC_EDIT, WidthEditItemHandler, nullptr, N, 9150, &kFixed},
+    {USER_PAPER_ID_WIDTH_SPIN, -1, nullptr, CONTROL_TYPE_UP_DOWN, UserPaperSpinItemHandler, nullptr, N, S, &kFixed},
+    {USER_PAPER_ID_HEIGHT, -1, nullptr, CONTROL_TYPE_NUMERIC_EDIT, HeightEditItemHandler, nullptr, N, 9151, &kFixed},
+    {USER_PAPER_ID_HEIGHT_SPIN, -1, nullptr, CONTROL_TYPE_UP_DOWN, UserPaperSpinItemHandler, nullptr, N, S, &kFixed},
+    {USER_PAPER_ID_MM, -1, nullptr, CONTROL_TYPE_RADIO, UserPaperUnitItemHandler, nullptr, N, 9207, &kFixed},
+    {USER_PAPER_ID_INCH, -1, nullptr, CONTROL_TYPE_RADIO, UserPaperUnitItemHandler, nullptr, N, 9208, &kFixed},
+    {USER_PAPER_ID_NAME_CHECK, -1, nullptr, CONTROL_TYPE_CHECK_BOX, NameCheckItemHandler, nullptr, N, 9152, &kFixed},
+    {USER_PAPER_ID_NAME_LABEL, -1, nullptr, CONTROL_TYPE_STATIC_TEXT, NameEditItemHandler, nullptr, N, S, &kFixed},
+    {USER_PAPER_ID_NAME, -1, nullptr, CONTROL_TYPE_NUMERIC_EDIT, NameEditItemHandler, nullptr, N, 9153, &kFixed},
+    {USER_PAPER_ID_DEFAULTS, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, UserPaperDefaultsHandler, nullptr, N, S, &kFixed},
+    {USER_PAPER_ID_OK, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, UserPaperOkHandler, nullptr, N, S, &kFixed},
+    {USER_PAPER_ID_CANCEL, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, UserPaperCancelHandler, nullptr, N, S, &kFixed},
 };
 
 // ---- the dialog procedure -----------------------------------------------------------------

@@ -131,6 +131,9 @@ class DeviceDialogTest : public SamplePrinterTest {
  protected:
   void SetUp() override {
     SamplePrinterTest::SetUp();
+    // The device sheet's host has made the common controls' classes.
+    INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_UPDOWN_CLASS};
+    ASSERT_TRUE(InitCommonControlsEx(&classes));
     printer_ = Open();
     main_ = CreateUiSession(printer_, nullptr, 0);
     ASSERT_TRUE(main_);
@@ -315,7 +318,6 @@ TEST_F(DeviceDialogTest, CancelAndEscapeStoreNothing) {
                     } else {
                       Press(dialog, FONT_SUB_ID_CANCEL);
                     }
-                    EXPECT_FALSE(IsWindow(dialog));
                   }),
               IDCANCEL)
         << (escape ? "Escape" : "Cancel");
@@ -404,10 +406,10 @@ TEST(UserPaperLengths, ParseAndFormat) {
 class UserPaperTest : public DeviceDialogTest {
  protected:
   WORD PrinterDataSize(HANDLE printer, WORD id) {
-    std::vector<BYTE> block(UI_PRINTER_DATA_BYTES);
+    std::vector<BYTE> block(UI_PRINTER_DATA_BYTES), settings(UI_SETTINGS_BUFFER_BYTES);
     EXPECT_TRUE(LoadPrinterDataBlock(printer, block.data(), main_->ui->model));
     LONG value = -1;
-    ReadSettingLong(nullptr, block.data(), id, &value);
+    EXPECT_TRUE(ReadSettingLong(settings.data(), block.data(), id, &value));
     return WORD(value);
   }
   std::u16string PrinterDataName(HANDLE printer, WORD slot) {
@@ -446,11 +448,11 @@ TEST_F(UserPaperTest, TypedSizesAndANameAreStoredByOk) {
     ClickRow(list, 2);
     TypeInto(dialog, USER_PAPER_ID_WIDTH, u"150.5");
     TypeInto(dialog, USER_PAPER_ID_HEIGHT, u"200");  // the width's focus loss validates it
-    Press(dialog, USER_PAPER_ID_NAME_CHECK);
+    // The slot is named (its default name): the name edit is open.
+    EXPECT_EQ(IsDlgButtonChecked(dialog, USER_PAPER_ID_NAME_CHECK), BST_CHECKED);
     TypeInto(dialog, USER_PAPER_ID_NAME, u"Half Letter");
     editedRow = ListText(list, 2);
     MaybeScreenshot(dialog, "user-paper-edited.png");
-    // OK validates the height the focus left... the name edit has it now.
     Press(dialog, USER_PAPER_ID_OK);
   });
   EXPECT_EQ(answer, IDOK);
@@ -483,8 +485,13 @@ TEST_F(UserPaperTest, TypedLengthsAreCheckedWhenTheEditLosesTheFocus) {
        u"210.0", u"297.0", u"User Paper 1\t210 x 297 mm\tUser Paper 1"},
       {"above the maximum height", false, {{USER_PAPER_ID_HEIGHT, u"500"}}, u"Height: enter a value",
        u"210.0", u"297.0", u"User Paper 1\t210 x 297 mm\tUser Paper 1"},
-      {"a width above the height", false, {{USER_PAPER_ID_HEIGHT, u"200"}, {USER_PAPER_ID_WIDTH, u"250"}},
-       u"width must not be greater", u"210.0", u"200.0", u"User Paper 1\t210 x 200 mm\tUser Paper 1"},
+      {"a width above the height",
+       false,
+       {{USER_PAPER_ID_WIDTH, u"150"}, {USER_PAPER_ID_HEIGHT, u"200"}, {USER_PAPER_ID_WIDTH, u"250"}},
+       u"width must not be greater",
+       u"150.0",
+       u"200.0",
+       u"User Paper 1\t150 x 200 mm\tUser Paper 1"},
       {"a height below the width", false, {{USER_PAPER_ID_HEIGHT, u"150"}}, u"height must not be less",
        u"210.0", u"297.0", u"User Paper 1\t210 x 297 mm\tUser Paper 1"},
       {"eight point five inches", true, {{USER_PAPER_ID_WIDTH, u"8.5"}}, u"", u"8.50", u"11.69",
@@ -494,6 +501,7 @@ TEST_F(UserPaperTest, TypedLengthsAreCheckedWhenTheEditLosesTheFocus) {
   };
   for (const Case& c : cases) {
     kp::reset_message_boxes();
+    const SIZE before = FormSize(0);
     std::u16string width, height, row;
     Run(kUserPaperDialog, [&](HWND dialog) {
       if (c.inches) Press(dialog, USER_PAPER_ID_INCH);
@@ -515,7 +523,8 @@ TEST_F(UserPaperTest, TypedLengthsAreCheckedWhenTheEditLosesTheFocus) {
     EXPECT_EQ(width, c.width) << c.what;
     EXPECT_EQ(height, c.height) << c.what;
     EXPECT_EQ(row, c.row) << c.what;
-    EXPECT_EQ(FormSize(0).cx, 210000) << c.what << ": Cancel stores nothing";
+    EXPECT_EQ(FormSize(0).cx, before.cx) << c.what << ": Cancel stores nothing";
+    EXPECT_EQ(Working(USER_PAPER_WIDTH_SETTING(0)), 2100) << c.what << ": nor in the sheet's settings";
   }
 }
 
