@@ -53,6 +53,11 @@ ControlDescriptor gControls[] = {
      ITEM_NO_STRING, &kFixed},
 };
 
+// Only commands and scrolling concern the dialog's controls; other
+// broadcasts get the neutral answer 0 (an answered WM_PAINT would leave the
+// dialog unpainted).
+bool IsControlMessage(UINT message) { return message == WM_COMMAND || message == WM_VSCROLL; }
+
 bool IsClick(UINT message, WPARAM wParam) { return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED; }
 
 bool MayChange(const UiSession* ui) { return ui && ui->mayChange; }
@@ -241,6 +246,7 @@ bool StoreSubstitutionTable(UiSession* ui) {
 
 LONG SubstitutionListItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                                  LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (message != WM_COMMAND || !context) return 1;
   HWND window = context->window;
   HWND listBox = GetDlgItem(window, FONT_SUB_ID_LIST);
@@ -261,6 +267,7 @@ LONG SubstitutionListItemHandler(CallbackContext* context, UINT message, WPARAM 
 
 LONG PrinterFontComboItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                                  LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (message != WM_COMMAND || HIWORD(wParam) != CBN_SELCHANGE || !context) return 1;
   HWND window = context->window;
   UiSession* ui = GetUiSession(window);
@@ -277,6 +284,7 @@ LONG PrinterFontComboItemHandler(CallbackContext* context, UINT message, WPARAM 
 
 LONG FontSubstitutionDefaultsHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM,
                                      ControlDescriptor*, LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   HWND window = context->window;
   UiSession* ui = GetUiSession(window);
@@ -294,6 +302,7 @@ LONG FontSubstitutionDefaultsHandler(CallbackContext* context, UINT message, WPA
 
 LONG FontSubstitutionOkHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                                LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   HWND window = context->window;
   UiSession* ui = GetUiSession(window);
@@ -309,6 +318,7 @@ LONG FontSubstitutionOkHandler(CallbackContext* context, UINT message, WPARAM wP
 
 LONG FontSubstitutionCancelHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM,
                                    ControlDescriptor*, LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   EndFontSubstitution(context->window, IDCANCEL);
   return 1;

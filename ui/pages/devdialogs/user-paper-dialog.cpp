@@ -513,12 +513,18 @@ void EndUserPaper(HWND window, INT_PTR result) {
   EndDialog(window, result);
 }
 
+// Only commands and scrolling concern the dialog's controls; other
+// broadcasts get the neutral answer 0 (an answered WM_PAINT would leave the
+// dialog unpainted).
+bool IsControlMessage(UINT message) { return message == WM_COMMAND || message == WM_VSCROLL; }
+
 bool IsClick(UINT message, WPARAM wParam) { return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED; }
 
 // ---- item handlers ------------------------------------------------------------------------
 
 LONG UserPaperListItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                               LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || message != WM_COMMAND || HIWORD(wParam) != LBN_SELCHANGE) return 1;
   HWND window = context->window;
   UserPaperState* state = StateOf(window);
@@ -530,6 +536,7 @@ LONG UserPaperListItemHandler(CallbackContext* context, UINT message, WPARAM wPa
 }
 
 LONG LengthEditItemHandler(CallbackContext* context, UINT message, WPARAM wParam, bool width) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || message != WM_COMMAND || HIWORD(wParam) != EN_KILLFOCUS) return 1;
   UserPaperState* state = StateOf(context->window);
   if (!state) return 1;
@@ -542,16 +549,19 @@ LONG LengthEditItemHandler(CallbackContext* context, UINT message, WPARAM wParam
 }
 
 LONG WidthEditItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*, LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   return LengthEditItemHandler(context, message, wParam, true);
 }
 
 LONG HeightEditItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                            LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   return LengthEditItemHandler(context, message, wParam, false);
 }
 
 LONG UserPaperSpinItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               ControlDescriptor* control, LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || message != WM_VSCROLL || !control) return 1;
   HWND window = context->window;
   UserPaperState* state = StateOf(window);
@@ -584,6 +594,7 @@ LONG UserPaperSpinItemHandler(CallbackContext* context, UINT message, WPARAM wPa
 
 LONG UserPaperUnitItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM,
                               ControlDescriptor* control, LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !control || !IsClick(message, wParam)) return 1;
   HWND window = context->window;
   UserPaperState* state = StateOf(window);
@@ -596,6 +607,7 @@ LONG UserPaperUnitItemHandler(CallbackContext* context, UINT message, WPARAM wPa
 
 LONG NameCheckItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                           LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   HWND window = context->window;
   UserPaperState* state = StateOf(window);
@@ -620,6 +632,7 @@ LONG NameCheckItemHandler(CallbackContext* context, UINT message, WPARAM wParam,
 
 LONG NameEditItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor* control,
                          LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !control || control->controlId != USER_PAPER_ID_NAME || message != WM_COMMAND ||
       HIWORD(wParam) != EN_CHANGE)
     return 1;
@@ -643,6 +656,7 @@ LONG NameEditItemHandler(CallbackContext* context, UINT message, WPARAM wParam, 
 
 LONG UserPaperDefaultsHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                               LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   HWND window = context->window;
   UserPaperState* state = StateOf(window);
@@ -669,6 +683,7 @@ LONG UserPaperDefaultsHandler(CallbackContext* context, UINT message, WPARAM wPa
 }
 
 LONG UserPaperOkHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*, LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   HWND window = context->window;
   UserPaperState* state = StateOf(window);
@@ -702,6 +717,7 @@ void CancelUserPaper(HWND window) {
 
 LONG UserPaperCancelHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                             LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   CancelUserPaper(context->window);
   return 1;
