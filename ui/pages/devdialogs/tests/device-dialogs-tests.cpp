@@ -12,11 +12,19 @@
 #include <win/controls.h>
 #include <win/spooler.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <fstream>
+#include <iterator>
+
+#include <pxl-decoder.h>
+#include <win/gdi-draw.h>
+#include <win/gdi-print.h>
 
 #include "device-dialogs.h"
 #include "kemaro/drvcore/devmode-convert.h"
@@ -618,6 +626,66 @@ TEST_F(UserPaperTest, SteppingTheWidthStopsAtTheHeight) {
   const auto texts = MessageTexts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_NE(texts[0].find(u"width must not be greater"), std::u16string::npos);
+}
+
+// The size stored by the dialog is what the driver offers for the slot's
+// paper and the page size of a printer DC on that paper.
+TEST_F(UserPaperTest, AStoredSizeIsOfferedAndPrinted) {
+  ASSERT_EQ(Run(kUserPaperDialog,
+                [&](HWND dialog) {
+                  TypeInto(dialog, USER_PAPER_ID_WIDTH, u"150.5");
+                  TypeInto(dialog, USER_PAPER_ID_HEIGHT, u"200");
+                  Press(dialog, USER_PAPER_ID_OK);
+                }),
+            IDOK);
+  const std::u16string name(kPrinter);
+  const int count = DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERS, nullptr, nullptr);
+  ASSERT_GT(count, 0);
+  std::vector<WORD> papers(static_cast<size_t>(count));
+  std::vector<POINT> sizes(static_cast<size_t>(count));
+  std::vector<WCHAR> names(static_cast<size_t>(count) * 64);
+  DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERS, reinterpret_cast<LPWSTR>(papers.data()), nullptr);
+  DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERSIZE, reinterpret_cast<LPWSTR>(sizes.data()), nullptr);
+  DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERNAMES, names.data(), nullptr);
+  int offered = -1;
+  for (int i = 0; i < count; ++i) {
+    const std::u16string paper(names.data() + i * 64, std::char_traits<char16_t>::length(names.data() + i * 64));
+    if (paper.rfind(u"User Paper 1", 0) == 0 && paper.rfind(u"User Paper 1", 0) == 0 &&
+        (paper.size() == 12 || paper[12] < u'0' || paper[12] > u'9'))
+      offered = i;
+  }
+  ASSERT_GE(offered, 0) << "the first user paper is offered";
+  EXPECT_EQ(sizes[size_t(offered)].x, 1505);
+  EXPECT_EQ(sizes[size_t(offered)].y, 2000);
+
+  std::vector<BYTE> settings = DefaultDevmode(printer_);
+  // The paper as an application picks it: the offered code and its form.
+  Dm(settings)->dmPaperSize = SHORT(papers[size_t(offered)]);
+  lstrcpynW(Dm(settings)->dmFormName, u"User Paper 1", CCHFORMNAME);
+  Dm(settings)->dmFields |= DM_PAPERSIZE | DM_FORMNAME;
+  // The output size follows the paper (setting 262, option 267).
+  ASSERT_EQ(SetSettingAs(Dm(settings), nullptr, 262, SETTING_TYPE_WORD, 267), 0);
+  HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, Dm(settings));
+  ASSERT_TRUE(dc) << GetLastError();
+  // 150.5 x 200 mm at 600 dots per inch.
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 3555);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), 4724);
+  DOCINFOW doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = u"Half sheet";
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_TRUE(Rectangle(dc, 100, 100, 400, 300));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::ifstream in(kemaro::sample::PortFile(), std::ios::binary);
+  const std::vector<uint8_t> job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const kemaro::pxl::DecodeResult decoded = kemaro::pxl::DecodeJob(job);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  int pages = 0;
+  for (const std::string& line : decoded.lines) pages += line.find(" BeginPage ") != std::string::npos;
+  EXPECT_EQ(pages, 1);
 }
 
 }  // namespace
