@@ -688,4 +688,48 @@ TEST_F(UserPaperTest, AStoredSizeIsOfferedAndPrinted) {
   EXPECT_EQ(pages, 1);
 }
 
+TEST_F(UserPaperTest, APrinterThatCannotBeOpenedIsReported) {
+  bool open = false;
+  EXPECT_EQ(Run(kUserPaperDialog,
+                [&](HWND dialog) {
+                  TypeInto(dialog, USER_PAPER_ID_WIDTH, u"150");
+                  // The printer goes away while the dialog is open.
+                  HANDLE admin = Open(PRINTER_ALL_ACCESS);
+                  ASSERT_TRUE(DeletePrinter(admin)) << GetLastError();
+                  Press(dialog, USER_PAPER_ID_OK);
+                  open = IsWindowVisible(dialog) != FALSE;
+                  Press(dialog, USER_PAPER_ID_CANCEL);
+                }),
+            IDCANCEL);
+  EXPECT_TRUE(open) << "the dialog stays open after the message";
+  const auto texts = MessageTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find(u"user paper sizes could not be stored"), std::u16string::npos);
+  EXPECT_EQ(Working(USER_PAPER_WIDTH_SETTING(0)), 2100) << "Cancel leaves the sheet's settings as they came";
+}
+
+TEST_F(UserPaperTest, AUsSessionStartsInInchesAndTheListFollowsTheSession) {
+  main_->ui->measurementSystem = 1;
+  std::u16string width, row, range, widthInMm, rowInMm;
+  UINT inchRadio = 0;
+  Run(kUserPaperDialog, [&](HWND dialog) {
+    inchRadio = IsDlgButtonChecked(dialog, USER_PAPER_ID_INCH);
+    width = Text(dialog, USER_PAPER_ID_WIDTH);
+    range = Text(dialog, USER_PAPER_ID_WIDTH_RANGE);
+    row = ListText(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
+    MaybeScreenshot(dialog, "user-paper-inches.png");
+    Press(dialog, USER_PAPER_ID_MM);
+    widthInMm = Text(dialog, USER_PAPER_ID_WIDTH);
+    rowInMm = ListText(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
+    Press(dialog, USER_PAPER_ID_CANCEL);
+  });
+  EXPECT_EQ(inchRadio, BST_CHECKED);
+  EXPECT_EQ(width, u"8.27");
+  // The sample model rounds inch sizes to tenths (capability bit 35).
+  EXPECT_EQ(range, u"&Width (3.50 - 11.70 inch):");
+  EXPECT_EQ(row, u"User Paper 1\t 8.2 x 11.6 in\tUser Paper 1");
+  EXPECT_EQ(widthInMm, u"210.0");
+  EXPECT_EQ(rowInMm, row) << "the list keeps the session's unit";
+}
+
 }  // namespace
