@@ -78,7 +78,7 @@ bool ReadPrinterFontNames(ModelHandle* model, TrueTypeFontList* list) {
       return false;
     }
     const auto* font = static_cast<const DddFontRecord*>(record);
-    if (font->name) lstrcpynW(names + SIZE_T(read) * kPrinterFontChars, font->name, kPrinterFontChars - 1);
+    if (font->name) lstrcpynW(names + SIZE_T(read) * kPrinterFontChars, font->name, kPrinterFontChars);
     ModelReleaseRecord(record);
     ++read;
   }

@@ -606,15 +606,16 @@ TEST_F(UserPaperTest, SteppingTheWidthStopsAtTheHeight) {
     TypeInto(dialog, USER_PAPER_ID_HEIGHT, u"250");
     TypeInto(dialog, USER_PAPER_ID_WIDTH, u"249.9");
     HWND spin = GetDlgItem(dialog, USER_PAPER_ID_WIDTH_SPIN);
-    // The up arrow: a position of 0 steps up.
+    RECT box{};
+    GetClientRect(spin, &box);
+    const POINT up{box.right / 2, box.bottom / 4}, down{box.right / 2, box.bottom * 3 / 4};
+    // The up arrow twice: the second step would pass the height.
     for (int k = 0; k < 2; ++k) {
-      SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), reinterpret_cast<LPARAM>(spin));
-      SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(spin));
+      kp::click_at(spin, up);
       kp::pump_until_idle();
       widths.push_back(Text(dialog, USER_PAPER_ID_WIDTH));
     }
-    // The down arrow: a position above the last one steps down.
-    SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1), reinterpret_cast<LPARAM>(spin));
+    kp::click_at(spin, down);
     kp::pump_until_idle();
     widths.push_back(Text(dialog, USER_PAPER_ID_WIDTH));
     Press(dialog, USER_PAPER_ID_CANCEL);
