@@ -366,6 +366,9 @@ INT_PTR CALLBACK FontSubstitutionDlgProc(HWND window, UINT message, WPARAM wPara
     OverrideHandler(FontSubstitutionOnInitDialog, column, &handler, column);
   } else if (message == WM_COMMAND) {
     OverrideHandler(FontSubstitutionOnCommand, column, &handler, column);
+  } else if (message == WM_DESTROY) {
+    // A dialog destroyed without its buttons (its owner went away).
+    FreeFontList(GetUiSession(window));
   }
   return DispatchDialogMessage(window, message, wParam, lParam, FONT_SUB_DIALOG_INDEX, UI_DIALOG_MODAL, handler);
 }

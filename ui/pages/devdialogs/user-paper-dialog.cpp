@@ -831,6 +831,9 @@ INT_PTR CALLBACK UserPaperDlgProc(HWND window, UINT message, WPARAM wParam, LPAR
     OverrideHandler(UserPaperOnInitDialog, column, &handler, column);
   } else if (message == WM_COMMAND) {
     OverrideHandler(UserPaperOnCommand, column, &handler, column);
+  } else if (message == WM_DESTROY) {
+    // A dialog destroyed without its buttons (its owner went away).
+    FreeUserPaperList(window);
   }
   return DispatchDialogMessage(window, message, wParam, lParam, USER_PAPER_DIALOG_INDEX, UI_DIALOG_MODAL, handler);
 }
