@@ -95,7 +95,7 @@ TEST_F(SampleModel, FeaturesAndOptions) {
     int value;  // -1: none
   };
   const Row rows[] = {{0, TRUE, "Paper Size", 0, -1}, {5, TRUE, "A4", DDD_TYPE_SHORT, 9},
-                      {32, TRUE, "User Defined 20", DDD_TYPE_SHORT, 301}, {33, FALSE, nullptr, 0, -1}};
+                      {32, TRUE, "User Paper 20", DDD_TYPE_SHORT, 301}, {33, FALSE, nullptr, 0, -1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.c);
     DddOptionInfo* info = nullptr;

@@ -254,6 +254,60 @@ TEST_F(KemaroimJob, TheFrameOfTheStreamFollowsTheSettings) {
   }
 }
 
+// Sizes the page gives itself: a size typed into the DEVMODE (paper 256
+// with its width and length) and a user paper slot's spooler form both
+// print on paper of that size (CustomMediaSize), not on the
+// model's default paper.
+TEST_F(KemaroimJob, CustomAndUserPaperSizesPrintAtTheirSize) {
+  SamplePrinter printer(kColorModel);
+  {
+    kemaro::platform::set_administrator(true);
+    HANDLE handle = nullptr;
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.name().c_str()), &handle, &access));
+    std::u16string name = u"User Paper 1";
+    FORM_INFO_1W form{};
+    form.Flags = FORM_USER;
+    form.pName = name.data();
+    form.Size = {150000, 200000};
+    form.ImageableArea = {0, 0, 150000, 200000};
+    if (!SetFormW(handle, form.pName, 1, reinterpret_cast<LPBYTE>(&form)))
+      EXPECT_TRUE(AddFormW(handle, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
+    ClosePrinter(handle);
+    kemaro::platform::reset_administrator();
+  }
+  struct Case {
+    const char* what;
+    bool form;
+  };
+  for (const Case& c : {Case{"typed size", false}, Case{"user paper form", true}}) {
+    SCOPED_TRACE(c.what);
+    DriverDevmode devmode(printer);
+    PDEVMODEW dm = devmode.dm();
+    if (c.form) {
+      const std::u16string name = u"User Paper 1";
+      std::memset(dm->dmFormName, 0, sizeof dm->dmFormName);
+      std::memcpy(dm->dmFormName, name.c_str(), name.size() * sizeof(char16_t));
+      dm->dmFields = (dm->dmFields | DM_FORMNAME) & ~DWORD(DM_PAPERWIDTH | DM_PAPERLENGTH);
+    } else {
+      dm->dmFields = (dm->dmFields | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH) & ~DWORD(DM_FORMNAME);
+      dm->dmPaperSize = 256;
+      dm->dmPaperWidth = 1500;
+      dm->dmPaperLength = 2000;
+    }
+    bool ended = false;
+    const std::vector<uint8_t> bytes = Print(printer, &devmode, Document{1, true}, &ended);
+    EXPECT_TRUE(ended);
+    std::string error;
+    const std::vector<std::string> items = Frame(bytes, &error);
+    ASSERT_EQ(error, "");
+    auto begin = std::find_if(items.begin(), items.end(), [](const std::string& i) { return i.rfind("BeginPage", 0) == 0; });
+    ASSERT_NE(begin, items.end());
+    // 150 x 200 mm (units 1: millimetres).
+    EXPECT_EQ(*begin, "BeginPage Orientation=0 MediaSource=1 CustomMediaSize=(150,200) CustomMediaSizeUnits=1");
+  }
+}
+
 TEST_F(KemaroimJob, ADocumentWithoutPagesWritesNothing) {
   SamplePrinter printer(kColorModel);
   DriverDevmode devmode(printer);
