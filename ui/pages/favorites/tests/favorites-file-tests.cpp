@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <win/profile.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +53,18 @@ void WriteAll(const std::u16string& path, const std::string& bytes) {
   DWORD written = 0;
   if (!bytes.empty()) WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
+}
+
+// With KEMARO_FAVORITE_SEEDS set, the files the export writes are kept
+// there (the fuzz target's seeds are made this way).
+void KeepAsSeed(const std::string& text, const std::string& name) {
+  if (const char* directory = std::getenv("KEMARO_FAVORITE_SEEDS")) {
+    const std::string path = std::string(directory) + "/" + name + ".ini";
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(text.data(), 1, text.size(), file);
+      std::fclose(file);
+    }
+  }
 }
 
 WORD Legacy(WORD id) {
@@ -185,6 +199,7 @@ TEST_P(FavoritesFileTest, AnExportedFavoriteImportsAsTheSameFavorite) {
 
   ASSERT_TRUE(WriteFavoriteFileFrom(Context(), Dm(favorite), u"Office A4", comment, slot, path_.c_str()));
   const std::string text = ReadAll(path_);
+  KeepAsSeed(text, std::string(GetParam().stem) + "-office-a4");
   EXPECT_NE(text.find("Model Name="), std::string::npos) << text;
   EXPECT_NE(text.find("Sel Name=Office A4"), std::string::npos) << text;
   EXPECT_NE(text.find("String2=\r\n"), std::string::npos) << "the empty line is written as an empty key\n" << text;
@@ -243,6 +258,7 @@ TEST_P(FavoritesFileTest, OnlyWhatDiffersFromTheDefaultsIsWritten) {
   ASSERT_EQ(SetSettingAs(Dm(favorite), data_.data(), 297, SETTING_TYPE_TEXT, u"Draft"), 0);
   ASSERT_TRUE(WriteFavoriteFileFrom(Context(), Dm(favorite), u"Plain", u"", 1, path_.c_str()));
   text = ReadAll(path_);
+  KeepAsSeed(text, std::string(GetParam().stem) + "-stamp");
   EXPECT_NE(text.find("[" + std::to_string(Legacy(306)) + "]"), std::string::npos) << text;
 }
 
