@@ -72,10 +72,6 @@ extern PushButtonParams kManageFavoritesButton;
 // slot, checks it and adds its row. 1 when the file was taken.
 BOOL ImportFavoriteFile(CallbackContext* context, LPCWSTR path, WORD nameOffset, WORD extensionOffset);
 
-// The icon of a favorite: option `option` (1-based) of the favorites
-// feature as an icon, or null; the caller destroys icon and palette.
-HICON FavoriteIcon(ModelHandle* model, WORD option, HPALETTE* palette);
-
 // The settings summary of the favorite of `slot` (or of `settings` when
 // given) in tree view `treeId` of the dialog: 1 shown.
 BOOL ShowSettingsSummaryTree(CallbackContext* context, HWND dialog, ModelHandle* model, LPBYTE settings, WORD slot,

@@ -18,6 +18,7 @@
 #include "kemaro/comdlg-responder.h"
 #include "kemaro/drvcore/favorites-store.h"
 #include "kemaro/drvcore/model-handle.h"
+#include "kemaro/drvcore/settings-buffers.h"
 #include "paper-page.h"
 #include "paper-test-support.h"
 
@@ -430,6 +431,151 @@ TEST_P(FavoritesDialogTest, TheSummaryTreeMarksWhatTheFavoriteChanges) {
   size_t marks = 0;
   for (const std::string& line : sideways) marks += line.find('*') != std::string::npos;
   EXPECT_EQ(marks, 1u) << "only the orientation differs\n" << changed;
+}
+
+// Choosing a favorite with the mouse in the paper page's combo changes the
+// sheet's settings, so Apply is enabled, as for any other change (also
+// after an Apply); OK then hands back the favorite's settings.
+TEST_P(FavoritesDialogTest, ChoosingAFavoriteEnablesApply) {
+  constexpr LONG kApply = 12321;
+  std::vector<BYTE> out;
+  Sheet(out, [&](HWND sheet) {
+    HWND page = PaperPage(sheet);
+    HWND landscape = GetDlgItem(page, PAPER_ID_LANDSCAPE);
+    ASSERT_TRUE(Click(landscape));
+    SaveFavorite(page, u"Sideways", u"");
+    ASSERT_TRUE(Click(GetDlgItem(sheet, IDOK)));
+  });
+  bool before = true, after = false;
+  std::u16string shownBefore;
+  Sheet(out, [&](HWND sheet) {
+    HWND page = PaperPage(sheet);
+    HWND combo = GetDlgItem(page, PAPER_ID_FAVORITES);
+    // The driver's defaults chosen and applied: Apply is disabled again.
+    const LRESULT defaults = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                          reinterpret_cast<LPARAM>(u"Driver Defaults"));
+    SendMessageW(combo, CB_SETCURSEL, defaults, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(PAPER_ID_FAVORITES, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    kp::pump_until_idle();
+    PropSheet_Apply(sheet);
+    kp::pump_until_idle();
+    before = IsWindowEnabled(GetDlgItem(sheet, kApply)) != FALSE;
+    shownBefore = Text(combo);
+    const LRESULT at =
+        SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"Sideways"));
+    ASSERT_GE(at, 0);
+    // The list opened with a click and the entry clicked in it.
+    ASSERT_TRUE(Click(combo));
+    // The shown list (every combo box of the page has one).
+    HWND dropped = nullptr;
+    EnumWindows(
+        [](HWND window, LPARAM found) -> BOOL {
+          WCHAR name[32] = {};
+          GetClassNameW(window, name, 32);
+          if (std::u16string(name) != u"ComboLBox" || !IsWindowVisible(window)) return TRUE;
+          *reinterpret_cast<HWND*>(found) = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&dropped));
+    ASSERT_TRUE(dropped) << kp::window_tree(sheet);
+    RECT list{};
+    GetClientRect(dropped, &list);
+    const LONG height = static_cast<LONG>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(height, 0);
+    ASSERT_TRUE(kp::click_at(dropped, POINT{list.right / 2, static_cast<LONG>(at) * height + height / 2}));
+    kp::pump_until_idle();
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), at);
+    after = IsWindowEnabled(GetDlgItem(sheet, kApply)) != FALSE;
+    ASSERT_TRUE(Click(GetDlgItem(sheet, IDOK)));
+  });
+  EXPECT_FALSE(before) << "nothing changed yet";
+  EXPECT_EQ(shownBefore, u"Driver Defaults");
+  EXPECT_TRUE(after) << "the favorite changed the settings";
+  EXPECT_EQ(Dm(out)->dmOrientation, 2) << "the favorite's orientation";
+}
+
+// A sheet closed with OK leaves its settings in favorite slot 2, unless the
+// model keeps one of its own favorites there; Cancel leaves the slot alone.
+TEST_P(FavoritesDialogTest, OkLeavesTheLastUsedSettingsInSlotTwo) {
+  // The colour model keeps its booklet favorite in slot 2.
+  const bool presetInSlotTwo = Presets().size() >= 2;
+  std::vector<BYTE> out;
+  auto lastUsed = [&]() {
+    std::vector<BYTE> settings(FULL_SETTINGS_BUFFER_BYTES, 0);
+    // The slot's settings alone: the last-used settings have no name, comment or flag.
+    const bool read = ReadFavorite(OpenModel(), nullptr, nullptr, 2, Dm(settings), nullptr, nullptr, nullptr, 32) != FALSE;
+    return read ? static_cast<int>(Dm(settings)->dmOrientation) : 0;
+  };
+  // The first sheet stores the model's favorites.
+  Sheet(out, [&](HWND sheet) { ASSERT_TRUE(Click(GetDlgItem(sheet, IDCANCEL))); });
+  for (int button : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
+    const int before = lastUsed();
+    Sheet(out, [&](HWND sheet) {
+      HWND page = PaperPage(sheet);
+      ASSERT_TRUE(Click(GetDlgItem(page, PAPER_ID_LANDSCAPE)));
+      ASSERT_TRUE(Click(GetDlgItem(sheet, button)));
+    });
+    if (button == IDCANCEL || presetInSlotTwo) {
+      EXPECT_EQ(lastUsed(), before) << "slot 2 untouched";
+    } else {
+      EXPECT_EQ(lastUsed(), 2) << "the sheet's landscape";
+    }
+  }
+  if (presetInSlotTwo) {
+    const std::vector<std::u16string> names = StoredNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), u"Two-sided Booklet"), names.end());
+  }
+}
+
+// Whether the rectangle of the capture holds the colour.
+bool HasColour(const kp::WindowCapture& picture, RECT box, uint32_t colour) {
+  for (int y = std::max<LONG>(box.top, 0); y < std::min<LONG>(box.bottom, picture.height); ++y)
+    for (int x = std::max<LONG>(box.left, 0); x < std::min<LONG>(box.right, picture.width); ++x)
+      if (picture.at(x, y) == colour) return true;
+  return false;
+}
+
+// Each entry shows its icon: the presets their own (the driver's defaults
+// a blue-lined sheet), the user's favorites the star of the last option,
+// in the rows of the manage dialog and in the paper page's combo.
+TEST_P(FavoritesDialogTest, EntriesShowTheirIcons) {
+  constexpr uint32_t kDefaultsBlue = 0x2060C0, kUserYellow = 0xF0C000;
+  std::vector<BYTE> out;
+  bool comboIcon = false, defaultsRow = false, userRow = false, userRowHasDefaults = true;
+  Sheet(out, [&](HWND sheet) {
+    HWND page = PaperPage(sheet);
+    SaveFavorite(page, u"Mine", u"");
+    // The combo's edit field shows the selected entry, the new favorite.
+    comboIcon = HasColour(kp::capture_window(GetDlgItem(page, PAPER_ID_FAVORITES)),
+                          RECT{0, 0, 10000, 10000}, kUserYellow);
+    OpenDialog(page, PAPER_ID_MANAGE_FAVORITES, u"Manage Favorites", [&](HWND dialog) {
+      HWND rows = GetDlgItem(dialog, FAVORITE_ID_ROWS);
+      SelectRow(dialog, -1);
+      const kp::WindowCapture picture = kp::capture_window(rows);
+      RECT mine{}, defaults{};
+      SendMessageW(rows, LB_GETITEMRECT, RowOf(dialog, u"Mine"), reinterpret_cast<LPARAM>(&mine));
+      SendMessageW(rows, LB_GETITEMRECT, RowOf(dialog, u"Driver Defaults"), reinterpret_cast<LPARAM>(&defaults));
+      // The capture is of the whole window, the item rectangles of its client area.
+      RECT window{}, client{};
+      GetWindowRect(rows, &window);
+      POINT origin{0, 0};
+      ClientToScreen(rows, &origin);
+      const LONG dx = origin.x - window.left, dy = origin.y - window.top;
+      OffsetRect(&mine, dx, dy);
+      OffsetRect(&defaults, dx, dy);
+      (void)client;
+      userRow = HasColour(picture, mine, kUserYellow);
+      userRowHasDefaults = HasColour(picture, mine, kDefaultsBlue);
+      defaultsRow = HasColour(picture, defaults, kDefaultsBlue);
+      ASSERT_TRUE(Click(GetDlgItem(dialog, FAVORITE_ID_CANCEL)));
+    });
+    ASSERT_TRUE(Click(GetDlgItem(sheet, IDCANCEL)));
+  });
+  EXPECT_TRUE(comboIcon);
+  EXPECT_TRUE(userRow);
+  EXPECT_FALSE(userRowHasDefaults);
+  EXPECT_TRUE(defaultsRow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FavoritesDialogTest, ::testing::ValuesIn(kPaperModels), PaperModelName);

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <win/profile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -155,11 +156,16 @@ class FavoritesFileTest : public PaperModelTest {
   }
 
   // What a user can see of the store: the order list, and per slot its
-  // name, comment, flag, settings and margin count.
+  // name, comment, flag, settings and margin count; for the slots of the
+  // order list and the two after them (an import takes the lowest free one).
   std::string StoreState() {
     std::string state;
-    for (WORD slot : Order()) state += std::to_string(slot) + ",";
-    for (WORD slot = 1; slot <= capacity_; ++slot) {
+    WORD last = 0;
+    for (WORD slot : Order()) {
+      state += std::to_string(slot) + ",";
+      last = std::max(last, slot);
+    }
+    for (WORD slot = 1; slot <= std::min<WORD>(capacity_, last + 2); ++slot) {
       std::vector<BYTE> settings(FULL_SETTINGS_BUFFER_BYTES, 0);
       WCHAR n[FAVORITE_NAME_CHARS] = {}, c[FAVORITE_COMMENT_CHARS] = {};
       DWORD flag = 0;
