@@ -113,6 +113,9 @@ LONG Init(WORD kind, PROPSHEETUI_INFO* info, LPVOID header, LPFNPSPCALLBACKW pag
 
 }  // namespace
 
+// The favorites pages' saving of the last-used settings (ui/pages/favorites).
+void SaveLastUsedSettings(UiSession* ui, LPBYTE settings, LPBYTE printerData, BOOL applied) __attribute__((weak));
+
 LONG PropertySheetUiCallback(WORD kind, PROPSHEETUI_INFO* info, LPARAM lParam, LPVOID header,
                              LPFNPSPCALLBACKW pageCallback) {
   if (!info) return -1;
@@ -136,8 +139,14 @@ LONG PropertySheetUiCallback(WORD kind, PROPSHEETUI_INFO* info, LPARAM lParam, L
     case PROPSHEETUI_REASON_DESTROY: {
       auto* main = reinterpret_cast<SheetSession*>(info->UserData);
       if (!main) return -1;
-      // The last-used settings go into favorite slot 2 with the favorites
-      // pages; the page item tables go with the session.
+      // The last-used settings go into favorite slot 2 (the favorites
+      // pages bring the store) and the favorites list goes; the page item
+      // tables go with the session.
+      if (SaveLastUsedSettings) {
+        const bool ok = main->ui && main->ui->applied;
+        SettingsSnapshot* used = IsSettingsSnapshotValid(main->applied) ? main->applied : main->working;
+        SaveLastUsedSettings(main->ui, used ? used->settings : nullptr, used ? used->printerData : nullptr, ok);
+      }
       FreeUiSession(main);
       info->UserData = 0;
       return 1;

@@ -148,8 +148,13 @@ BOOL ApplyFavorite(CallbackContext* context, FavoritesList* list) {
     if (text) lstrcpynW(copy, text, 80);
     SetSettingAs(loaded, printerData, id, SETTING_TYPE_TEXT, copy);
   }
-  std::memcpy(settings, favorite, FULL_SETTINGS_BUFFER_BYTES);
-  GlobalFree(favorite);
+  // The favorite is checked in its own buffer and becomes the working
+  // settings only once it is accepted: a favorite that cannot be applied
+  // leaves the sheet's settings, and what its controls show, as they were.
+  struct Release {
+    LPBYTE buffer;
+    ~Release() { GlobalFree(buffer); }
+  } release{favorite};
 
   // The favorite's margins wait for the apply.
   if (ReadFavoriteMarginCount(ui->printer, static_cast<WORD>(entry->slot)) > 0) {
@@ -161,7 +166,7 @@ BOOL ApplyFavorite(CallbackContext* context, FavoritesList* list) {
                               orientation == 2 ? MARGIN_ORDER_2 : MARGIN_ORDER_1)) {
       return FALSE;
     }
-    WriteSettingLong(settings, printerData, kPerUser, SETTING_TYPE_BYTE, perUser ? 1 : 0);
+    WriteSettingLong(favorite, printerData, kPerUser, SETTING_TYPE_BYTE, perUser ? 1 : 0);
   } else {
     DropStagedMargins(list);
   }
@@ -170,8 +175,9 @@ BOOL ApplyFavorite(CallbackContext* context, FavoritesList* list) {
   DWORD units[2] = {};
   GetUnitModeFlags(ui, units);
   SettingsReport* report = nullptr;
-  if (!VerifySettings(GetResourceModule(), ui->printer, ui->model, settings, printerData, FALSE, VERIFY_CONFLICTS,
+  if (!VerifySettings(GetResourceModule(), ui->printer, ui->model, favorite, printerData, FALSE, VERIFY_CONFLICTS,
                       TRUE, VERIFY_MESSAGE_PLAIN, units, page, &report)) {
+    DropStagedMargins(list);
     return FALSE;
   }
   LONG status = 0;
@@ -186,7 +192,10 @@ BOOL ApplyFavorite(CallbackContext* context, FavoritesList* list) {
                           : LoadFormattedString(page, &text, 2048, IDS_FAVORITE_REPAIRED, static_cast<LPCWSTR>(title),
                                                 static_cast<LPCWSTR>(name), lines);
     FreeVerifyReport(&report);
-    if (!made) return FALSE;
+    if (!made) {
+      DropStagedMargins(list);
+      return FALSE;
+    }
     const int answer = ShowStringMessageBox(page, IDS_FAVORITE_CAPTION, nullptr,
                                             own ? MB_OKCANCEL | MB_ICONINFORMATION : MB_OK | MB_ICONWARNING,
                                             UI_NO_STRING, text);
@@ -195,7 +204,7 @@ BOOL ApplyFavorite(CallbackContext* context, FavoritesList* list) {
       // The repaired favorite is stored without the job's own codes.
       auto* copy = static_cast<LPBYTE>(GlobalAlloc(GMEM_FIXED, FULL_SETTINGS_BUFFER_BYTES));
       if (copy) {
-        std::memcpy(copy, settings, FULL_SETTINGS_BUFFER_BYTES);
+        std::memcpy(copy, favorite, FULL_SETTINGS_BUFFER_BYTES);
         ClearJobOnlyCodes(copy, printerData);
         WriteFavorite(ui->printer, static_cast<WORD>(entry->slot), reinterpret_cast<PDEVMODEW>(copy), nullptr,
                       nullptr, nullptr);
@@ -208,6 +217,7 @@ BOOL ApplyFavorite(CallbackContext* context, FavoritesList* list) {
     FreeVerifyReport(&report);
   }
 
+  std::memcpy(settings, favorite, FULL_SETTINGS_BUFFER_BYTES);
   WriteSettingLong(settings, printerData, FAVORITE_POSITION_SETTING, SETTING_TYPE_BYTE, position);
   list->selected = position;
   ShowComment(list, page, entry);
@@ -285,7 +295,18 @@ LONG DrawFavoriteEntry(CallbackContext* context, HWND page, const DRAWITEMSTRUCT
   HGDIOBJ old = font ? SelectObject(item->hDC, font) : nullptr;
   SetTextColor(item->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   RECT box = item->rcItem;
-  box.left += 2;
+  // The entry's icon: the preset's own, or the one of the user's favorites.
+  HPALETTE palette = nullptr;
+  HICON icon = FavoriteIcon(GetModelHandle(GetUiSession(page)),
+                            static_cast<WORD>(entry->flag ? list->presetCount : entry->slot), &palette);
+  const int height = box.bottom - box.top;
+  if (icon) {
+    const int size = height < 16 ? height : 16;
+    DrawIconEx(item->hDC, box.left + 2, box.top + (height - size) / 2, icon, size, size, 0, nullptr, DI_NORMAL);
+    DestroyIcon(icon);
+  }
+  if (palette) DeleteObject(palette);
+  box.left += icon ? 22 : 2;
   DrawTextW(item->hDC, text, -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   if (old) SelectObject(item->hDC, old);
   return 1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <cwchar>
 
+#include <kemaro/drvcore/devdata-binding.h>
 #include <kemaro/drvcore/favorites-store.h>
 #include <kemaro/drvcore/margin-store.h>
 #include <kemaro/drvcore/model-handle.h>
@@ -160,7 +161,18 @@ BOOL WriteStagedMargins(FavoritesList* list, HANDLE printer, LPCWSTR registryPat
 }
 
 void ClearJobOnlyCodes(LPBYTE settings, LPBYTE printerData) {
-  for (WORD id : {static_cast<WORD>(5130), static_cast<WORD>(436)}) {
-    SetSettingAs(reinterpret_cast<PDEVMODEW>(settings), printerData, id, SETTING_TYPE_TEXT, u"");
+  auto* devmode = reinterpret_cast<PDEVMODEW>(settings);
+  // The secure and box codes and their encoded forms, whatever their type.
+  for (WORD id : {static_cast<WORD>(5130), static_cast<WORD>(436), static_cast<WORD>(5159), static_cast<WORD>(1858)}) {
+    WORD type = 0;
+    DWORD length = 0;
+    SETTING_VALUE slot = 0;
+    if (DeviceDataGetValue(id, devmode, printerData, &type, &length, &slot) != DEVICE_DATA_OK) continue;
+    if (type == SETTING_TYPE_TEXT) {
+      SetSettingAs(devmode, printerData, id, SETTING_TYPE_TEXT, u"");
+    } else if (type != SETTING_TYPE_LOGFONT) {
+      SETTING_VALUE zero = 0;
+      DeviceDataSetValue(id, devmode, printerData, type, SettingValueSize(&zero, type, -1), &zero);
+    }
   }
 }

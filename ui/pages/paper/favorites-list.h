@@ -73,6 +73,13 @@ void DropStagedMargins(FavoritesList* list);
 // 65535 (the values of a favorite's margin key are anyone's to write).
 BOOL ParseMarginValueName(LPCWSTR name, WORD* paperCode);
 
-// Clears the codes that are kept for the job only (the box codes 5130 and
-// 436) in a settings buffer that is to be stored.
+// The icon of a favorite: option `option` (1-based) of the favorites
+// feature as an icon, or null; the caller destroys icon and palette. A
+// user's favorite shows the last option's icon (option = preset count), a
+// preset the option of its slot.
+HICON FavoriteIcon(ModelHandle* model, WORD option, HPALETTE* palette);
+
+// Clears the codes that are kept for the job only (the secure and box codes
+// 5130 and 436 and their encoded forms 5159 and 1858) in a settings buffer
+// that is to be stored.
 void ClearJobOnlyCodes(LPBYTE settings, LPBYTE printerData);

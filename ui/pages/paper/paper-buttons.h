@@ -24,10 +24,19 @@ extern const SubDialogRecord kMarginSheetPages[3];
 #define PAPER_JOB_TYPE_PARAMS(n) (&kJobTypeButtons[n])
 // The favorites combo and its buttons.
 #define PAPER_FAVORITES_HANDLER FavoritesComboItemHandler
-#define PAPER_SAVE_FAVORITE_HANDLER nullptr
-#define PAPER_SAVE_FAVORITE_PARAMS nullptr
-#define PAPER_MANAGE_FAVORITES_HANDLER nullptr
-#define PAPER_MANAGE_FAVORITES_PARAMS nullptr
+// The favorites dialogs' buttons (ui/pages/favorites).
+struct CallbackContext;
+struct ControlDescriptor;
+LONG SaveFavoriteButtonItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                   ControlDescriptor* control, LPVOID params);
+LONG ManageFavoritesButtonItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                      ControlDescriptor* control, LPVOID params);
+extern PushButtonParams kSaveFavoriteButton;
+extern PushButtonParams kManageFavoritesButton;
+#define PAPER_SAVE_FAVORITE_HANDLER SaveFavoriteButtonItemHandler
+#define PAPER_SAVE_FAVORITE_PARAMS (&kSaveFavoriteButton)
+#define PAPER_MANAGE_FAVORITES_HANDLER ManageFavoritesButtonItemHandler
+#define PAPER_MANAGE_FAVORITES_PARAMS (&kManageFavoritesButton)
 
 // The caption of the margin and shift sheet.
 #define IDS_MARGIN_SHEET_CAPTION 2591
