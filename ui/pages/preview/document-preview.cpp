@@ -370,9 +370,16 @@ WORD BuildDocumentPreview(HMODULE module, HWND control, HWND page, LONG, PDEVMOD
   BOOL kind2 = FALSE;
   if (UiSession* ui = page ? GetUiSession(page) : nullptr)
     if (ModelHandle* model = GetModelHandle(ui)) kind2 = ModelHeaderByte23IsTwo(model->model);
+  return BuildPreviewLayers(module, control, state, kind2, layers, palette);
+}
+
+WORD BuildPreviewLayers(HMODULE module, HWND control, const PreviewState& state, BOOL modelKind2,
+                        PictureLayer** layers, HPALETTE* palette) {
+  if (!layers || !palette) return PICTURE_BAD_ARGUMENT;
+  *layers = nullptr;
   const PreviewLayerEntry* rows[16] = {};
   int count = 0;
-  const WORD status = ChoosePreviewRows(state, kind2, rows, &count);
+  const WORD status = ChoosePreviewRows(state, modelKind2, rows, &count);
   if (status != PICTURE_OK) return status;
   PictureLayer* list = AllocPictureLayers(count);
   if (!list) return PICTURE_NO_MEMORY;
@@ -382,6 +389,7 @@ WORD BuildDocumentPreview(HMODULE module, HWND control, HWND page, LONG, PDEVMOD
     WORD loaded = PICTURE_OK;
     HBITMAP bitmap = LoadPictureBitmap(module, control, static_cast<WORD>(rows[i]->bitmap), palette, &loaded);
     if (!bitmap) {
+      // A picture with a missing bitmap is not drawn (the caller sees the status).
       result = PICTURE_NO_RESOURCE;
       continue;
     }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "kemaro/ui/picture-controls.h"
 #include "preview-tables.h"
 
 // The values the preview (and the settings summaries) read.
@@ -55,3 +56,8 @@ WORD BuildPreviewStateFrom(PDEVMODEW settings, LPVOID printerData, HWND page, Pr
 // 1313 or 448 overlays). A PICTURE_* status: any failing step fails the
 // whole preview (nothing is drawn), but every step runs.
 WORD ChoosePreviewRows(const PreviewState& state, BOOL modelKind2, const PreviewLayerEntry** rows, int* count);
+
+// The layers of the rows for a state, bitmaps from `module`; status 5 (and
+// the layers that loaded) when a bitmap is missing.
+WORD BuildPreviewLayers(HMODULE module, HWND control, const PreviewState& state, BOOL modelKind2,
+                        PictureLayer** layers, HPALETTE* palette);

@@ -23,7 +23,7 @@ constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kPaper{248, 248, 248};
 constexpr Rgb kLight{220, 220, 220};
-constexpr Rgb kMid{160, 160, 160};
+constexpr Rgb kMid{176, 176, 176};  // not the grey of the background pattern
 constexpr Rgb kDark{96, 96, 96};
 constexpr Rgb kBlue{30, 70, 200};
 constexpr Rgb kNavy{20, 30, 120};
