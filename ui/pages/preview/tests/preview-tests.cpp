@@ -773,4 +773,123 @@ TEST(PrinterPictureConditions, ItemsAndConnectives) {
             PICTURE_SETTING_FAILED);
 }
 
+// ---- the preview in the sheet ---------------------------------------------------------------
+
+void MaybeScreenshot(HWND window, const char* name) {
+  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    kp::pump_until_idle();
+    kp::screenshot(window, std::filesystem::path(directory) / name);
+  }
+}
+
+std::u16string TabText(HWND tabs, int n) {
+  WCHAR caption[64] = {};
+  TCITEMW tab{};
+  tab.mask = TCIF_TEXT;
+  tab.pszText = caption;
+  tab.cchTextMax = 64;
+  SendMessageW(tabs, TCM_GETITEMW, n, reinterpret_cast<LPARAM>(&tab));
+  return caption;
+}
+
+HWND ShowPage(HWND sheet, const std::u16string& title) {
+  HWND tabs = PropSheet_GetTabControl(sheet);
+  if (!tabs) return nullptr;
+  const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int n = 0; n < count; ++n) {
+    if (TabText(tabs, n) != title) continue;
+    RECT item{};
+    SendMessageW(tabs, TCM_GETITEMRECT, n, reinterpret_cast<LPARAM>(&item));
+    kp::click_at(tabs, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    kp::pump_until_idle();
+    return PropSheet_GetCurrentPageHwnd(sheet);
+  }
+  return nullptr;
+}
+
+// What a picture control shows, as an image of the preview's size (the
+// control's own pixels at its top left).
+Image Shown(HWND control) {
+  RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  kp::pump_until_idle();
+  const kp::WindowCapture shot = kp::capture_window(control);
+  Image image;
+  image.w = kWidth;
+  image.h = kHeight;
+  image.px.assign(static_cast<size_t>(kWidth * kHeight), Rgb{1, 2, 3});
+  for (int y = 0; y < std::min(kHeight, shot.height); ++y)
+    for (int x = 0; x < std::min(kWidth, shot.width); ++x) {
+      const uint32_t c = shot.at(x, y);
+      image.px[static_cast<size_t>(y * kWidth + x)] =
+          Rgb{static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)};
+    }
+  return image;
+}
+
+std::u16string Number(int n) {
+  const std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+TEST_F(PreviewPrinterTest, ThePagesShowThePreviewOfTheirSettings) {
+  std::u16string name(kPrinter);
+  HANDLE printer = Open();
+  std::vector<BYTE> out(1532, 0);
+  bool looked = false;
+  kp::on_modal_idle(name + u" Printing Preferences", [&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Paper");
+    ASSERT_TRUE(page);
+    HWND preview = GetDlgItem(page, PICTURE_ID_PREVIEW_1);
+    ASSERT_TRUE(preview);
+    RECT client{};
+    GetClientRect(preview, &client);
+    EXPECT_GE(client.right, kWidth) << "the preview's width";
+    EXPECT_GE(client.bottom, kHeight) << "the preview's height";
+    Image image = Shown(preview);
+    Box sheetBox = SheetBox(image);
+    ASSERT_FALSE(sheetBox.Empty()) << "the preview shows a sheet";
+    EXPECT_LT(sheetBox.W(), sheetBox.H()) << "upright";
+    EXPECT_EQ(ReadPages(image), "1");
+    MaybeScreenshot(sheet, "preview-paper-page.png");
+    // Landscape turns the sheet.
+    ASSERT_TRUE(kp::click(GetDlgItem(page, 3837)));
+    kp::pump_until_idle();
+    image = Shown(preview);
+    sheetBox = SheetBox(image);
+    EXPECT_GT(sheetBox.W(), sheetBox.H()) << "sideways after Landscape";
+    MaybeScreenshot(sheet, "preview-paper-page-landscape.png");
+    // The layout dialog shows the preview too.
+    kp::on_modal_idle(u"#529", [&](HWND dialog) {
+      HWND small = GetDlgItem(dialog, PICTURE_ID_PREVIEW_3);
+      EXPECT_TRUE(small);
+      if (small) EXPECT_FALSE(SheetBox(Shown(small)).Empty()) << "the layout dialog's preview";
+      MaybeScreenshot(dialog, "preview-layout-dialog.png");
+      ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
+    });
+    ASSERT_TRUE(kp::click(GetDlgItem(page, 1352)));
+    kp::pump_until_idle();
+    // Page 2 and its source options.
+    HWND source = ShowPage(sheet, u"Paper Source");
+    ASSERT_TRUE(source);
+    HWND preview2 = GetDlgItem(source, PICTURE_ID_PREVIEW_1);
+    ASSERT_TRUE(preview2);
+    EXPECT_GT(SheetBox(Shown(preview2)).W(), SheetBox(Shown(preview2)).H()) << "the same settings on page 2";
+    MaybeScreenshot(sheet, "preview-source-page.png");
+    kp::on_modal_idle(u"#509", [&](HWND dialog) {
+      HWND small = GetDlgItem(dialog, PICTURE_ID_PREVIEW_2);
+      EXPECT_TRUE(small);
+      if (small) EXPECT_FALSE(SheetBox(Shown(small)).Empty()) << "dialog 10's preview";
+      MaybeScreenshot(dialog, "preview-source-options.png");
+      ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
+    });
+    ASSERT_TRUE(kp::click(GetDlgItem(source, 1001)));
+    kp::pump_until_idle();
+    looked = true;
+    ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL)));
+  });
+  DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+  EXPECT_TRUE(looked);
+}
+
 }  // namespace
