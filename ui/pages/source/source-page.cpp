@@ -16,6 +16,7 @@
 #include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/conflict-resolution.h"
 #include "kemaro/ui/picture-controls.h"
+#include "../preview/summaries.h"
 #include "kemaro/ui/control-types.h"
 #include "kemaro/ui/generic-items.h"
 #include "kemaro/ui/item-controls.h"
@@ -75,7 +76,9 @@ ControlDescriptor gPage2Controls[] = {
      &kReadOnlyUntouched},
     {SOURCE_ID_COLLATE, 1, kCollate, CONTROL_TYPE_CHECK_BOX, nullptr, nullptr, 1031, 9103, nullptr},
     {1187, -1, nullptr, CONTROL_TYPE_NONE, PictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
-    {1186, -1, nullptr, CONTROL_TYPE_NONE, PictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
+    {1186, -1, nullptr, CONTROL_TYPE_NONE, SummaryIconsItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
+    {3838, -1, nullptr, CONTROL_TYPE_STATIC_TEXT, OutputSizeSummaryItemHandler, nullptr, ITEM_NO_CONTROL,
+     ITEM_NO_STRING, &kReadOnlyUntouched},
     {3831, 1, kWebPageButton, CONTROL_TYPE_PUSH_BUTTON, PrinterWebPageButtonItemHandler, nullptr, ITEM_NO_CONTROL,
      ITEM_NO_STRING,
      &kReadOnlyUntouched},
@@ -102,7 +105,7 @@ ControlDescriptor gDialog10Controls[] = {
     {1211, 1, kSeparatorSwitch, CONTROL_TYPE_CHECK_BOX, nullptr, nullptr, 1211, 9084, nullptr},
     {1213, 1, kSeparatorKind, CONTROL_TYPE_COMBO, nullptr, nullptr, 1214, 9085, nullptr},
     {SOURCE_ID_COVER_SOURCE, 1, kCoverSource, CONTROL_TYPE_COMBO, nullptr, &gCoverListParams, 1209, 9086, nullptr},
-    {1212, -1, nullptr, CONTROL_TYPE_NONE, PictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
+    {1212, -1, nullptr, CONTROL_TYPE_NONE, SummaryIconsItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
     {2711, 1, kBypassType, CONTROL_TYPE_COMBO, nullptr, nullptr, 2710, 9087, nullptr},
     {1619, 1, kSeparatorSwitch, CONTROL_TYPE_FILE_NAME, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING,
      &kReadOnlyUntouched},

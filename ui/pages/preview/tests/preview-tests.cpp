@@ -28,6 +28,7 @@
 #include "kemaro/ui/ui-utilities.h"
 #include "preview-tables.h"
 #include "printer-picture.h"
+#include "summaries.h"
 #include "ui-test-support.h"
 
 using namespace ui_testing;
@@ -773,6 +774,113 @@ TEST(PrinterPictureConditions, ItemsAndConnectives) {
             PICTURE_SETTING_FAILED);
 }
 
+// ---- settings summaries -----------------------------------------------------------------
+
+TEST(SettingsSummaries, SizeTextsLoseTheirSuffix) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* cut;
+  };
+  const Case cases[] = {{u"B5 (JIS)", u"B5"}, {u"A4", u"A4"}, {u"Legal (8.5 x 14 in) (x)", u"Legal (8.5 x 14 in)"},
+                        {u"(only)", u""}};
+  for (const Case& c : cases) {
+    WCHAR text[64];
+    std::u16string(c.text).copy(text, 63);
+    text[std::char_traits<char16_t>::length(c.text)] = 0;
+    CutSizeSuffix(text);
+    EXPECT_EQ(std::u16string(text), std::u16string(c.cut));
+  }
+}
+
+TEST(SettingsSummaries, TheOptionIconsFollowTheOrientation) {
+  std::vector<BYTE> devmode(5368, 0);
+  PDEVMODEW dm = reinterpret_cast<PDEVMODEW>(devmode.data());
+  dm->dmSize = 220;
+  dm->dmDriverExtra = 1312;
+  std::vector<BYTE> printerData(4472, 0);
+  auto icon = [&](auto callback, LONG value) { return callback(0, &value, devmode.data(), printerData.data()); };
+  auto set = [&](WORD id, LONG value) {
+    WORD type = 0;
+    DWORD length = 0;
+    SETTING_VALUE slot = 0;
+    ASSERT_EQ(DeviceDataGetValue(id, dm, printerData.data(), &type, &length, &slot), 0) << id;
+    ASSERT_TRUE(WriteSettingLong(devmode.data(), printerData.data(), id, type, value)) << id;
+  };
+  set(7, 1);
+  set(295, 1);
+  EXPECT_EQ(icon(DuplexOptionIcon, 2), 2355);
+  EXPECT_EQ(icon(NupOptionIcon, 4), 2360);
+  EXPECT_EQ(icon(Setting264OptionIcon, 1), 2369);
+  set(7, 2);
+  EXPECT_EQ(icon(DuplexOptionIcon, 2), 2406);
+  EXPECT_EQ(icon(NupOptionIcon, 4), 2361);
+  EXPECT_EQ(icon(Setting264OptionIcon, 1), 2371);
+  // Two pages a sheet turn the sheet, and the duplex picture with it.
+  set(295, 2);
+  EXPECT_EQ(icon(DuplexOptionIcon, 2), 2355);
+  set(7, 3);
+  EXPECT_EQ(icon(NupOptionIcon, 2), 0) << "no orientation, no icon";
+  EXPECT_EQ(icon(ColourModeOptionIcon, 2), 2378);
+  EXPECT_EQ(icon(PosterOptionIcon, 771), 2380);
+  EXPECT_EQ(icon(PosterOptionIcon, 3), 0);
+  EXPECT_EQ(icon(Setting291OptionIcon, 6), 2404);
+  EXPECT_EQ(DuplexOptionIcon(0, nullptr, devmode.data(), nullptr), 0);
+  EXPECT_TRUE(IsPictureControlId(1351));
+  EXPECT_FALSE(IsPictureControlId(1186));
+}
+
+TEST_F(PreviewPrinterTest, TheSummariesNameTheChosenSettings) {
+  HANDLE printer = Open();
+  ModelHandle* model = ModelOpen(printer);
+  ASSERT_TRUE(model);
+  PreviewState s = Upright();
+  s.collate = TRUE;
+  SummaryIcons icons{};
+  ASSERT_TRUE(FillSummaryEntries(model, s, FALSE, &icons));
+  EXPECT_EQ(std::u16string(icons.entries[0].text), u"Orientation: Portrait");
+  EXPECT_EQ(std::u16string(icons.entries[1].text), u"Collate: On");
+  EXPECT_TRUE(icons.entries[1].shown);
+  EXPECT_FALSE(icons.entries[2].shown) << "nothing to say";
+  std::memcpy(s.stampName, u"Draft", 12);
+  s.orientation = 2;
+  ASSERT_TRUE(FillSummaryEntries(model, s, TRUE, &icons));
+  EXPECT_EQ(std::u16string(icons.entries[0].text), u"Orientation: Landscape");
+  EXPECT_FALSE(icons.entries[1].shown) << "no collation entry on a model of job control kind 2";
+  EXPECT_EQ(std::u16string(icons.entries[3].text), u"Stamp: Draft");
+  // A value the model has no option for fails its entry and the rest.
+  s.setting448 = 3;
+  EXPECT_FALSE(FillSummaryEntries(model, s, FALSE, &icons));
+  EXPECT_FALSE(icons.entries[5].shown);
+
+  // The output-size line.
+  std::vector<BYTE> devmode = DefaultDevmode(printer);
+  std::vector<BYTE> printerData(4472, 0);
+  auto set = [&](WORD id, LONG value) {
+    WORD type = 0;
+    DWORD length = 0;
+    SETTING_VALUE slot = 0;
+    ASSERT_EQ(DeviceDataGetValue(id, Dm(devmode), printerData.data(), &type, &length, &slot), 0) << id;
+    ASSERT_TRUE(WriteSettingLong(devmode.data(), printerData.data(), id, type, value)) << id;
+  };
+  set(8, 9);
+  set(262, 267);
+  set(295, 1);
+  set(321, 0);
+  WCHAR text[256];
+  ASSERT_TRUE(BuildOutputSizeText(model, Dm(devmode), printerData.data(), text, 256));
+  EXPECT_EQ(std::u16string(text), u"A4, 100%") << "same output size: the paper and 100 %";
+  set(295, 2);
+  ASSERT_TRUE(BuildOutputSizeText(model, Dm(devmode), printerData.data(), text, 256));
+  EXPECT_EQ(std::u16string(text), u"A4, fitted to the layout") << "two pages a sheet: no percentage";
+  set(295, 1);
+  set(262, 11);
+  ASSERT_TRUE(BuildOutputSizeText(model, Dm(devmode), printerData.data(), text, 256));
+  const std::u16string scaled(text);
+  EXPECT_EQ(scaled.rfind(u"A4 to A5, ", 0), 0u) << std::string(scaled.begin(), scaled.end());
+  EXPECT_NE(scaled.find(u"%"), std::u16string::npos);
+  ModelClose(model);
+}
+
 // ---- the preview in the sheet ---------------------------------------------------------------
 
 void MaybeScreenshot(HWND window, const char* name) {
@@ -859,6 +967,22 @@ TEST_F(PreviewPrinterTest, ThePagesShowThePreviewOfTheirSettings) {
     sheetBox = SheetBox(image);
     EXPECT_GT(sheetBox.W(), sheetBox.H()) << "sideways after Landscape";
     MaybeScreenshot(sheet, "preview-paper-page-landscape.png");
+    // The summary icon's tooltip and the output-size line.
+    UiSession* ui = GetUiSession(page);
+    ASSERT_TRUE(ui);
+    HWND tips = GetTooltipWindow(ui, 1);
+    ASSERT_TRUE(tips) << "the pages' tooltip window";
+    WCHAR tip[256] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = page;
+    tool.uId = 7000;
+    tool.lpszText = tip;
+    SendMessageW(tips, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(std::u16string(tip), u"Orientation: Landscape");
+    WCHAR line[256] = {};
+    GetWindowTextW(GetDlgItem(page, OUTPUT_SIZE_SUMMARY_ID), line, 256);
+    EXPECT_NE(std::u16string(line).find(u"%"), std::u16string::npos) << "the scale of one page a sheet";
     // The layout dialog shows the preview too.
     kp::on_modal_idle(u"#529", [&](HWND dialog) {
       HWND small = GetDlgItem(dialog, PICTURE_ID_PREVIEW_3);
