@@ -22,6 +22,7 @@
 #include "paper-favorites.h"
 #include "paper-page.h"
 #include "../preview/summaries.h"
+#include "../preview/tray-tooltips.h"
 #include "paper-services.h"
 
 namespace {
@@ -89,7 +90,7 @@ ControlDescriptor gControls[] = {
     ROW(3834, kCodes1337, CONTROL_TYPE_CHECK_BOX, nullptr, nullptr, 3834, 9282, nullptr),
     ROW(1012, kCodes16, CONTROL_TYPE_COMBO, nullptr, nullptr, 1179, 9118, nullptr),
     ROW(1352, kCodes36891, CONTROL_TYPE_PUSH_BUTTON, nullptr, PAPER_LAYOUT_BUTTON_PARAMS, 1352, 9120, &kFixed),
-    BARE(1187, CONTROL_TYPE_NONE, PictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kFixed),
+    BARE(1187, CONTROL_TYPE_NONE, PrinterPictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kFixed),
     BARE(1186, CONTROL_TYPE_NONE, SummaryIconsItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kFixed),
     {ITEM_NO_CONTROL, PAPER_PAGE_SETTING_COUNT, kPaperPageSettings, CONTROL_TYPE_NONE, nullptr, nullptr,
      ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},

@@ -289,9 +289,7 @@ LONG SummaryIconsItemHandler(CallbackContext* context, UINT message, WPARAM wPar
       if (SummaryIcons* icons = GetSummaryIcons(ui); icons && tooltip)
         for (int j = 0; j < SUMMARY_ENTRY_COUNT; ++j)
           AddTooltipTool(TTF_SUBCLASS, tooltip, SUMMARY_FIRST_TOOL + j, page, icons->entries[j].text);
-    } else if (message == UI_MSG_REFRESH ||
-               (message == WM_NOTIFY && lParam &&
-                reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(PSN_SETACTIVE))) {
+    } else if (message == UI_MSG_REFRESH || IsPageActivation(message, lParam)) {
       RefreshSummaryIcons(context, page, ui, window);
     }
   }
@@ -314,9 +312,7 @@ LONG OutputSizeSummaryItemHandler(CallbackContext* context, UINT message, WPARAM
       SetTooltipWindow(ui, CtxGetDialogType(context), tooltip);
     }
     if (tooltip) AddTooltipTool(TTF_SUBCLASS, tooltip, control->controlId, page, u"");
-  } else if (message == UI_MSG_REFRESH ||
-             (message == WM_NOTIFY && lParam &&
-              reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(PSN_SETACTIVE))) {
+  } else if (message == UI_MSG_REFRESH || IsPageActivation(message, lParam)) {
     LPBYTE settings = nullptr, printerData = nullptr;
     WCHAR text[SUMMARY_TEXT_CHARS];
     if (window && GetWindowSettingsBuffers(page, &settings, &printerData) &&
@@ -412,6 +408,13 @@ LONG Setting291OptionIcon(LONG, const LONG* value, LPBYTE settings, LPBYTE) {
     case 6: return 2404;
     default: return 0;
   }
+}
+
+BOOL IsPageActivation(UINT message, LPARAM lParam) {
+  if (message != WM_NOTIFY) return FALSE;
+  // The framework tells the controls of the activation with no header.
+  if (!lParam) return TRUE;
+  return reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(PSN_SETACTIVE);
 }
 
 BOOL IsPictureControlId(LONG id) {

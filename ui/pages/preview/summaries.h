@@ -60,5 +60,8 @@ LONG Setting264OptionIcon(LONG flag, const LONG* value, LPBYTE settings, LPBYTE 
 LONG ColourModeOptionIcon(LONG flag, const LONG* value, LPBYTE settings, LPBYTE printerData);
 LONG PosterOptionIcon(LONG flag, const LONG* value, LPBYTE settings, LPBYTE printerData);
 LONG Setting291OptionIcon(LONG flag, const LONG* value, LPBYTE settings, LPBYTE printerData);
+// The activation of the page as its controls hear it: WM_NOTIFY without a
+// header (the framework's own call) or with PSN_SETACTIVE.
+BOOL IsPageActivation(UINT message, LPARAM lParam);
 // Controls whose entries carry option icons (26 pixels high).
 BOOL IsPictureControlId(LONG controlId);

@@ -17,6 +17,7 @@
 #include "kemaro/ui/conflict-resolution.h"
 #include "kemaro/ui/picture-controls.h"
 #include "../preview/summaries.h"
+#include "../preview/tray-tooltips.h"
 #include "kemaro/ui/control-types.h"
 #include "kemaro/ui/generic-items.h"
 #include "kemaro/ui/item-controls.h"
@@ -75,7 +76,7 @@ ControlDescriptor gPage2Controls[] = {
      9100,
      &kReadOnlyUntouched},
     {SOURCE_ID_COLLATE, 1, kCollate, CONTROL_TYPE_CHECK_BOX, nullptr, nullptr, 1031, 9103, nullptr},
-    {1187, -1, nullptr, CONTROL_TYPE_NONE, PictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
+    {1187, -1, nullptr, CONTROL_TYPE_NONE, PrinterPictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
     {1186, -1, nullptr, CONTROL_TYPE_NONE, SummaryIconsItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
     {3838, -1, nullptr, CONTROL_TYPE_STATIC_TEXT, OutputSizeSummaryItemHandler, nullptr, ITEM_NO_CONTROL,
      ITEM_NO_STRING, &kReadOnlyUntouched},

@@ -15,6 +15,7 @@
 #include <win/ui.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,8 @@
 #include "preview-tables.h"
 #include "printer-picture.h"
 #include "summaries.h"
+#include "tray-tooltips.h"
+#include "kemaro/drvcore/devmode-convert.h"
 #include "ui-test-support.h"
 
 using namespace ui_testing;
@@ -1009,6 +1012,101 @@ TEST_F(PreviewPrinterTest, ThePagesShowThePreviewOfTheirSettings) {
     });
     ASSERT_TRUE(kp::click(GetDlgItem(source, 1001)));
     kp::pump_until_idle();
+    looked = true;
+    ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL)));
+  });
+  DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+  EXPECT_TRUE(looked);
+}
+
+// ---- the printer picture's tray tooltips ---------------------------------------------------
+
+TEST_F(PreviewPrinterTest, TheTrayTooltipsTellThePaperInEachTray) {
+  std::u16string name(kPrinter);
+  HANDLE printer = Open(PRINTER_ALL_ACCESS);
+  ModelHandle* model = ModelOpen(printer);
+  ASSERT_TRUE(model);
+  // Trays 1 and 2 and the bypass tray have tools; sources without a tool
+  // (automatic selection, tray 3, the large capacity tray) none.
+  EXPECT_EQ(PictureTooltipMask(model), 0x0001u | 0x0002u | 0x0800u);
+  // The tray values as the device query leaves them in the printer data.
+  std::vector<BYTE> devmode = DefaultDevmode(printer);
+  std::vector<BYTE> block(4472, 0);
+  ASSERT_TRUE(LoadPrinterDataBlock(printer, block.data(), model));
+  auto set = [&](WORD id, LONG value) {
+    WORD type = 0;
+    DWORD length = 0;
+    SETTING_VALUE slot = 0;
+    ASSERT_EQ(DeviceDataGetValue(id, Dm(devmode), block.data(), &type, &length, &slot), 0) << id;
+    ASSERT_TRUE(WriteSettingLong(devmode.data(), block.data(), id, type, value)) << id;
+  };
+  set(6145, 9);   // tray 1: A4
+  set(6147, 11);  // tray 2: A5
+  set(4609, 1);
+  set(4610, 1);
+  set(4613, 0);  // the bypass tray is not there
+  // A size the source does not list falls back to the size setting's first option.
+  WCHAR text[128];
+  set(6146, 20);
+  ASSERT_TRUE(TrayTooltipText(model, devmode.data(), block.data(), 3, 6146, 6161, text, 128));
+  EXPECT_EQ(std::u16string(text), u"Letter");
+  ASSERT_TRUE(TrayTooltipText(model, devmode.data(), block.data(), 1, 6145, 6160, text, 128));
+  EXPECT_EQ(std::u16string(text), u"A4");
+  RECT rect{};
+  ASSERT_TRUE(PictureFeatureRect(model, 4610, 1, &rect));
+  EXPECT_TRUE(EqualRect(&rect, std::array<RECT, 1>{RECT{3, 14, 29, 17}}.data()));
+  EXPECT_FALSE(PictureFeatureRect(model, 4610, 0, &rect)) << "an absent source has no rectangle";
+  LONG present = 0;
+  ASSERT_TRUE(ReadSettingLong(devmode.data(), block.data(), 4609, &present));
+  EXPECT_EQ(present, 1);
+  ASSERT_TRUE(SavePrinterDataBlock(printer, block.data(), TRUE));
+  ModelClose(model);
+
+  std::vector<BYTE> out(1532, 0);
+  bool looked = false;
+  kp::on_modal_idle(name + u" Printing Preferences", [&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Paper");
+    ASSERT_TRUE(page);
+    HWND tips = GetTooltipWindow(GetUiSession(page), 1);
+    ASSERT_TRUE(tips);
+    RECT picture{};
+    GetWindowRect(GetDlgItem(page, PICTURE_ID_PRINTER), &picture);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&picture), 2);
+    struct Case {
+      UINT_PTR tool;
+      const char16_t* text;
+      RECT rect;  // in the picture; empty for a source that is not there
+    };
+    const Case cases[] = {
+        {1, u"A4", RECT{3, 11, 29, 13}},
+        {3, u"A5", RECT{3, 14, 29, 17}},
+        {4, u"Bypass Tray", RECT{0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+      WCHAR tip[128] = {};
+      TOOLINFOW tool{};
+      tool.cbSize = sizeof tool;
+      tool.hwnd = page;
+      tool.uId = c.tool;
+      tool.lpszText = tip;
+      SendMessageW(tips, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+      EXPECT_EQ(std::u16string(tip), std::u16string(c.text)) << c.tool;
+      TOOLINFOW info{};
+      info.cbSize = sizeof info;
+      info.hwnd = page;
+      info.uId = c.tool;
+      ASSERT_TRUE(SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info))) << c.tool;
+      RECT expected = c.rect;
+      if (!IsRectEmpty(&expected)) OffsetRect(&expected, picture.left, picture.top);
+      EXPECT_TRUE(EqualRect(&info.rect, &expected) || (IsRectEmpty(&expected) && IsRectEmpty(&info.rect)))
+          << c.tool << ": " << info.rect.left << "," << info.rect.top << " " << info.rect.right << ","
+          << info.rect.bottom;
+    }
+    TOOLINFOW none{};
+    none.cbSize = sizeof none;
+    none.hwnd = page;
+    none.uId = 269;
+    EXPECT_FALSE(SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&none))) << "no tool for tray 3";
     looked = true;
     ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL)));
   });
