@@ -528,22 +528,12 @@ TEST(PreviewPicture, StaplesAndHolesLieWhereTheSettingsPutThem) {
     const Drawn d = Draw(s);
     ASSERT_EQ(d.status, PICTURE_OK) << c.what;
     const Box sheet = SheetBox(d.image);
+    // Staples are black, holes dark grey (as the pages' frames: compared
+    // with the plain sheet).
     const Rgb ink = c.staple ? kBlack : Rgb{96, 96, 96};
-    const Box marks = Bounds(d.image, Box{sheet.x0, sheet.y0, sheet.x1, sheet.y1}, [&](Rgb x) { return x == ink; });
-    // Page frames are dark grey too: look only outside the page.
-    const Box mark = c.staple ? marks
-                              : Bounds(d.image, Box{sheet.x0, sheet.y0, sheet.x1, sheet.y1}, [&](Rgb x) {
-                                  return x == ink;
-                                });
-    (void)mark;
-    int inside = Count(d.image,
-                       Box{sheet.x0 + c.where.x0, sheet.y0 + c.where.y0, sheet.x0 + c.where.x1, sheet.y0 + c.where.y1},
-                       [&](Rgb x) { return x == ink; });
-    const Image plain = Draw(Upright()).image;
-    const int before = Count(plain,
-                             Box{sheet.x0 + c.where.x0, sheet.y0 + c.where.y0, sheet.x0 + c.where.x1,
-                                 sheet.y0 + c.where.y1},
-                             [&](Rgb x) { return x == ink; });
+    const Box area{sheet.x0 + c.where.x0, sheet.y0 + c.where.y0, sheet.x0 + c.where.x1, sheet.y0 + c.where.y1};
+    const int inside = Count(d.image, area, [&](Rgb x) { return x == ink; });
+    const int before = Count(Draw(Upright()).image, area, [&](Rgb x) { return x == ink; });
     EXPECT_GT(inside, before + 5) << c.what;
   }
 }
