@@ -215,6 +215,11 @@ void FreeUiSessionRecord(UiSession* ui) {
     ui->controlRecords = next;
   }
   FreePageTitles(ui);
+  // The summary icons and the printer picture's tray tooltips of the pages
+  // (blocks of GlobalAlloc).
+  if (ui->summaryIcons) GlobalFree(ui->summaryIcons);
+  if (ui->pictureTooltips) GlobalFree(ui->pictureTooltips);
+  ui->summaryIcons = ui->pictureTooltips = nullptr;
   FreePageItemTables(&ui->pageTables);
   // The fax destinations are copies the list owns.
   if (ui->fax.destinations) {

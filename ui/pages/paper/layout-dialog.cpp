@@ -13,6 +13,7 @@
 #include "kemaro/ui/page-list.h"
 #include "paper-buttons.h"
 #include "paper-page.h"
+#include "../preview/summaries.h"
 #include "paper-services.h"
 
 namespace {
@@ -89,7 +90,7 @@ ControlDescriptor gControls[] = {
     ROW(1511, kCodes324, CONTROL_TYPE_STATIC_TEXT, RangeLabelItemHandler, nullptr, ITEM_NO_CONTROL, 9132, nullptr),
     ROW(1509, kCodes324, CONTROL_TYPE_NUMERIC_EDIT, nullptr, &kGutterSlot, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
     ROW(1510, kCodes324, CONTROL_TYPE_UP_DOWN, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
-    BARE(1534, CONTROL_TYPE_NONE, PictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kFixed),
+    BARE(1534, CONTROL_TYPE_NONE, SummaryIconsItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kFixed),
     {ITEM_NO_CONTROL, PAPER_PAGE_SETTING_COUNT, kPaperPageSettings, CONTROL_TYPE_NONE, nullptr, nullptr,
      ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
     BARE(1531, CONTROL_TYPE_NONE, PictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
@@ -100,7 +101,8 @@ ControlDescriptor gControls[] = {
     ROW(2982, kCodes437, CONTROL_TYPE_COMBO, nullptr, nullptr, 2981, 9133, nullptr),
     ROW(2984, kCodes294, CONTROL_TYPE_COMBO, nullptr, nullptr, 2983, 9134, nullptr),
     ROW(2986, kCodes1330, CONTROL_TYPE_COMBO, nullptr, nullptr, 2985, ITEM_NO_STRING, nullptr),
-    BARE(3838, CONTROL_TYPE_STATIC_TEXT, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
+    BARE(3838, CONTROL_TYPE_STATIC_TEXT, OutputSizeSummaryItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING,
+         nullptr),
     BARE(UI_ID_OK_BUTTON, CONTROL_TYPE_PUSH_BUTTON, nullptr, &kOk, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
     BARE(UI_ID_CANCEL_BUTTON, CONTROL_TYPE_PUSH_BUTTON, nullptr, &kCancel, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
 };

@@ -21,6 +21,8 @@
 #include "paper-buttons.h"
 #include "paper-favorites.h"
 #include "paper-page.h"
+#include "../preview/summaries.h"
+#include "../preview/tray-tooltips.h"
 #include "paper-services.h"
 
 namespace {
@@ -88,8 +90,8 @@ ControlDescriptor gControls[] = {
     ROW(3834, kCodes1337, CONTROL_TYPE_CHECK_BOX, nullptr, nullptr, 3834, 9282, nullptr),
     ROW(1012, kCodes16, CONTROL_TYPE_COMBO, nullptr, nullptr, 1179, 9118, nullptr),
     ROW(1352, kCodes36891, CONTROL_TYPE_PUSH_BUTTON, nullptr, PAPER_LAYOUT_BUTTON_PARAMS, 1352, 9120, &kFixed),
-    BARE(1187, CONTROL_TYPE_NONE, PictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kFixed),
-    BARE(1186, CONTROL_TYPE_NONE, PictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kFixed),
+    BARE(1187, CONTROL_TYPE_NONE, PrinterPictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kFixed),
+    BARE(1186, CONTROL_TYPE_NONE, SummaryIconsItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kFixed),
     {ITEM_NO_CONTROL, PAPER_PAGE_SETTING_COUNT, kPaperPageSettings, CONTROL_TYPE_NONE, nullptr, nullptr,
      ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
     ROW(1615, kCodes270, CONTROL_TYPE_COMBO, nullptr, nullptr, 1616, 9121, nullptr),
@@ -104,7 +106,8 @@ ControlDescriptor gControls[] = {
     ROW(1699, kCodes334, CONTROL_TYPE_COMBO, nullptr, nullptr, 1698, 9123, nullptr),
     ROW(1354, kCodes36880, CONTROL_TYPE_PUSH_BUTTON, nullptr, PAPER_MARGINS_BUTTON_PARAMS, 1354, 9124, &kFixed),
     ROW(3831, kCodes36897, CONTROL_TYPE_PUSH_BUTTON, PrinterWebPageButtonItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kFixed),
-    BARE(3838, CONTROL_TYPE_STATIC_TEXT, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
+    BARE(3838, CONTROL_TYPE_STATIC_TEXT, OutputSizeSummaryItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING,
+         nullptr),
     ROW(3833, kCodes36896, CONTROL_TYPE_PUSH_BUTTON, JobTypeDetailsItemHandler, nullptr, 3833, 9125, &kShowOnly),
     BARE(1090, CONTROL_TYPE_PUSH_BUTTON, PaperPageDefaultsItemHandler, PAPER_DEFAULTS_BUTTON_PARAMS,
          ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),

@@ -262,9 +262,10 @@ LONG PictureItemHandler(CallbackContext* context, UINT message, WPARAM wParam, L
       }
       break;
     case WM_NOTIFY: {
+      // The framework tells the controls of the page's activation with a
+      // WM_NOTIFY without a header.
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-      if (!header) break;
-      const UINT code = header->code;
+      const UINT code = header ? header->code : static_cast<UINT>(PSN_SETACTIVE);
       if (code == PSN_SETACTIVE) {
         if (IsIconControl(id)) {
           if (GetWindowSettingsBuffers(page, &settings, &printerData))

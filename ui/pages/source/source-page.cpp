@@ -15,6 +15,9 @@
 #include "kemaro/ui/button-controls.h"
 #include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/conflict-resolution.h"
+#include "kemaro/ui/picture-controls.h"
+#include "../preview/summaries.h"
+#include "../preview/tray-tooltips.h"
 #include "kemaro/ui/control-types.h"
 #include "kemaro/ui/generic-items.h"
 #include "kemaro/ui/item-controls.h"
@@ -73,8 +76,10 @@ ControlDescriptor gPage2Controls[] = {
      9100,
      &kReadOnlyUntouched},
     {SOURCE_ID_COLLATE, 1, kCollate, CONTROL_TYPE_CHECK_BOX, nullptr, nullptr, 1031, 9103, nullptr},
-    {1187, -1, nullptr, CONTROL_TYPE_NONE, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
-    {1186, -1, nullptr, CONTROL_TYPE_NONE, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
+    {1187, -1, nullptr, CONTROL_TYPE_NONE, PrinterPictureItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
+    {1186, -1, nullptr, CONTROL_TYPE_NONE, SummaryIconsItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
+    {3838, -1, nullptr, CONTROL_TYPE_STATIC_TEXT, OutputSizeSummaryItemHandler, nullptr, ITEM_NO_CONTROL,
+     ITEM_NO_STRING, &kReadOnlyUntouched},
     {3831, 1, kWebPageButton, CONTROL_TYPE_PUSH_BUTTON, PrinterWebPageButtonItemHandler, nullptr, ITEM_NO_CONTROL,
      ITEM_NO_STRING,
      &kReadOnlyUntouched},
@@ -97,14 +102,24 @@ OptionListParams gCoverListParams = {OPTION_LIST_OPTIONS,
                                      {.draw = &PaperSourceListItemHandler},
                                      nullptr};
 
+// The dialogs' own OK and Cancel (without their rows the buttons did nothing).
+PushButtonParams gDialogOk{PUSH_ACTION_OK, nullptr};
+PushButtonParams gDialogCancel{PUSH_ACTION_CANCEL, nullptr};
+#define DIALOG_BUTTON_ROWS                                                                                  \
+  {UI_ID_OK_BUTTON, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gDialogOk, ITEM_NO_CONTROL, ITEM_NO_STRING, \
+   nullptr},                                                                                                  \
+      {UI_ID_CANCEL_BUTTON, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gDialogCancel, ITEM_NO_CONTROL,   \
+       ITEM_NO_STRING, nullptr}
+
 ControlDescriptor gDialog10Controls[] = {
     {1211, 1, kSeparatorSwitch, CONTROL_TYPE_CHECK_BOX, nullptr, nullptr, 1211, 9084, nullptr},
     {1213, 1, kSeparatorKind, CONTROL_TYPE_COMBO, nullptr, nullptr, 1214, 9085, nullptr},
     {SOURCE_ID_COVER_SOURCE, 1, kCoverSource, CONTROL_TYPE_COMBO, nullptr, &gCoverListParams, 1209, 9086, nullptr},
-    {1212, -1, nullptr, CONTROL_TYPE_NONE, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
+    {1212, -1, nullptr, CONTROL_TYPE_NONE, SummaryIconsItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, &kReadOnlyUntouched},
     {2711, 1, kBypassType, CONTROL_TYPE_COMBO, nullptr, nullptr, 2710, 9087, nullptr},
     {1619, 1, kSeparatorSwitch, CONTROL_TYPE_FILE_NAME, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING,
      &kReadOnlyUntouched},
+    DIALOG_BUTTON_ROWS,
 };
 
 // ---- dialogs 40 and 41 ----------------------------------------------------------------
@@ -114,10 +129,12 @@ ControlDescriptor gDialog40Controls[] = {
     {3462, 1, kBypassColour, CONTROL_TYPE_COMBO, nullptr, nullptr, 3461, 9083, nullptr},
     {3465, 1, kBypassColour, CONTROL_TYPE_COLOUR_BUTTON, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING,
      &kReadOnlyUntouched},
+    DIALOG_BUTTON_ROWS,
 };
 
 ControlDescriptor gDialog41Controls[] = {
     {3492, 1, kSourceTypeSetting, CONTROL_TYPE_COMBO, nullptr, nullptr, 3491, 9141, nullptr},
+    DIALOG_BUTTON_ROWS,
 };
 
 template <size_t N>
