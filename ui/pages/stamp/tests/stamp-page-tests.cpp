@@ -692,11 +692,16 @@ TEST_F(StampPageTest, TheChosenFontColourPlaceAndAngleAreStoredAndPrinted) {
   EXPECT_EQ(TextSetting(out, 297), u"Mine");
   EXPECT_EQ(TextSetting(out, 305), u"DejaVu Serif");
 
-  // The job: the stamp's text in its font and in blue, turned by 90
-  // degrees so that it runs up the page's left edge from below its top.
+  // The job: the stamp's text in its font and in blue, lightened (the new
+  // stamp's lighter colour is on: the text is written twice, through the
+  // two passes of the screen, the second in blue), turned by 90 degrees so
+  // that it runs up the page's left edge from below its top.
+  EXPECT_EQ(record.flag1287, 1u);
   const std::vector<std::string> lines = DecodedLines(Print(out));
   const std::string all = Joined(lines);
-  EXPECT_NE(all.find("SetBrushSource RGBColor=ubyte_array[3]{51,102,204}"), std::string::npos) << all;
+  EXPECT_NE(all.find("SetROP ROP3=160"), std::string::npos) << all;
+  EXPECT_NE(all.find("SetROP ROP3=250"), std::string::npos) << all;
+  EXPECT_NE(all.find("PaletteData=ubyte_array[6]{51,102,204,0,0,0}"), std::string::npos) << all;
   EXPECT_NE(all.find("SetFont FontName=ubyte_array[24]\"DejaVu Serif"), std::string::npos) << all;
   EXPECT_NE(all.find("SetCharAngle CharAngle=90"), std::string::npos) << all;
   static const std::regex cursor("SetCursor Point=\\((\\d+),(\\d+)\\)");
@@ -712,7 +717,7 @@ TEST_F(StampPageTest, TheChosenFontColourPlaceAndAngleAreStoredAndPrinted) {
       for (std::string step; std::getline(list, step, ',');) rise -= std::stoi(step);
     }
   }
-  ASSERT_GT(runs, 0) << "the text steps up the page\n" << all;
+  ASSERT_EQ(runs, 2) << "the text steps up the page, once a pass\n" << all;
   // A4 at 600 dots per inch: 4960 x 7016 dots.
   EXPECT_LT(x, 4960 / 4) << "at the left edge";
   EXPECT_GT(rise, 1500) << "eight characters of 72 points";
