@@ -379,11 +379,13 @@ RadioButtonParams gBold{700};
 const LONG kPositionButtons[] = {1437, 1438, 1439, 1440, 1441, 1442, 1443, 1444, 1445};
 RadioGroupParams gPosition{9, kPositionButtons};
 const DWORD k311[] = {311 | kBoth};
-// The angle in tenths of a degree: the slider steps by ten degrees with a
-// mark every 45, the edit takes up to four digits.
-TrackbarParams gAngleTrack{100, 450, 0};
-UpDownParams gAngleSpin{0};
-NumericEditParams gAngleEdit{NUMERIC_NUMBER | NUMERIC_UNSIGNED, 4, nullptr, nullptr, NUMERIC_CHECK_ALWAYS};
+// The angle is kept in tenths of a degree and shown in degrees (the
+// framework's scaling of setting 311): the slider steps by ten degrees with
+// a mark every 45, the edit takes up to three characters (-90 to 90).
+TrackbarParams gAngleTrack{10, 45, 1};
+UpDownParams gAngleSpin{1};
+NumericUnitRecord gAngleUnit{0, 1};
+NumericEditParams gAngleEdit{NUMERIC_NUMBER | NUMERIC_SIGNED, 3, nullptr, &gAngleUnit, NUMERIC_CHECK_ALWAYS};
 NumericEditSlot gAngleSlot = &gAngleEdit;
 
 #define STAMP_DIALOG_ROWS                                                                                       \

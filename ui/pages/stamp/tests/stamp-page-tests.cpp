@@ -665,7 +665,7 @@ TEST_F(StampPageTest, TheChosenFontColourPlaceAndAngleAreStoredAndPrinted) {
                 Choose(dialog, 1372, u"Blue");
                 ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1437)));  // top left
                 kp::pump_until_idle();
-                TypeInto(dialog, 1397, u"900");
+                TypeInto(dialog, 1397, u"90");  // degrees
                 kp::press_key(VK_TAB);
               });
               kp::on_modal_idle(u"#525", [&](HWND dialog) {
