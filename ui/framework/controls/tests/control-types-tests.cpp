@@ -792,7 +792,8 @@ TEST_F(TypesSheet, TheConflictMessageFindsTheNumericEditOfTheSetting) {
     WORD setting;
     WORD kind;
   } const cases[] = {
-      {"a plain number", NUMERIC_NUMBER, 0, 12, 1},
+      {"a plain number", NUMERIC_NUMBER, 0, 12, 0},
+      {"a scaled number", NUMERIC_NUMBER, 1, 12, 1},
       {"a length in the displayed unit", NUMERIC_NUMBER | NUMERIC_LENGTH, 0, 12, 2},
       {"a scaled length", NUMERIC_NUMBER | NUMERIC_LENGTH, 1, 12, 3},
       {"a setting no edit shows", NUMERIC_NUMBER, 0, 18, 4},
