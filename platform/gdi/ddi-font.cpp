@@ -244,7 +244,10 @@ void fill_metrics(FontObject& f, HGLYPH hg, GLYPHDATA& d) {
   FT_BBox box;
   FT_Outline_Get_CBox(&slot->outline, &box);
   const bool outline = slot->format == FT_GLYPH_FORMAT_OUTLINE;
-  d.fxD = static_cast<FIX>(slot->advance.x / 4);
+  // The advance along the baseline: for a font turned by its escapement the
+  // slot's advance is the turned vector (ptqD below), its length the step.
+  d.fxD = static_cast<FIX>(
+      std::lround(std::hypot(static_cast<double>(slot->advance.x), static_cast<double>(slot->advance.y)) / 4));
   d.fxA = outline ? static_cast<FIX>(box.xMin / 4) : static_cast<FIX>(slot->bitmap_left * 16);
   d.fxAB = outline ? static_cast<FIX>(box.xMax / 4)
                    : static_cast<FIX>((slot->bitmap_left + static_cast<LONG>(slot->bitmap.width)) * 16);

@@ -504,6 +504,25 @@ TEST(FontObject, TransformMapsNotionalUnitsToDevicePixels) {
   }
 }
 
+// A glyph's advance is its step along the baseline, whichever way the
+// baseline runs: a turned font steps as far as an upright one (text drawn
+// with it would otherwise pile up on its first character).
+TEST(FontObject, ATurnedFontAdvancesAsFarAlongItsBaseline) {
+  const std::string path = font_file("DejaVu Sans", "Book");
+  ddi::FontPtr upright = ddi::make_font({path, 0, 100});
+  ASSERT_TRUE(upright);
+  const FIX step = ddi::font_advance(upright, ddi::font_glyph(upright, U'W'));
+  ASSERT_GT(step, 0);
+  for (double escapement : {450.0, 900.0, 1800.0, 2700.0}) {
+    SCOPED_TRACE(escapement);
+    ddi::FontRequest r{path, 0, 100};
+    r.escapement = escapement;
+    ddi::FontPtr turned = ddi::make_font(r);
+    ASSERT_TRUE(turned);
+    EXPECT_NEAR(ddi::font_advance(turned, ddi::font_glyph(turned, U'W')), step, 16) << "within a pixel";
+  }
+}
+
 TEST(FontObject, GlyphBitsAndOutlines) {
   ddi::FontPtr font = ddi::make_font({font_file("DejaVu Sans", "Book"), 0, 64});
   ASSERT_TRUE(font);

@@ -65,10 +65,8 @@ int CorrectPaletteColors(Pdev* pdev, const BYTE* colours, BYTE* out, DWORD count
   return result == kCorrectedRgb || result == kCorrectedGrey ? result : 0;
 }
 
-// While a screened stamp is drawn a solid colour becomes the 8 x 8 screen:
-// the first pass darkens a quarter of the pixels (ROP3 0xA0, black on
-// white), the second paints that quarter in the stamp colour (ROP3 0xFA,
-// the colour on black), leaving the others as they were.
+}  // namespace
+
 int SelectScreenPattern(Pdev* pdev, int selector, const BYTE colour[3], bool secondPass) {
   if (PxlSetRop(pdev, secondPass ? 0xFA : 0xA0) != 0) return 0;
   static const BYTE black[3] = {0, 0, 0}, white[3] = {255, 255, 255};
@@ -78,8 +76,6 @@ int SelectScreenPattern(Pdev* pdev, int selector, const BYTE colour[3], bool sec
   return SelectPatternBrush(pdev, selector, 1, secondPass ? colour : black, secondPass ? black : white, &origin, 8, 8,
                             screen, false);
 }
-
-}  // namespace
 
 int SelectSolidColour(Pdev* pdev, const BYTE colour[3], int selector, int objectKind) {
   BYTE corrected[3];

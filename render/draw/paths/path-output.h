@@ -22,6 +22,11 @@ int SelectSolidColour(Pdev* pdev, const BYTE colour[3], int selector, int object
 // Selectors 255 and 254 are the pen and the brush of a screened stamp's
 // second pass.
 int SelectPaintSource(Pdev* pdev, int selector, const POINTL* origin, BRUSHOBJ* brush, const WORD* rop);
+// While a screened stamp is drawn a solid colour becomes the 8 x 8 screen:
+// the first pass darkens a quarter of the pixels (ROP3 0xA0, black on
+// white), the second paints that quarter in `colour` (ROP3 0xFA, the colour
+// on black), leaving the others as they were. 1, or 0.
+int SelectScreenPattern(Pdev* pdev, int selector, const BYTE colour[3], bool secondPass);
 // A one-bit pattern with its two colours; background kind 1 opaque, 2
 // transparent. 1, or 0.
 int SelectPatternBrush(Pdev* pdev, int selector, int backgroundKind, const BYTE foreground[3],

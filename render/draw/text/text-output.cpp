@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bitmap/blt-output.h"
 #include "brushes/brush-tables.h"
 #include "controller/job-controller.h"
 #include "drawing-state.h"
@@ -59,13 +60,22 @@ bool FillRectangles(Pdev* pdev, BRUSHOBJ* brush, POINTL* origin, MIX mix, const 
   return true;
 }
 
-int SelectTextColor(Pdev* pdev, BRUSHOBJ* foreground, MIX mix) {
+// The text's paint for `pass`: its colour, or while a screened stamp is
+// drawn the screen in that colour, the first pass darkening a quarter of
+// the pixels and the second painting them (each pass of the run writes the
+// text once).
+int SelectTextColor(Pdev* pdev, BRUSHOBJ* foreground, MIX mix, int pass) {
   if (PxlSetRop(pdev, BYTE(MixToRop3(mix))) != 0) return 0;
   // The brush's solid colour in the surface's palette (blue in the low byte).
   const ULONG solid = foreground->iSolidColor == 0xFFFFFFFFu ? 0 : foreground->iSolidColor;
-  const BYTE colour[3] = {BYTE(solid), BYTE(solid >> 8), BYTE(solid >> 16)};
+  BYTE colour[3] = {BYTE(solid), BYTE(solid >> 8), BYTE(solid >> 16)};
   if (PxlSetPatternTxMode(pdev, 0) != 0 || PxlSetSourceTxMode(pdev, 0) != 0) return 0;
-  if (!SelectSolidColour(pdev, colour, kSelectBrush, 0)) return 0;
+  if (IsStampDrawing(pdev) && IsStampScreened(pdev)) {
+    if (AnalyzeDrawnColours(pdev, colour, 1, 1, nullptr, 0, kImageTypeRgbDirect, 24) != 0) return 0;
+    if (!SelectScreenPattern(pdev, kSelectBrush, colour, pass != 0)) return 0;
+  } else if (!SelectSolidColour(pdev, colour, kSelectBrush, 0)) {
+    return 0;
+  }
   return PxlSetFillMode(pdev, 1) == 0 ? 1 : 0;
 }
 
@@ -330,10 +340,9 @@ int SelectTrueTypeFontForRun(Pdev* pdev, FONTOBJ* font, int* kind, TextRunFont* 
 
 int TextOutRun(Pdev* pdev, BRUSHOBJ* foreground, ULONG count, GLYPHPOS* glyphs, FONTOBJ* font, STROBJ* text,
                const WCHAR* unicode, MIX mix, int pass) {
-  (void)pass;
   if (count == 0) return 1;
   if (!unicode || !glyphs) return 0;
-  if (!SelectTextColor(pdev, foreground, mix)) return 0;
+  if (!SelectTextColor(pdev, foreground, mix, pass)) return 0;
   std::vector<WORD> codes(unicode, unicode + count);
   LONG deviceFont = -1;
   int kind = SelectDeviceFontForRun(pdev, font, text, &deviceFont);

@@ -146,6 +146,16 @@ WORD ConflictHandlingFlags(WORD settingId, BOOL hasNewValue) {
   return ((b & 0x2) || !hasNewValue) ? a : b;
 }
 
+WORD ConflictRecordFlagsOfSource(WORD kind) {
+  if (kind == 4) return 0;  // no numeric edit shows the setting
+  WORD flags = 0;
+  // A scaled value is shown in its displayed form (tenths as units); a
+  // length in the displayed unit, which may be inches.
+  if (kind & 1) flags |= CONFLICT_RECORD_DISPLAY_FORM;
+  if (kind & 2) flags |= CONFLICT_RECORD_INCHES;
+  return flags;
+}
+
 BOOL FindConflictSourceItem(HWND window, WORD mode, WORD settingId, DWORD* valueId, WORD* kind) {
   if (valueId) *valueId = 0;
   if (kind) *kind = 4;
@@ -165,11 +175,10 @@ BOOL FindConflictSourceItem(HWND window, WORD mode, WORD settingId, DWORD* value
     // is the record's decimals.
     auto slot = static_cast<NumericEditSlot*>(item->params);
     const NumericEditParams* params = slot ? *slot : nullptr;
-    WORD found = 1;
+    WORD found = 0;
     if (params) {
       found = (params->flags & NUMERIC_LENGTH) ? 2 : 0;
       if (params->unit && params->unit->scale) found = static_cast<WORD>(found + 1);
-      if (found == 0) found = 1;
       if (valueId && params->unit) *valueId = static_cast<DWORD>(params->unit->decimals);
     }
     if (kind) *kind = found;
@@ -299,8 +308,7 @@ WORD HandleSettingConflict(HWND window, HANDLE printer, WORD mode, ModelHandle* 
     DWORD valueId = 0;
     WORD kind = 4;
     FindConflictSourceItem(window, mode == CONFLICT_FROM_DEFAULT ? 1 : 0, settingId, &valueId, &kind);
-    if (kind == 2) record.controlFlags |= CONFLICT_RECORD_DISPLAY_FORM;
-    if (kind == 3) record.controlFlags |= CONFLICT_RECORD_DISPLAY_FORM | CONFLICT_RECORD_INCHES;
+    record.controlFlags |= ConflictRecordFlagsOfSource(kind);
     if (HasBuiltInRange(settingId)) record.controlFlags |= CONFLICT_RECORD_BUILTIN_RANGES;
   }
 

@@ -7,6 +7,7 @@
 #include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/control-types.h"
 #include "kemaro/ui/item-controls.h"
+#include "kemaro/ui/ui-utilities.h"
 
 const ControlTypeRow kControlTypeTable[14] = {
     {CONTROL_TYPE_COMBO, ComboBoxHandler},
@@ -32,8 +33,26 @@ ControlHandler FindControlTypeHandler(ULONGLONG controlType) {
   return nullptr;
 }
 
+namespace {
+
+// The list controls whose entries carry a picture beside their text.
+bool IsPictureListControl(LONG controlId) {
+  static constexpr LONG kPictureLists[] = {1012, 1351, 1007, 1615, 1476, 1018, 1019, 1020, 1079, 1225};
+  for (LONG id : kPictureLists)
+    if (id == controlId) return true;
+  return false;
+}
+
+}  // namespace
+
+// Entries are 15 pixels high, 26 in the picture lists, at 96 pixels per
+// inch; the screen's vertical resolution scales them.
 LONG GetOwnerDrawItemHeight(HWND window, ControlDescriptor* control) {
   (void)window;
-  (void)control;
-  return 16;
+  const LONG base = control && IsPictureListControl(control->controlId) ? 26 : 15;
+  HDC screen = GetDC(nullptr);
+  if (!screen) return base;
+  const LONG height = ScaleForScreenDpi(screen, base, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return height > 0 ? height : base;
 }

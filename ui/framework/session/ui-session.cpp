@@ -13,6 +13,7 @@
 #include <kemaro/drvcore/default-settings.h>
 #include <kemaro/drvcore/devdata-binding.h>
 #include <kemaro/drvcore/devmode-convert.h>
+#include "kemaro/ui/ui-utilities.h"
 #include <kemaro/drvcore/devmode-merge.h>
 #include <kemaro/drvcore/fax-data.h>
 #include <kemaro/drvcore/fax-temp-files.h>
@@ -214,6 +215,7 @@ void FreeUiSessionRecord(UiSession* ui) {
     GlobalFree(ui->controlRecords);
     ui->controlRecords = next;
   }
+  FreeStampFontList(ui->stampFonts);
   FreePageTitles(ui);
   // The summary icons and the printer picture's tray tooltips of the pages
   // (blocks of GlobalAlloc).

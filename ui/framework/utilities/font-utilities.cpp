@@ -210,7 +210,9 @@ LONG UpdateItemIcon(CallbackContext* context, UINT message, WPARAM, LPARAM lPara
                     ItemIconCallback iconOf) {
   if (!context || !control || !iconOf) return 0;
   bool show = message == UI_MSG_REFRESH;
-  if (message == WM_NOTIFY && lParam) show = reinterpret_cast<const NMHDR*>(lParam)->code == PSN_SETACTIVE;
+  // A page's controls hear its activation without a header (the framework's
+  // own activation), or with the sheet's PSN_SETACTIVE.
+  if (message == WM_NOTIFY) show = !lParam || reinterpret_cast<const NMHDR*>(lParam)->code == PSN_SETACTIVE;
   if (!show) return 0;
   const WORD settingId = control->settingCount > 0 && control->settings ? LOWORD(control->settings[0]) : 0;
   LONG iconId = 0;

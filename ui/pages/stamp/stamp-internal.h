@@ -61,3 +61,34 @@ BOOL AnnotationLockFor(WORD sheetMode, WORD hostKind, BOOL machineWritable, LONG
 BOOL GetAnnotationLock(HWND dialog);
 LONG AnnotationLockItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                ControlDescriptor* control, LPVOID params);
+
+// ---- fonts --------------------------------------------------------------------------
+
+// Kinds of ApplyStampFontChoice.
+#define STAMP_FONT_KIND 1       // the stamp's font: 305, 312 to 318, 319
+#define ANNOTATION_FONT_KIND 2  // the annotation's: 358, 365 to 371, 372
+
+// The font lists of settings 305 and 358 while the stamp page is active
+// (the computer's families, then the printer's fonts); 1 built.
+BOOL BuildStampFontControl(HWND page);
+void FreeStampFontControl(HWND page);
+// Writes the font of the face held in 305 (kind 1) or 358 (kind 2): the face
+// (not for a printer font's stand-in), the seven LOGFONTW bytes and the
+// width. `changed` takes up to 9 ids, `count` their number. 1 done.
+BOOL ApplyStampFontChoice(CallbackContext* context, WORD* changed, LONG* count, PDEVMODEW settings,
+                          LPVOID printerData, LONG kind);
+// 1 when the face of `settingId` is one of its list's items.
+BOOL FaceIsListed(CallbackContext* context, WORD settingId);
+// ApplyStampFontChoice on the working settings; the ids join the changed list.
+BOOL WriteResolvedFont(CallbackContext* context, LONG kind);
+
+// ---- item handlers of the stamp and annotation dialogs ----------------------------
+
+LONG StampFontItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                          ControlDescriptor* control, LPVOID params);
+LONG StampColorChoiceItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 ControlDescriptor* control, LPVOID params);
+LONG StampColorItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                           ControlDescriptor* control, LPVOID params);
+LONG StampPositionItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              ControlDescriptor* control, LPVOID params);

@@ -79,8 +79,22 @@ void RefreshStampSelection(CallbackContext* context) {
 
 // The page's own steps, on its row without a window: at WM_INITDIALOG the
 // hidden button and the reconciliation of the document's stamp.
-LONG StampPageNotifyItemHandler(CallbackContext* context, UINT message, WPARAM, LPARAM, ControlDescriptor*, LPVOID) {
+LONG StampPageNotifyItemHandler(CallbackContext* context, UINT message, WPARAM, LPARAM lParam, ControlDescriptor*,
+                                LPVOID) {
   HWND page = CtxGetWindow(context);
+  if (message == WM_NOTIFY && page) {
+    // The font lists of the dialogs exist while the page is active (the
+    // activation reaches the rows without a header).
+    const UINT code = lParam ? reinterpret_cast<const NMHDR*>(lParam)->code : static_cast<UINT>(PSN_SETACTIVE);
+    // They outlive the page's deactivation when a dialog opens over it
+    // (the push button deactivates the page first), and go when the sheet
+    // closes: Cancel, or OK (an Apply that keeps the sheet open keeps them).
+    if (code == static_cast<UINT>(PSN_SETACTIVE))
+      BuildStampFontControl(page);
+    else if (code == static_cast<UINT>(PSN_RESET) ||
+             (code == static_cast<UINT>(PSN_APPLY) && reinterpret_cast<const PSHNOTIFY*>(lParam)->lParam))
+      FreeStampFontControl(page);
+  }
   if (message == WM_INITDIALOG && page) {
     if (HWND hidden = GetDlgItem(page, 1547)) {
       ShowWindow(hidden, SW_HIDE);
@@ -167,6 +181,16 @@ LONG StampDialogNotifyItemHandler(CallbackContext* context, UINT message, WPARAM
     WCHAR title[64] = {};
     if (LoadStringW(GetResourceModule(), IDS_EDIT_STAMP_TITLE, title, 64) > 0) SetWindowTextW(dialog, title);
   }
+  // A face the font list does not hold (a font not on this computer) gives
+  // way to the font it resolves to.
+  if (!FaceIsListed(context, 305)) WriteResolvedFont(context, STAMP_FONT_KIND);
+  return 0;
+}
+
+// The annotation dialog's font, as the stamp dialogs' at their start.
+LONG AnnotationNotifyItemHandler(CallbackContext* context, UINT message, WPARAM, LPARAM, ControlDescriptor*, LPVOID) {
+  if (message == WM_INITDIALOG && CtxGetWindow(context) && !FaceIsListed(context, 358))
+    WriteResolvedFont(context, ANNOTATION_FONT_KIND);
   return 0;
 }
 
@@ -350,22 +374,50 @@ NumericEditParams gTextEdit{NUMERIC_TEXT | NUMERIC_EMPTY_OK_CUT_DECIMALS, 64, nu
 NumericEditSlot gNameSlot = &gNameEdit;
 NumericEditSlot gTextSlot = &gTextEdit;
 RadioButtonParams gBold{700};
+// The nine places of the stamp in setting 303's option order: top, middle
+// and bottom rows, each left to right.
+const LONG kPositionButtons[] = {1437, 1438, 1439, 1440, 1441, 1442, 1443, 1444, 1445};
+RadioGroupParams gPosition{9, kPositionButtons};
+const DWORD k311[] = {311 | kBoth};
+// The angle is kept in tenths of a degree and shown in degrees (the
+// framework's scaling of setting 311): the slider steps by ten degrees with
+// a mark every 45, the edit takes up to three characters (-90 to 90).
+TrackbarParams gAngleTrack{10, 45, 1};
+UpDownParams gAngleSpin{1};
+NumericUnitRecord gAngleUnit{0, 1};
+NumericEditParams gAngleEdit{NUMERIC_NUMBER | NUMERIC_SIGNED, 3, nullptr, &gAngleUnit, NUMERIC_CHECK_ALWAYS};
+NumericEditSlot gAngleSlot = &gAngleEdit;
 
 #define STAMP_DIALOG_ROWS                                                                                       \
   {ITEM_NO_CONTROL, 0, nullptr, CONTROL_TYPE_NONE, StampDialogNotifyItemHandler, nullptr, ITEM_NO_CONTROL,      \
    ITEM_NO_STRING, nullptr},                                                                                    \
       {1369, 1, k297, CONTROL_TYPE_NONE, StampTextItemHandler, &gNameSlot, 1370, 9032, nullptr},                   \
       {1388, 1, k299Edit, CONTROL_TYPE_NONE, StampTextItemHandler, &gTextSlot, 1389, 9033, nullptr},                   \
-      {1371, 1, k305, CONTROL_TYPE_COMBO, nullptr, nullptr, 1393, ITEM_NO_STRING, nullptr},                     \
+      {1371, 1, k305, CONTROL_TYPE_COMBO, StampFontItemHandler, nullptr, 1393, ITEM_NO_STRING, nullptr},        \
       {1390, 1, k306, CONTROL_TYPE_COMBO, nullptr, nullptr, 1394, 9034, nullptr},                               \
       {1435, 1, k307, CONTROL_TYPE_CHECK_BOX, nullptr, &gBold, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
       {1436, 1, k308, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},    \
       {1405, 1, k1288, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, 1405, 9035, nullptr},                        \
       {1368, 1, k1287, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, 1368, 9036, nullptr},                        \
-      {1372, 1, k300, CONTROL_TYPE_COMBO, nullptr, nullptr, 1447, 9037, nullptr},                               \
+      {1372, 1, k300, CONTROL_TYPE_COMBO, StampColorChoiceItemHandler, nullptr, 1447, 9037, nullptr},           \
+      {1424, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, StampColorItemHandler, &gNothingButton, ITEM_NO_CONTROL,     \
+       ITEM_NO_STRING, nullptr},                                                                                \
       {1398, 1, k302, CONTROL_TYPE_RADIO, nullptr, &gFrame, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},      \
       {1373, 1, k302, CONTROL_TYPE_RADIO, nullptr, &gFrame, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
       {1392, 1, k302, CONTROL_TYPE_RADIO, nullptr, &gFrame, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},    \
+      {1383, 1, k311, CONTROL_TYPE_TRACKBAR, nullptr, &gAngleTrack, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},  \
+      {1399, 1, k311, CONTROL_TYPE_UP_DOWN, nullptr, &gAngleSpin, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},    \
+      {1397, 1, k311, CONTROL_TYPE_NUMERIC_EDIT, nullptr, &gAngleSlot, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr}, \
+      {1437, 1, k303, CONTROL_TYPE_RADIO, StampPositionItemHandler, &gPosition, ITEM_NO_CONTROL, ITEM_NO_STRING, \
+       nullptr},                                                                                                \
+      {1438, 1, k303, CONTROL_TYPE_RADIO, nullptr, &gPosition, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
+      {1439, 1, k303, CONTROL_TYPE_RADIO, nullptr, &gPosition, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
+      {1440, 1, k303, CONTROL_TYPE_RADIO, nullptr, &gPosition, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
+      {1441, 1, k303, CONTROL_TYPE_RADIO, nullptr, &gPosition, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
+      {1442, 1, k303, CONTROL_TYPE_RADIO, nullptr, &gPosition, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
+      {1443, 1, k303, CONTROL_TYPE_RADIO, nullptr, &gPosition, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
+      {1444, 1, k303, CONTROL_TYPE_RADIO, nullptr, &gPosition, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
+      {1445, 1, k303, CONTROL_TYPE_RADIO, nullptr, &gPosition, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
       {1408, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, StampOkButtonHandler, &gOkButton, ITEM_NO_CONTROL,           \
        ITEM_NO_STRING, nullptr},                                                                                \
       {1091, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gCancelButton, ITEM_NO_CONTROL, ITEM_NO_STRING,    \
@@ -387,7 +439,9 @@ const DWORD k361[] = {361 | kBoth};
 ControlDescriptor gAnnotationControls[] = {
     {1369, 6, kAnnotationItems, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, ITEM_NO_CONTROL, ITEM_NO_STRING,
      nullptr},
-    {1581, 1, k358, CONTROL_TYPE_COMBO, nullptr, nullptr, 1580, 9059, nullptr},
+    {ITEM_NO_CONTROL, 0, nullptr, CONTROL_TYPE_NONE, AnnotationNotifyItemHandler, nullptr, ITEM_NO_CONTROL,
+     ITEM_NO_STRING, nullptr},
+    {1581, 1, k358, CONTROL_TYPE_COMBO, StampFontItemHandler, nullptr, 1580, 9059, nullptr},
     {1583, 1, k359, CONTROL_TYPE_COMBO, nullptr, nullptr, 1582, 9034, nullptr},
     {1584, 1, k360, CONTROL_TYPE_CHECK_BOX, nullptr, &gBold, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
     {1585, 1, k361, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},

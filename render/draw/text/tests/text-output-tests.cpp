@@ -770,3 +770,73 @@ TEST(FontTransform, AnglesHypotenusesAndDecomposition) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text of a screened stamp (its lighter colour) is written twice, once
+// for each pass of the screen: the first darkens a quarter of the pixels
+// (ROP3 160, black on white), the second paints them in the text's colour
+// (ROP3 250, the colour on black). Without the screen it is written once in
+// its colour.
+TEST(ScreenedStampText, EachPassOfTheTextGoesThroughItsScreen) {
+  namespace ddi = kemaro::platform::ddi;
+  ddi::FontRequest request;
+  request.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  request.em_pixels = 100;
+  ddi::FontPtr font = ddi::make_font(request);
+  ASSERT_TRUE(font);
+  const std::u16string text = u"KEEP";
+  ddi::StrRequest str;
+  for (size_t i = 0; i < text.size(); ++i) {
+    str.glyphs.push_back(ddi::font_glyph(font, text[i]));
+    str.positions.push_back({LONG(600 + 70 * i), 800});
+  }
+  str.text = text;
+  str.background = {600, 700, 900, 830};
+  str.font = ddi::get(font);
+  str.accel = SO_HORIZONTAL;
+  ddi::StrPtr strobj = ddi::make_str(str);
+  // The surface's palette value: blue in the low byte.
+  ddi::BrushPtr brush = ddi::make_solid_brush(0x3060C0, RGB(0x30, 0x60, 0xC0));
+
+  for (bool screened : {true, false}) {
+    SCOPED_TRACE(screened ? "screened" : "plain");
+    encoder_testing::FileCapture capture(screened ? "screened-text.pxl" : "plain-text.pxl");
+    Pdev* p = capture.pdev();
+    p->jobOptions.stampBehind = 1;
+    p->jobOptions.stampScreened = screened ? 1 : 0;
+    p->jobState.stampPass = 1;
+    ASSERT_EQ(PxlBeginSession(p, 600, 600, 0, 0), 0);
+    ASSERT_EQ(PxlOpenDataSource(p, 0, 1), 0);
+    ASSERT_EQ(PxlBeginPage(p, 0, 1, 2, 0, 0, 0, nullptr, kPxlAbsent, kPxlAbsent, kPxlAbsent, kPxlAbsent), 0);
+    ASSERT_TRUE(DrawTextRuns(p, ddi::get(strobj), ddi::get(font), nullptr, nullptr, nullptr, ddi::get(brush), nullptr,
+                             nullptr, MIX(R2_COPYPEN | (R2_COPYPEN << 8))));
+    ASSERT_EQ(FlushDownloadFonts(p), 0);
+    ASSERT_EQ(PxlEndPage(p, 1), 0);
+    ASSERT_EQ(PxlEndSession(p), 0);
+    const std::vector<Item> items = Decode(capture.Bytes());
+    SCOPED_TRACE(Lines(items));
+    // What paints each Text: the last ROP and paint before it.
+    std::vector<std::string> paints;
+    std::string rop, paint;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const std::string& t = items[i].text;
+      if (Starts(t, "SetROP")) rop = t;
+      if (Starts(t, "SetBrushSource RGBColor")) paint = t;
+      if (Starts(t, "BeginRastPattern") && i > 0) paint = items[i - 1].text;
+      if (Starts(t, "Text ")) paints.push_back(rop + " | " + paint);
+    }
+    if (screened) {
+      ASSERT_EQ(paints.size(), 2u);
+      EXPECT_EQ(paints[0], "SetROP ROP3=160 | SetColorSpace ColorSpace=2 PaletteDepth=2 "
+                           "PaletteData=ubyte_array[6]{0,0,0,255,255,255}");
+      EXPECT_EQ(paints[1], "SetROP ROP3=250 | SetColorSpace ColorSpace=2 PaletteDepth=2 "
+                           "PaletteData=ubyte_array[6]{48,96,192,0,0,0}");
+    } else {
+      ASSERT_EQ(paints.size(), 1u);
+      EXPECT_EQ(paints[0], "SetROP ROP3=240 | SetBrushSource RGBColor=ubyte_array[3]{48,96,192}");
+    }
+  }
+}
+
+}  // namespace

@@ -133,6 +133,23 @@ TEST(ConflictHandlingFlags, RowsOfTheTableAndTheDefault) {
   for (const Case& c : cases) EXPECT_EQ(ConflictHandlingFlags(c.id, c.hasValue), c.flags) << c.id;
 }
 
+// The numeric edit a conflict names decides how its range is shown: a
+// scaled value in its displayed form, a length in inches when they are
+// displayed, both for a scaled length; a plain number or no edit as stored.
+TEST(ConflictSource, TheEditsKindGivesTheRangesForm) {
+  struct Case {
+    WORD kind;
+    WORD flags;
+  } const cases[] = {
+      {0, 0},
+      {1, CONFLICT_RECORD_DISPLAY_FORM},
+      {2, CONFLICT_RECORD_INCHES},
+      {3, CONFLICT_RECORD_DISPLAY_FORM | CONFLICT_RECORD_INCHES},
+      {4, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConflictRecordFlagsOfSource(c.kind), c.flags) << c.kind;
+}
+
 TEST(FormatScaledNumber, DivisorsSignsAndPadding) {
   struct Case {
     LONG value;

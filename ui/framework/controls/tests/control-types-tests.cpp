@@ -288,6 +288,25 @@ LONG ReplacingItem(CallbackContext* context, UINT message, WPARAM wParam, LPARAM
   return type ? type(context, message, wParam, lParam, control, params) : -99;
 }
 
+// Owner-drawn entries are 15 pixels high, those of the picture lists 26, at
+// 96 pixels per inch, scaled by the screen's vertical resolution.
+TEST(OwnerDrawItems, EntryHeightsFollowTheListKindAndTheScreen) {
+  HDC screen = GetDC(nullptr);
+  ASSERT_NE(screen, nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  ASSERT_GT(dpi, 0);
+  struct Case {
+    LONG controlId;
+    LONG base;
+  } const cases[] = {{1361, 15}, {1371, 15}, {1012, 26}, {1225, 26}, {1079, 26}};
+  for (const Case& c : cases) {
+    ControlDescriptor control{c.controlId, 0, nullptr, CONTROL_TYPE_LIST, nullptr, nullptr, ITEM_NO_CONTROL,
+                              ITEM_NO_STRING, nullptr};
+    EXPECT_EQ(GetOwnerDrawItemHeight(nullptr, &control), MulDiv(c.base, dpi, 96)) << c.controlId;
+  }
+}
+
 TEST(ControlHandlers, AnItemHandlerReplacesTheTypeHandlerAndReachesItThroughTheContext) {
   CallbackContext context{};
   InitCallbackContext(&context, UI_MSG_VALIDATE, nullptr, nullptr, 1, UI_DIALOG_SHEET_PAGE);
@@ -773,7 +792,8 @@ TEST_F(TypesSheet, TheConflictMessageFindsTheNumericEditOfTheSetting) {
     WORD setting;
     WORD kind;
   } const cases[] = {
-      {"a plain number", NUMERIC_NUMBER, 0, 12, 1},
+      {"a plain number", NUMERIC_NUMBER, 0, 12, 0},
+      {"a scaled number", NUMERIC_NUMBER, 1, 12, 1},
       {"a length in the displayed unit", NUMERIC_NUMBER | NUMERIC_LENGTH, 0, 12, 2},
       {"a scaled length", NUMERIC_NUMBER | NUMERIC_LENGTH, 1, 12, 3},
       {"a setting no edit shows", NUMERIC_NUMBER, 0, 18, 4},

@@ -691,6 +691,7 @@ TEST_F(PageHelpers, ItemIconsFollowTheCallbackOnActivationAndRefresh) {
       {WM_NOTIFY, &other, 0, false},      // not an activation
       {WM_NOTIFY, &activate, 1, false},   // the callback has no icon
       {WM_NOTIFY, &activate, 0, true},
+      {WM_NOTIFY, nullptr, 0, true},      // the page's activation as its controls hear it
       {UI_MSG_REFRESH, nullptr, 0, true},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 #include <win/commctrl.h>
+#include <win/commdlg.h>
 #include <win/controls.h>
 #include <win/gdi-print.h>
 #include <win/gdi-draw.h>
@@ -17,10 +18,13 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <pxl-decoder.h>
+
+#include <kemaro/comdlg-responder.h>
 
 #include "kemaro/drvcore/model-handle.h"
 #include "kemaro/drvcore/record-store.h"
@@ -211,7 +215,15 @@ class StampPageTest : public SamplePrinterTest {
     EXPECT_GT(EndPage(dc), 0);
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
-    return ReadBytes(kemaro::sample::PortFile());
+    std::vector<uint8_t> job = ReadBytes(kemaro::sample::PortFile());
+    // Kept beside the screenshots, to be rendered and looked at by hand.
+    if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
+      std::ofstream(fs::path(directory) / (::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                           std::string(".pxl")),
+                    std::ios::binary)
+          .write(reinterpret_cast<const char*>(job.data()), static_cast<std::streamsize>(job.size()));
+    }
+    return job;
   }
 
   ModelHandle* model_ = nullptr;
@@ -586,6 +598,216 @@ TEST_F(StampPageTest, AnnotationOpensItsDialog) {
   EXPECT_EQ(title, u"Annotation");
   EXPECT_TRUE(fontShown);
   EXPECT_TRUE(kp::stall_history().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A choice in a combo box of `dialog`: the entry selected in its list; the
+// box reports the pick and the change.
+void Choose(HWND dialog, int id, const std::u16string& entry) {
+  HWND combo = GetDlgItem(dialog, id);
+  ASSERT_TRUE(combo) << id;
+  const LRESULT n = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>(entry.c_str()));
+  ASSERT_GE(n, 0) << "no entry " << Narrow(entry);
+  SendMessageW(combo, CB_SETCURSEL, n, 0);
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+  kp::pump_until_idle();
+}
+
+std::vector<std::u16string> ComboItems(HWND combo) {
+  std::vector<std::u16string> items;
+  const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    WCHAR text[128] = {};
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    items.push_back(text);
+  }
+  return items;
+}
+
+// The decoded job's lines.
+std::vector<std::string> DecodedLines(const std::vector<uint8_t>& job) {
+  kemaro::pxl::DecodeResult result = kemaro::pxl::DecodeJob(job);
+  EXPECT_TRUE(result.ok) << result.error;
+  return result.lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+// The font lists of the stamp dialog: the computer's families (no vertical
+// "@" faces) and the printer's fonts; the face, colour, place and angle
+// chosen in the new-stamp dialog are what the store keeps and the job prints.
+TEST_F(StampPageTest, TheChosenFontColourPlaceAndAngleAreStoredAndPrinted) {
+  if (Find(u"Mine") == STAMP_OK) DeleteStamp(Open(), u"Mine", Model());
+  std::vector<std::u16string> faces;
+  std::u16string textColorShown;
+  std::vector<BYTE> out;
+  ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+              kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                faces = ComboItems(GetDlgItem(dialog, 1371));
+                TypeInto(dialog, 1369, u"Mine");
+                kp::press_key(VK_TAB);
+              });
+              kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                TypeInto(dialog, 1388, u"KEEP OUT");
+                kp::press_key(VK_TAB);
+              });
+              kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                Choose(dialog, 1371, u"DejaVu Serif");
+                Choose(dialog, 1372, u"Blue");
+                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1437)));  // top left
+                kp::pump_until_idle();
+                TypeInto(dialog, 1397, u"90");  // degrees
+                kp::press_key(VK_TAB);
+              });
+              kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                MaybeScreenshot(dialog, "stamp-new-dialog-chosen.png");
+                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1408)));
+              });
+              ASSERT_TRUE(kp::click(GetDlgItem(page, 1358)));
+              kp::pump_until_idle();
+            }),
+            IDOK);
+  EXPECT_TRUE(kp::stall_history().empty());
+  EXPECT_TRUE(Contains(faces, u"DejaVu Serif"));
+  EXPECT_TRUE(Contains(faces, u"Courier")) << "the printer's fonts follow the computer's";
+  for (const std::u16string& face : faces) EXPECT_NE(face.rfind(u"@", 0), 0u) << Narrow(face);
+
+  // The store keeps the stamp as chosen; the document carries it.
+  StampRecord record{};
+  ASSERT_EQ(LoadStamp(Open(), u"Mine", &record, FALSE, Model()), STAMP_OK);
+  EXPECT_EQ(std::u16string(record.font.lfFaceName), u"DejaVu Serif");
+  EXPECT_EQ(record.color, 0xCC6633u) << "blue of the colour table";
+  EXPECT_EQ(record.colorChoice & 0xFFFF, 5u);
+  EXPECT_EQ(record.position, 0x0101) << "top left";
+  EXPECT_EQ(record.font.lfEscapement, 900);
+  EXPECT_EQ(TextSetting(out, 297), u"Mine");
+  EXPECT_EQ(TextSetting(out, 305), u"DejaVu Serif");
+
+  // The job: the stamp's text in its font and in blue, lightened (the new
+  // stamp's lighter colour is on: the text is written twice, through the
+  // two passes of the screen, the second in blue), turned by 90 degrees so
+  // that it runs up the page's left edge from below its top.
+  EXPECT_EQ(record.flag1287, 1u);
+  const std::vector<std::string> lines = DecodedLines(Print(out));
+  const std::string all = Joined(lines);
+  EXPECT_NE(all.find("SetROP ROP3=160"), std::string::npos) << all;
+  EXPECT_NE(all.find("SetROP ROP3=250"), std::string::npos) << all;
+  EXPECT_NE(all.find("PaletteData=ubyte_array[6]{51,102,204,0,0,0}"), std::string::npos) << all;
+  EXPECT_NE(all.find("SetFont FontName=ubyte_array[24]\"DejaVu Serif"), std::string::npos) << all;
+  EXPECT_NE(all.find("SetCharAngle CharAngle=90"), std::string::npos) << all;
+  static const std::regex cursor("SetCursor Point=\\((\\d+),(\\d+)\\)");
+  static const std::regex steps("Text TextData=uint16_array\\[8\\]\\{[^}]*\\} YSpacingData=sint16_array\\[8\\]\\{([^}]*)\\}");
+  int x = -1, y = -1, rise = 0, runs = 0;
+  for (const std::string& line : lines) {
+    std::smatch m;
+    if (std::regex_search(line, m, cursor)) x = std::stoi(m[1]), y = std::stoi(m[2]);
+    if (std::regex_search(line, m, steps)) {
+      ++runs;
+      rise = 0;
+      std::stringstream list(m[1]);
+      for (std::string step; std::getline(list, step, ',');) rise -= std::stoi(step);
+    }
+  }
+  ASSERT_EQ(runs, 2) << "the text steps up the page, once a pass\n" << all;
+  // A4 at 600 dots per inch: 4960 x 7016 dots.
+  EXPECT_LT(x, 4960 / 4) << "at the left edge";
+  EXPECT_GT(rise, 1500) << "eight characters of 72 points";
+  EXPECT_GE(y - rise, 0) << "within the page";
+  EXPECT_LT(y - rise, 7016 / 8) << "its end near the top";
+}
+
+}  // namespace
+
+namespace {
+
+DWORD WorkingNumber(HWND window, WORD id, WORD type) {
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!GetWindowSettingsBuffers(window, &settings, &printerData)) return 0xDEADu;
+  return static_cast<DWORD>(GetSettingAs(reinterpret_cast<PDEVMODEW>(settings), printerData, id, type));
+}
+
+// The colour choice gives the text colour (301): a colour of the table, or
+// "Custom", the colour picked with Custom... (1855) that the colour dialog
+// opens with.
+TEST_F(StampPageTest, TheColourChoiceAndTheCustomColourGiveTheTextColour) {
+  constexpr COLORREF kPicked = RGB(10, 120, 30);
+  kp::reset_common_dialogs();
+  kp::script_common_dialog_answers({kp::CommonDialogAnswer::colour_of(kPicked), kp::CommonDialogAnswer::cancel()});
+  struct Seen {
+    const char* after;
+    DWORD text, custom;
+  };
+  std::vector<Seen> seen;
+  std::vector<BYTE> out;
+  ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+              kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                auto look = [&](const char* after) {
+                  seen.push_back({after, WorkingNumber(dialog, 301, SETTING_TYPE_DWORD),
+                                  WorkingNumber(dialog, 1855, SETTING_TYPE_DWORD)});
+                };
+                Choose(dialog, 1372, u"Green");
+                look("Green");
+                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1424)));
+                kp::pump_until_idle();
+                look("a colour picked");
+                Choose(dialog, 1372, u"Red");
+                look("Red");
+                Choose(dialog, 1372, u"Custom");
+                look("Custom");
+                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1424)));  // cancelled
+                kp::pump_until_idle();
+                look("the colour dialog cancelled");
+                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
+              });
+              ASSERT_TRUE(kp::click(GetDlgItem(page, 1358)));
+              kp::pump_until_idle();
+            }),
+            IDOK);
+  const Seen expected[] = {
+      {"Green", 0x658963, 0},
+      {"a colour picked", kPicked, kPicked},
+      {"Red", 0x0033FF, kPicked},
+      {"Custom", kPicked, kPicked},
+      {"the colour dialog cancelled", kPicked, kPicked},
+  };
+  ASSERT_EQ(seen.size(), std::size(expected));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(expected[i].after);
+    EXPECT_EQ(seen[i].text, expected[i].text);
+    if (i > 0) EXPECT_EQ(seen[i].custom, expected[i].custom);
+  }
+  const auto dialogs = kp::common_dialog_history();
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0].kind, kp::CommonDialogRecord::Kind::colour);
+  EXPECT_EQ(dialogs[0].flags & (CC_RGBINIT | CC_FULLOPEN), static_cast<DWORD>(CC_RGBINIT | CC_FULLOPEN));
+  EXPECT_EQ(dialogs[1].result, FALSE);
+  EXPECT_TRUE(kp::stall_history().empty());
+}
+
+// The annotation dialog's font list is the stamp dialogs'.
+TEST_F(StampPageTest, TheAnnotationDialogListsTheSameFonts) {
+  std::vector<std::u16string> faces;
+  std::vector<BYTE> out;
+  ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+              kp::on_modal_idle(u"#536", [&](HWND dialog) {
+                faces = ComboItems(GetDlgItem(dialog, 1581));
+                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1092)));
+              });
+              ASSERT_TRUE(kp::click(GetDlgItem(page, 1091)));
+              kp::pump_until_idle();
+            }),
+            IDOK);
+  EXPECT_TRUE(Contains(faces, u"DejaVu Sans"));
+  EXPECT_TRUE(Contains(faces, u"Courier"));
 }
 
 }  // namespace

@@ -134,7 +134,16 @@ WORD ApplyResolvedValues(const ConflictContext* context, const SettingChange* ch
 // Settings 7 and 295 only: the N-up page order settings 267, 320 and 341
 // derived for the new layout, each id added to `changed`.
 WORD DeriveDependentSettings(const ConflictContext* context, const SettingChange* change, ChangedIdList* changed);
+// The numeric edit of the active page that shows the setting: its value id
+// (its unit record's decimals) and kind: 2 for a length in the displayed
+// unit, plus 1 when its unit record scales the value; 4 when none shows it.
 BOOL FindConflictSourceItem(HWND window, WORD mode, WORD settingId, DWORD* valueId, WORD* kind);
+// The message record's control flags for the numeric edit that
+// FindConflictSourceItem found: kind bit 0 (its unit record scales the
+// value) shows the range in the displayed form, bit 1 (a length in the
+// displayed unit) in inches when they are displayed; kind 4 (no edit)
+// neither.
+WORD ConflictRecordFlagsOfSource(WORD kind);
 
 // ---- services of the conflict engine -----------------------------------------------
 

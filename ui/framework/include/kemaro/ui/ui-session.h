@@ -76,6 +76,7 @@ struct SettingsSnapshot {
 };
 
 struct UiSession;
+struct StampFontList;  // ui-utilities.h
 
 // The settings one sheet or open sub-dialog edits; DWLP_USER of each of its windows.
 struct SheetSession {
@@ -155,6 +156,9 @@ struct UiSession {
   LPVOID summaryIcons;
   UiFaxData fax;
   SheetSession* mainSession;  // the sheet's own session, freed with the UI session
+  // The stamp page's font families (a StampFontList) while the page is
+  // active; the page frees it when it is left, the session at the latest.
+  StampFontList* stampFonts;
 };
 
 // Snapshots.
