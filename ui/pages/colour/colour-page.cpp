@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <kemaro/drvcore/devdata-binding.h>
 #include <kemaro/drvcore/icc-header.h>
 #include <kemaro/drvcore/module-paths.h>
 #include <kemaro/drvcore/setting-values.h>
@@ -48,6 +49,7 @@ const DWORD kManagementCodes[] = {293 | kBoth, 23 | kBoth, 390 | kBoth};
 const DWORD kCodes291[] = {291 | kBoth};
 
 StaticTextParams kHintText{STATIC_TEXT_STRING, IDS_COLOUR_HINT};
+FileNameTextParams kManagementText{ITEM_NO_CONTROL};
 PushButtonParams kDefaultsButton{PUSH_ACTION_DEFAULTS, nullptr};
 
 }  // namespace
@@ -75,7 +77,8 @@ ControlDescriptor gPage3Controls[] = {
     ROW(COLOUR_ID_INTENT, kIntentCodes, CONTROL_TYPE_LIST, ColourIntentItemHandler, nullptr, 1084, 9051, nullptr),
     ROW(COLOUR_ID_DETECT, kCodes1289, CONTROL_TYPE_CHECK_BOX, nullptr, nullptr, 1353, 9052, nullptr),
     ROW(1094, kCodes36879, CONTROL_TYPE_GROUP, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
-    ROW(COLOUR_ID_MANAGEMENT_TEXT, kManagementCodes, CONTROL_TYPE_FILE_NAME, ColourManagementTextItemHandler, nullptr,
+    ROW(COLOUR_ID_MANAGEMENT_TEXT, kManagementCodes, CONTROL_TYPE_FILE_NAME, ColourManagementTextItemHandler,
+        &kManagementText,
         ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
     ROW(COLOUR_ID_ENGINE, kCodes291, CONTROL_TYPE_LIST, nullptr, nullptr, 1170, 9053, nullptr),
     BARE(COLOUR_ID_ADJUST_BUTTON, CONTROL_TYPE_PUSH_BUTTON, nullptr, &kAdjustButton, ITEM_NO_CONTROL, ITEM_NO_STRING,
@@ -104,7 +107,7 @@ const DWORD kSaturationCodes[] = {283 | kBoth, 284 | kBoth, 285 | kBoth, 282 | k
 const LONG kSeparateIds[] = {COLOUR_ID_SEPARATE, COLOUR_ID_TOGETHER};
 RadioGroupParams kSeparateRadios{2, kSeparateIds};
 
-NumericEditParams kAdjustEdit{NUMERIC_NUMBER, 4, nullptr, nullptr, NUMERIC_CHECK_ALWAYS};
+NumericEditParams kAdjustEdit{NUMERIC_NUMBER | NUMERIC_SIGNED, 4, nullptr, nullptr, NUMERIC_CHECK_ALWAYS};
 NumericEditParams kAdjustEdit2 = kAdjustEdit;
 NumericEditParams kAdjustEdit3 = kAdjustEdit;
 NumericEditSlot kAdjustSlots[3] = {&kAdjustEdit, &kAdjustEdit2, &kAdjustEdit3};
@@ -176,7 +179,7 @@ const DWORD kShadowCodes[] = {403 | kBoth, 394 | kBoth, 397 | kBoth, 400 | kBoth
 
 // The levels are shown as exponents (ScaleSettingValue).
 NumericUnitRecord kLevelUnit{0, 1};
-NumericEditParams kLevelEdit{NUMERIC_NUMBER, 2, nullptr, &kLevelUnit, NUMERIC_CHECK_ALWAYS};
+NumericEditParams kLevelEdit{NUMERIC_NUMBER | NUMERIC_SIGNED, 2, nullptr, &kLevelUnit, NUMERIC_CHECK_ALWAYS};
 NumericEditParams kLevelEdit2 = kLevelEdit;
 NumericEditParams kLevelEdit3 = kLevelEdit;
 NumericEditSlot kLevelSlots[3] = {&kLevelEdit, &kLevelEdit2, &kLevelEdit3};
@@ -281,12 +284,16 @@ std::u16string ReadText(CallbackContext* context, WORD id) {
   SETTING_VALUE slot = 0;
   WORD type = 0;
   DWORD length = 0;
-  if (GetEffectiveSettingValue(id, reinterpret_cast<PDEVMODEW>(settings), printerData, &type, &length, &slot) != 0 ||
+  if (DeviceDataGetValue(id, reinterpret_cast<PDEVMODEW>(settings), printerData, &type, &length, &slot) !=
+          DEVICE_DATA_OK ||
       type != SETTING_TYPE_TEXT)
     return {};
-  LPCWSTR text = nullptr;
-  std::memcpy(&text, &slot, sizeof text);
-  return text ? std::u16string(text) : std::u16string();
+  auto text = reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(slot));
+  if (!text) return {};
+  // The field is read within its own bytes, terminated or not.
+  size_t n = 0;
+  while (n < length / sizeof(WCHAR) && text[n]) ++n;
+  return std::u16string(text, n);
 }
 
 bool WriteNumber(CallbackContext* context, WORD id, LONG value) {
@@ -488,8 +495,14 @@ void FillRect(HDC dc, const RECT& r, COLORREF colour) {
   DeleteObject(brush);
 }
 
+bool ReadBuffers(LPBYTE settings, LPBYTE printerData, WORD id, LONG* value) {
+  return settings && ReadSettingLong(settings, printerData, id, value) != FALSE;
+}
+
 // Paints the level display of the balance into `target` (the display's DC).
-void PaintLevels(CallbackContext* context, HWND page, HWND display, HDC target) {
+void PaintLevels(HWND page, HWND display, HDC target) {
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!GetWindowSettingsBuffers(page, &settings, &printerData)) return;
   RECT client{};
   GetClientRect(display, &client);
   if (client.right <= 0 || client.bottom <= 0) return;
@@ -507,13 +520,13 @@ void PaintLevels(CallbackContext* context, HWND page, HWND display, HDC target) 
 
   LONG balance = 0, channel = 0;
   HWND check = GetDlgItem(page, COLOUR_ID_BALANCE);
-  const bool on = check && IsWindowEnabled(check) && ReadNumber(context, 1315, &balance) && balance == 1;
-  if (!ReadNumber(context, 391, &channel) || channel < 0 || channel > 3) channel = 0;
+  const bool on = check && IsWindowEnabled(check) && ReadBuffers(settings, printerData, 1315, &balance) && balance == 1;
+  if (!ReadBuffers(settings, printerData, 391, &channel) || channel < 0 || channel > 3) channel = 0;
   UiSession* ui = GetUiSession(page);
   const bool mayChange = !ui || ui->sheetMode != 0;
   for (LONG row = 0; row < 3; ++row) {
     LONG value = 0;
-    const LONG level = ReadNumber(context, kRowSettings[channel][row], &value)
+    const LONG level = ReadBuffers(settings, printerData, kRowSettings[channel][row], &value)
                            ? BalanceLevel(static_cast<DWORD>(value), row)
                            : 0;
     for (LONG k = 0; k < 7; ++k) {
@@ -533,6 +546,25 @@ void PaintLevels(CallbackContext* context, HWND page, HWND display, HDC target) 
   DeleteDC(memory);
 }
 
+// The display paints the levels itself (the static control would paint its
+// own face over them); its own procedure is kept in its window data.
+LRESULT CALLBACK LevelDisplayProc(HWND display, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto kept = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(display, GWLP_USERDATA));
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      HDC dc = BeginPaint(display, &paint);
+      if (dc) PaintLevels(GetParent(display), display, dc);
+      EndPaint(display, &paint);
+      return 0;
+    }
+    default:
+      return kept ? CallWindowProcW(kept, display, message, wParam, lParam) : DefWindowProcW(display, message, wParam, lParam);
+  }
+}
+
 }  // namespace
 
 LONG ColourBalanceDisplayItemHandler(CallbackContext* context, UINT message, WPARAM, LPARAM lParam,
@@ -540,22 +572,13 @@ LONG ColourBalanceDisplayItemHandler(CallbackContext* context, UINT message, WPA
   HWND page = CtxGetWindow(context);
   HWND display = GetDlgItem(page, COLOUR_ID_LEVEL_DISPLAY);
   if (!page || !display) return 0;
-  if (message == WM_PAINT) {
-    PAINTSTRUCT paint{};
-    BeginPaint(page, &paint);
-    if (HDC dc = GetDC(display)) {
-      PaintLevels(context, page, display, dc);
-      ReleaseDC(display, dc);
+  if (message == WM_INITDIALOG) {
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(display, GWLP_WNDPROC)) != LevelDisplayProc) {
+      SetWindowLongPtrW(display, GWLP_USERDATA, GetWindowLongPtrW(display, GWLP_WNDPROC));
+      SetWindowLongPtrW(display, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LevelDisplayProc));
     }
-    EndPaint(page, &paint);
-  } else if (IsShowAgain(message, lParam)) {
-    // The cells are painted over the display; the display itself paints
-    // nothing of its own after this.
-    InvalidateRect(page, nullptr, FALSE);
-    if (HDC dc = GetDC(display)) {
-      PaintLevels(context, page, display, dc);
-      ReleaseDC(display, dc);
-    }
+  } else if (message == WM_PAINT || IsShowAgain(message, lParam)) {
+    InvalidateRect(display, nullptr, FALSE);
   }
   return 0;
 }
@@ -597,6 +620,7 @@ LONG CheckProfileFile(HWND window, LPCWSTR path) {
 
 BOOL ProfileAFileChosen(CallbackContext* context, LPCWSTR path) {
   if (!context || !path || !CheckProfileFile(CtxGetWindow(context), path)) return FALSE;
+
   if (!WriteProfilePath(context, SETTING_PROFILE_A_FILE, path) || !WriteNumber(context, SETTING_PROFILE_A_SWITCH, 1))
     return FALSE;
   CtxSetPendingFlag(context, 1);
