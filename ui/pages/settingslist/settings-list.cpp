@@ -222,7 +222,7 @@ LONG SettingValueComboItemHandler(CallbackContext* context, UINT message, WPARAM
     HWND combo = GetDlgItem(window, SETTINGS_ID_VALUE);
     HWND label = GetDlgItem(window, SETTINGS_ID_VALUE_LABEL);
     const bool placeholder = GetSelectedSettingId(window, control) == PSEUDO_SETTING_NONE;
-    if (position < 0 || !FindWindowOptionList(window, GetSelectedSettingId(window, control))) {
+    if (position < 0) {
       // A setting the combo box cannot edit.
       if (combo) SendMessageW(combo, CB_RESETCONTENT, 0, 0);
       WCHAR text[256] = {};
