@@ -103,6 +103,29 @@ HWND ControlOfLabel(HWND page, const std::u16string& feature) {
   return nullptr;
 }
 
+// A page's list of further settings: a list box of "name<tab>value" lines.
+// The line of the setting is chosen (as a click on it does), so that the
+// box below the list, labelled with the setting's name, edits it.
+bool ChooseListedSetting(HWND page, const std::u16string& feature) {
+  for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (Lower(ClassOf(child)) != u"listbox" || !(GetWindowLongW(child, GWL_STYLE) & LBS_USETABSTOPS)) continue;
+    const LRESULT count = SendMessageW(child, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      WCHAR text[512] = {};
+      if (SendMessageW(child, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= 512) continue;
+      SendMessageW(child, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      std::u16string line = text;
+      const size_t tab = line.find(u'\t');
+      if (tab == std::u16string::npos || Lower(line.substr(0, tab)) != Lower(feature)) continue;
+      SendMessageW(child, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+      SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(child), LBN_SELCHANGE), reinterpret_cast<LPARAM>(child));
+      kp::pump_until_idle();
+      return true;
+    }
+  }
+  return false;
+}
+
 // A choice among the buttons of a group box: the button is clicked.
 bool PickButton(HWND group, const std::u16string& option, std::string& error) {
   std::string offered;
@@ -191,6 +214,7 @@ struct SheetWork {
       for (Choice& choice : choices) {
         if (choice.done || !choice.error.empty()) continue;
         HWND control = ControlOfLabel(page, choice.feature);
+        if (!control && ChooseListedSetting(page, choice.feature)) control = ControlOfLabel(page, choice.feature);
         if (!control) continue;
         if (!Pick(page, control, choice.option, choice.error)) continue;
         choice.done = true;

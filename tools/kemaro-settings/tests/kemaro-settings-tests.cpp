@@ -246,12 +246,14 @@ TEST(KemaroSettings, ScreenshotsOfEachPage) {
   const fs::path second = kemaro::testing::test_root() / "sheet-2.png";
   const fs::path third = kemaro::testing::test_root() / "sheet-3.png";
   const fs::path fourth = kemaro::testing::test_root() / "sheet-4.png";
+  const fs::path fifth = kemaro::testing::test_root() / "sheet-5.png";
   EXPECT_EQ(run.out, "saved " + first.string() + "\nsaved " + second.string() + "\nsaved " + third.string() +
-                         "\nsaved " + fourth.string() + "\n");
+                         "\nsaved " + fourth.string() + "\nsaved " + fifth.string() + "\n");
   EXPECT_TRUE(IsPng(first));
   EXPECT_TRUE(IsPng(second));
   EXPECT_TRUE(IsPng(third));
   EXPECT_TRUE(IsPng(fourth));
+  EXPECT_TRUE(IsPng(fifth));
   EXPECT_NE(Slurp(first), Slurp(second)) << "different pages";
   EXPECT_NE(Slurp(second), Slurp(third)) << "different pages";
 

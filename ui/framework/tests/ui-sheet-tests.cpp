@@ -97,12 +97,12 @@ void ShowPage(HWND sheet, int n) {
   kemaro::platform::pump_until_idle();
 }
 
-TEST_F(SheetTest, PrintingPreferencesShowsTheStandInPagesAndOkStoresThroughADirectFaxTemporaryFile) {
+TEST_F(SheetTest, PrintingPreferencesShowsItsPagesAndOkStoresThroughADirectFaxTemporaryFile) {
   std::vector<std::u16string> pagesSeen;
   OnSheet(kPreferencesTitle, [&](HWND sheet) {
     HWND tabs = PropSheet_GetTabControl(sheet);
-    ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 4);
-    for (int n = 0; n < 4; ++n) {
+    ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 5);
+    for (int n = 0; n < 5; ++n) {
       ShowPage(sheet, n);
       HWND page = PropSheet_GetCurrentPageHwnd(sheet);
       ASSERT_TRUE(page);
@@ -115,8 +115,8 @@ TEST_F(SheetTest, PrintingPreferencesShowsTheStandInPagesAndOkStoresThroughADire
       pagesSeen.push_back(caption);
       // Every page of the sheet holds the main sheet session.
       EXPECT_NE(GetWindowLongPtrW(page, DWLP_USER), 0) << "page " << n;
-      static const char* const kShots[] = {"preferences-paper.png", "preferences-source.png", "preferences-stamp.png",
-                                           "preferences-settings.png"};
+      static const char* const kShots[] = {"preferences-paper.png", "preferences-source.png", "preferences-colour.png",
+                                           "preferences-stamp.png", "preferences-settings.png"};
       MaybeScreenshot(sheet, kShots[n]);
     }
     ASSERT_TRUE(kemaro::platform::click(GetDlgItem(sheet, IDOK)));
@@ -124,7 +124,7 @@ TEST_F(SheetTest, PrintingPreferencesShowsTheStandInPagesAndOkStoresThroughADire
   std::vector<BYTE> out;
   ASSERT_EQ(Preferences(out, nullptr), IDOK);
   EXPECT_TRUE(sheet_);
-  EXPECT_EQ(pagesSeen, (std::vector<std::u16string>{u"Paper", u"Paper Source", u"Stamp", u"Settings"}));
+  EXPECT_EQ(pagesSeen, (std::vector<std::u16string>{u"Paper", u"Paper Source", u"Color", u"Stamp", u"Settings"}));
   EXPECT_EQ(Dm(out)->dmSize, sizeof(DEVMODEW));
   // A sheet of one document: the extension travels in a temporary file the
   // library made in the user's temporary directory and registered.

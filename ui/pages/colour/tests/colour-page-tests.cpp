@@ -1,0 +1,604 @@
+// The colour page of the sample printers' Printing Preferences, opened
+// through the spooler and driven as a person would: the colour model's page
+// 3 with its colour sheet (adjustment, balance, profiles), the monochrome
+// model's page 3 with the adjustment alone, and the colour sample picture
+// looked at as a picture.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <win/commctrl.h>
+#include <win/controls.h>
+#include <win/spooler.h>
+#include <win/ui.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "colour-page.h"
+#include "kemaro/comdlg-responder.h"
+#include "kemaro/testing.h"
+#include "kemaro/drvcore/color-adjust.h"
+#include "kemaro/drvcore/setting-values.h"
+#include "kemaro/ui/page-list.h"
+#include "ui-test-support.h"
+
+using namespace ui_testing;
+namespace kp = kemaro::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+void MaybeScreenshot(HWND window, const char* name) {
+  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    kp::pump_until_idle();
+    kp::screenshot(window, fs::path(directory) / name);
+  }
+}
+
+std::u16string TabText(HWND tabs, int n) {
+  WCHAR caption[64] = {};
+  TCITEMW tab{};
+  tab.mask = TCIF_TEXT;
+  tab.pszText = caption;
+  tab.cchTextMax = 64;
+  SendMessageW(tabs, TCM_GETITEMW, n, reinterpret_cast<LPARAM>(&tab));
+  return caption;
+}
+
+std::vector<std::u16string> Tabs(HWND sheet) {
+  std::vector<std::u16string> tabs;
+  HWND control = PropSheet_GetTabControl(sheet);
+  const int count = static_cast<int>(SendMessageW(control, TCM_GETITEMCOUNT, 0, 0));
+  for (int n = 0; n < count; ++n) tabs.push_back(TabText(control, n));
+  return tabs;
+}
+
+HWND ShowPage(HWND sheet, const std::u16string& title) {
+  HWND tabs = PropSheet_GetTabControl(sheet);
+  if (!tabs) return nullptr;
+  const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int n = 0; n < count; ++n) {
+    if (TabText(tabs, n) != title) continue;
+    RECT item{};
+    SendMessageW(tabs, TCM_GETITEMRECT, n, reinterpret_cast<LPARAM>(&item));
+    kp::click_at(tabs, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    kp::pump_until_idle();
+    return PropSheet_GetCurrentPageHwnd(sheet);
+  }
+  return nullptr;
+}
+
+std::vector<std::u16string> Entries(HWND control) {
+  const bool combo = SendMessageW(control, CB_GETCOUNT, 0, 0) > 0 || GetDlgCtrlID(control) == COLOUR_ID_PROFILE_A ||
+                     GetDlgCtrlID(control) == COLOUR_ID_PROFILE_B || GetDlgCtrlID(control) == COLOUR_ID_QUALITY ||
+                     GetDlgCtrlID(control) == COLOUR_ID_MODE || GetDlgCtrlID(control) == COLOUR_ID_MANAGEMENT;
+  std::vector<std::u16string> entries;
+  const LRESULT count = SendMessageW(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    WCHAR text[256] = {};
+    SendMessageW(control, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    entries.push_back(text);
+  }
+  return entries;
+}
+
+std::u16string ComboSelection(HWND combo) {
+  const LRESULT n = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+  WCHAR text[256] = {};
+  if (n >= 0) SendMessageW(combo, CB_GETLBTEXT, n, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+void ChooseInCombo(HWND page, HWND combo, const std::u16string& entry) {
+  const LRESULT n = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>(entry.c_str()));
+  ASSERT_GE(n, 0) << "no entry of that text";
+  SendMessageW(combo, CB_SETCURSEL, n, 0);
+  SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+  SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+  kp::pump_until_idle();
+}
+
+void ChooseInList(HWND page, HWND list, const std::u16string& entry) {
+  const LRESULT n = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>(entry.c_str()));
+  ASSERT_GE(n, 0) << "no entry of that text";
+  SendMessageW(list, LB_SETCURSEL, n, 0);
+  SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  kp::pump_until_idle();
+}
+
+// Typed as a person types a number; a negative one is pasted whole (a lone
+// "-" typed first is no number yet, and the edit refuses it at once).
+void Type(HWND edit, const std::u16string& text) {
+  SetFocus(edit);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  if (!text.empty() && text[0] == u'-') {
+    // Pasted whole (WM_PASTE of the clipboard's text replaces the selection).
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+  } else {
+    kp::type_text(text);
+  }
+  kp::pump_until_idle();
+}
+
+std::u16string Text(HWND window) {
+  WCHAR text[256] = {};
+  GetWindowTextW(window, text, 256);
+  return text;
+}
+
+void Click(HWND window) {
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(kp::click(window));
+  kp::pump_until_idle();
+}
+
+// A file of `bytes` bytes whose header is an RGB display profile's (or, with
+// `good` false, a printer profile's, which the colour page does not take).
+void WriteProfile(const fs::path& path, bool good) {
+  std::vector<char> bytes(132, 0);
+  std::memcpy(bytes.data() + 12, good ? "mntr" : "prtr", 4);
+  std::memcpy(bytes.data() + 16, "RGB ", 4);
+  std::memcpy(bytes.data() + 20, "XYZ ", 4);
+  std::memcpy(bytes.data() + 36, "acsp", 4);
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::u16string Wide(const fs::path& path) {
+  const std::string text = path.string();
+  return std::u16string(text.begin(), text.end());
+}
+
+constexpr char16_t kMonoPrinter[] = u"Kemaro Mono Printer";
+
+void InstallMonoPrinter() {
+  const fs::path files = kemaro::sample::ProgramDirectory();
+  std::u16string dependents;
+  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4200DN.DPF", "VK4200DN.cfg"})
+    if (fs::is_regular_file(files / file)) dependents += Wide(files / file) + u'\0';
+  dependents += u'\0';
+  std::u16string name(u"Kemaro VK4200DN"), driver = Wide(files / "kemaroim.so"), config = Wide(files / "kemaroiu.so"),
+      data = Wide(files / "VK4200DN.DDD");
+  DRIVER_INFO_3W info{};
+  info.cVersion = 3;
+  info.pName = name.data();
+  info.pDriverPath = driver.data();
+  info.pConfigFile = config.data();
+  info.pDataFile = data.data();
+  info.pDependentFiles = dependents.data();
+  kp::set_administrator(true);
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+  std::u16string printer(kMonoPrinter), port(u"FILE:"), processor(u"winprint");
+  PRINTER_INFO_2W printerInfo{};
+  printerInfo.pPrinterName = printer.data();
+  printerInfo.pPortName = port.data();
+  printerInfo.pDriverName = name.data();
+  printerInfo.pPrintProcessor = processor.data();
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printerInfo));
+  ASSERT_TRUE(added) << GetLastError();
+  ClosePrinter(added);
+}
+
+// The colours of a picture control as it shows them.
+kp::WindowCapture Capture(HWND control) {
+  RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  kp::pump_until_idle();
+  return kp::capture_window(control);
+}
+
+COLORREF PixelColour(const kp::WindowCapture& shot, int x, int y) {
+  const uint32_t v = shot.at(x, y);
+  // The capture holds 0xAARRGGBB.
+  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+class ColourPageTest : public SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    kp::reset_common_dialogs();
+    directory_ = kemaro::testing::test_root() / "profiles";
+    fs::create_directories(directory_);
+  }
+  void TearDown() override {
+    kp::reset_common_dialogs();
+    SamplePrinterTest::TearDown();
+  }
+
+  // Printing Preferences of `printerName` with `steps` run on its page of
+  // tab `tab`; the DEVMODE the sheet hands back in `out`.
+  LONG Preferences(std::vector<BYTE>& out, const std::u16string& tab, std::function<void(HWND, HWND)> steps,
+                   const std::u16string& printerName = kPrinter) {
+    std::u16string name(printerName);
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    EXPECT_TRUE(OpenPrinterW(name.data(), &printer, &defaults));
+    if (printer) opened_.push_back(printer);
+    out.assign(1532, 0);
+    kp::on_modal_idle(name + u" Printing Preferences", [&](HWND sheet) {
+      HWND page = ShowPage(sheet, tab);
+      ASSERT_TRUE(page) << "the sheet has a page " << std::string(tab.begin(), tab.end());
+      steps(sheet, page);
+    });
+    return DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+  }
+
+  // Opens the colour sheet with `button` and runs `steps` in it.
+  void ColourSheet(HWND page, LONG button, std::function<void(HWND sheet, HWND current)> steps) {
+    bool opened = false;
+    kp::on_modal_idle(u"Color Settings", [&](HWND sheet) {
+      opened = true;
+      steps(sheet, PropSheet_GetCurrentPageHwnd(sheet));
+    });
+    Click(GetDlgItem(page, button));
+    EXPECT_TRUE(opened) << "the colour sheet opened";
+  }
+
+  fs::path directory_;
+};
+
+// ---- page 3 of the colour model -------------------------------------------------------------
+
+TEST_F(ColourPageTest, ModeQualityManagementAndIntentAreStoredByOk) {
+  std::vector<BYTE> out;
+  std::vector<std::u16string> tabs, modes, qualities, intents, systemIntents;
+  std::u16string printerText, intentText;
+  bool hintShown = true;
+  ASSERT_EQ(Preferences(out, u"Color",
+                        [&](HWND sheet, HWND page) {
+                          tabs = Tabs(sheet);
+                          modes = Entries(GetDlgItem(page, COLOUR_ID_MODE));
+                          qualities = Entries(GetDlgItem(page, COLOUR_ID_QUALITY));
+                          hintShown = IsWindowVisible(GetDlgItem(page, COLOUR_ID_HINT));
+                          EXPECT_EQ(Entries(GetDlgItem(page, COLOUR_ID_INTENT)), std::vector<std::u16string>{})
+                              << "printer matching has no intent to choose";
+                          printerText = Text(GetDlgItem(page, COLOUR_ID_MANAGEMENT_TEXT));
+                          MaybeScreenshot(sheet, "colour-page.png");
+                          ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MODE), u"Color");
+                          ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_QUALITY), u"Fine");
+                          ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MANAGEMENT), u"Rendering Intent");
+                          intents = Entries(GetDlgItem(page, COLOUR_ID_INTENT));
+                          ChooseInList(page, GetDlgItem(page, COLOUR_ID_INTENT), u"Presentation");
+                          intentText = Text(GetDlgItem(page, COLOUR_ID_MANAGEMENT_TEXT));
+                          MaybeScreenshot(sheet, "colour-page-intent.png");
+                          ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MANAGEMENT), u"System Matching");
+                          systemIntents = Entries(GetDlgItem(page, COLOUR_ID_INTENT));
+                          ChooseInList(page, GetDlgItem(page, COLOUR_ID_INTENT), u"Colorimetric");
+                          Click(GetDlgItem(sheet, IDOK));
+                        }),
+            IDOK);
+  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Paper", u"Paper Source", u"Color", u"Stamp", u"Settings"}));
+  EXPECT_EQ(modes, (std::vector<std::u16string>{u"Auto Color", u"Grayscale", u"Color"}));
+  EXPECT_EQ(qualities, (std::vector<std::u16string>{u"Draft", u"Standard", u"Fine", u"Photo"}));
+  EXPECT_FALSE(hintShown) << "the hint needs colour mode 3 and standard quality";
+  EXPECT_EQ(printerText, u"The printer matches the colours to its toners.") << "the management's own text";
+  EXPECT_EQ(intents, (std::vector<std::u16string>{u"Vivid", u"Photographic", u"Presentation", u"Text and Line Art"}))
+      << "management 2 edits setting 390";
+  EXPECT_EQ(intentText, u"Strong colours for slides and charts.") << "the intent's text";
+  EXPECT_EQ(systemIntents, (std::vector<std::u16string>{u"Saturation", u"Contrast", u"Colorimetric"}))
+      << "management 3 edits dmICMIntent";
+  EXPECT_EQ(Setting(out, 270, SETTING_TYPE_WORD), 2u);
+  EXPECT_EQ(Setting(out, 271, SETTING_TYPE_WORD), 769u);
+  EXPECT_EQ(Setting(out, 293, SETTING_TYPE_WORD), 3u);
+  EXPECT_EQ(Setting(out, 390, SETTING_TYPE_DWORD), 2u);
+  EXPECT_EQ(Setting(out, 23, SETTING_TYPE_DWORD), 3u);
+  EXPECT_EQ(Dm(out)->dmICMIntent, 3u) << "the public field";
+}
+
+TEST_F(ColourPageTest, EachButtonOpensTheColourSheetAtItsPage) {
+  const struct {
+    LONG button;
+    LONG control;  // a control only that page has
+    const char* shot;
+  } cases[] = {
+      {COLOUR_ID_ADJUST_BUTTON, COLOUR_ID_SAMPLE, "colour-sheet-adjustment.png"},
+      {COLOUR_ID_BALANCE_BUTTON, COLOUR_ID_LEVEL_DISPLAY, "colour-sheet-balance.png"},
+      {COLOUR_ID_PROFILE_BUTTON, COLOUR_ID_PROFILE_A, "colour-sheet-profiles.png"},
+  };
+  std::vector<BYTE> out;
+  ASSERT_EQ(Preferences(out, u"Color",
+                        [&](HWND sheet, HWND page) {
+                          for (const auto& c : cases) {
+                            SCOPED_TRACE(c.shot);
+                            ColourSheet(page, c.button, [&](HWND nested, HWND current) {
+                              ASSERT_TRUE(current);
+                              EXPECT_TRUE(GetDlgItem(current, c.control)) << "the sheet starts at the button's page";
+                              EXPECT_EQ(Tabs(nested),
+                                        (std::vector<std::u16string>{u"Adjustment", u"Balance", u"Profiles"}));
+                              MaybeScreenshot(nested, c.shot);
+                              Click(GetDlgItem(nested, IDCANCEL));
+                            });
+                          }
+                          Click(GetDlgItem(sheet, IDCANCEL));
+                        }),
+            IDCANCEL);
+}
+
+TEST_F(ColourPageTest, TheAdjustmentEditsTheSettingOfItsTargetAndTheSampleFollows) {
+  std::vector<BYTE> out;
+  kp::WindowCapture before, after;
+  ASSERT_EQ(Preferences(out, u"Color",
+                        [&](HWND sheet, HWND page) {
+                          ColourSheet(page, COLOUR_ID_ADJUST_BUTTON, [&](HWND nested, HWND current) {
+                            HWND sample = GetDlgItem(current, COLOUR_ID_SAMPLE);
+                            ASSERT_TRUE(sample);
+                            before = Capture(sample);
+                            Click(GetDlgItem(current, COLOUR_ID_SEPARATE));
+                            ChooseInList(current, GetDlgItem(current, COLOUR_ID_TARGET), u"Images");
+                            Type(GetDlgItem(current, COLOUR_ID_BRIGHTNESS), u"40");
+                            SetFocus(GetDlgItem(current, COLOUR_ID_TARGET));
+                            kp::pump_until_idle();
+                            after = Capture(sample);
+                            MaybeScreenshot(nested, "colour-sheet-brighter-images.png");
+                            Click(GetDlgItem(nested, IDOK));
+                          });
+                          Click(GetDlgItem(sheet, IDOK));
+                        }),
+            IDOK);
+  EXPECT_EQ(Setting(out, 1314, SETTING_TYPE_LONG), 1u) << "separately";
+  EXPECT_EQ(Setting(out, 272, SETTING_TYPE_WORD), 2u) << "images";
+  EXPECT_EQ(static_cast<SHORT>(Setting(out, 277, SETTING_TYPE_SHORT)), 40) << "the images' brightness";
+  EXPECT_EQ(static_cast<SHORT>(Setting(out, 275, SETTING_TYPE_SHORT)), 0) << "the text's stays";
+  EXPECT_EQ(static_cast<SHORT>(Setting(out, 274, SETTING_TYPE_SHORT)), 0) << "the one for all stays";
+  ASSERT_GT(before.width, 40);
+  ASSERT_EQ(before.width, after.width);
+  // The sample's image (left half) is brighter, its text lines (right
+  // top) keep their colours, and white and black stay.
+  const int imageX = 20, imageY = 30;
+  const COLORREF was = PixelColour(before, imageX, imageY), now = PixelColour(after, imageX, imageY);
+  EXPECT_GT(GetRValue(now) + GetGValue(now) + GetBValue(now), GetRValue(was) + GetGValue(was) + GetBValue(was));
+  EXPECT_EQ(PixelColour(before, 80, 4), PixelColour(after, 80, 4)) << "text colours are not the images'";
+  EXPECT_EQ(PixelColour(after, 0, 30), RGB(0, 0, 0)) << "the frame";
+  EXPECT_EQ(PixelColour(after, 65, 36), RGB(255, 255, 255)) << "the paper";
+}
+
+// The sample against its reference: every colour of the picture as the
+// colour adjustment makes it (the same matrix the printed job uses).
+TEST_F(ColourPageTest, TheColourSampleShowsTheAdjustedColours) {
+  std::vector<BYTE> out;
+  kp::WindowCapture plain, adjusted;
+  ASSERT_EQ(Preferences(out, u"Color",
+                        [&](HWND sheet, HWND page) {
+                          ColourSheet(page, COLOUR_ID_ADJUST_BUTTON, [&](HWND nested, HWND current) {
+                            HWND sample = GetDlgItem(current, COLOUR_ID_SAMPLE);
+                            plain = Capture(sample);
+                            // All together (274, 278, 282).
+                            Click(GetDlgItem(current, COLOUR_ID_TOGETHER));
+                            Type(GetDlgItem(current, COLOUR_ID_SATURATION), u"-60");
+                            SetFocus(GetDlgItem(current, COLOUR_ID_BRIGHTNESS));
+                            kp::pump_until_idle();
+                            adjusted = Capture(sample);
+                            Click(GetDlgItem(nested, IDOK));
+                          });
+                          Click(GetDlgItem(sheet, IDOK));
+                        }),
+            IDOK);
+  EXPECT_EQ(static_cast<SHORT>(Setting(out, 282, SETTING_TYPE_SHORT)), -60);
+  ColorAdjustMatrix matrix{};
+  ASSERT_EQ(BuildColorAdjustMatrix(&matrix, 0, -60, 0), 0);
+  ASSERT_EQ(plain.width, adjusted.width);
+  int compared = 0;
+  // Row 0 holds each colour of the table once, in table order.
+  for (int x = 0; x < 128 && x < plain.width; ++x) {
+    const COLORREF c = PixelColour(plain, x, 0);
+    BYTE in[3] = {GetBValue(c), GetGValue(c), GetRValue(c)}, expected[3];
+    ApplyColorAdjust(&matrix, in, expected, 1);
+    if (x < 2) std::memcpy(expected, in, 3);  // white and black are never adjusted
+    const COLORREF got = PixelColour(adjusted, x, 0);
+    EXPECT_EQ(got, RGB(expected[2], expected[1], expected[0])) << "entry " << x;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 128);
+}
+
+TEST_F(ColourPageTest, TheBalanceDisplayShowsTheLevelsOfTheChannel) {
+  std::vector<BYTE> out;
+  ASSERT_EQ(Preferences(out, u"Color",
+                        [&](HWND sheet, HWND page) {
+                          ColourSheet(page, COLOUR_ID_BALANCE_BUTTON, [&](HWND nested, HWND current) {
+                            HWND display = GetDlgItem(current, COLOUR_ID_LEVEL_DISPLAY);
+                            ASSERT_TRUE(display);
+                            auto cell = [&](LONG id) {
+                              RECT r{};
+                              GetWindowRect(GetDlgItem(current, id), &r);
+                              POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                              ScreenToClient(display, &centre);
+                              const kp::WindowCapture shot = kp::capture_window(display);
+                              return PixelColour(shot, centre.x, centre.y);
+                            };
+                            kp::pump_until_idle();
+                            EXPECT_EQ(cell(1242), RGB(255, 255, 255)) << "balance off: white cells";
+                            Click(GetDlgItem(current, COLOUR_ID_BALANCE));
+                            ChooseInList(current, GetDlgItem(current, COLOUR_ID_CHANNEL), u"Magenta");
+                            // The default highlight level is 8: bit 3, four cells.
+                            for (LONG id : {1242, 1241, 1240, 1239})
+                              EXPECT_EQ(cell(id), RGB(249, 164, 249)) << id;
+                            EXPECT_EQ(cell(1238), RGB(255, 255, 255));
+                            EXPECT_EQ(Text(GetDlgItem(current, COLOUR_ID_LEVEL_1)), u"0") << "2^(0 + 3) = 8";
+                            Type(GetDlgItem(current, COLOUR_ID_LEVEL_1), u"2");
+                            SetFocus(GetDlgItem(current, COLOUR_ID_CHANNEL));
+                            kp::pump_until_idle();
+                            EXPECT_EQ(cell(1237), RGB(249, 164, 249)) << "level 32: six cells";
+                            EXPECT_EQ(cell(1236), RGB(255, 255, 255));
+                            MaybeScreenshot(nested, "colour-sheet-balance-magenta.png");
+                            Click(GetDlgItem(nested, IDOK));
+                          });
+                          Click(GetDlgItem(sheet, IDOK));
+                        }),
+            IDOK);
+  EXPECT_EQ(Setting(out, 1315, SETTING_TYPE_LONG), 1u);
+  EXPECT_EQ(Setting(out, 391, SETTING_TYPE_BYTE), 2u);
+  EXPECT_EQ(Setting(out, 395, SETTING_TYPE_DWORD), 32u);
+}
+
+TEST(ColourBalance, LevelsAndColours) {
+  EXPECT_EQ(BalanceLevel(8, 0), 4);
+  EXPECT_EQ(BalanceLevel(0, 0), 0);
+  EXPECT_EQ(BalanceLevel(0x80, 0), 0) << "bit 7 is no cell";
+  EXPECT_EQ(BalanceLevel(2048, 1), 4);
+  EXPECT_EQ(BalanceLevel(8, 1), 0) << "another row's bits";
+  EXPECT_EQ(BalanceLevel(0x10000 | 0x40000, 2), 1) << "the lowest bit";
+  EXPECT_EQ(BalanceRowColour(2, 0), RGB(249, 164, 249));
+  EXPECT_EQ(BalanceRowColour(3, 2), RGB(205, 205, 48));
+  EXPECT_EQ(BalanceRowColour(4, 0), RGB(255, 255, 255));
+}
+
+// ---- profiles --------------------------------------------------------------------------------
+
+TEST(ColourProfilePath, TheCheckedPathIsTheStoredPath) {
+  std::string ansi;
+  EXPECT_TRUE(ProfileAnsiPath(u"/tmp/sRGB.icc", &ansi));
+  EXPECT_EQ(ansi, "/tmp/sRGB.icc");
+  const std::u16string longest = u"/" + std::u16string(PROFILE_PATH_CHARS - 1, u'a');
+  EXPECT_TRUE(ProfileAnsiPath(longest.c_str(), &ansi)) << "128 characters fit the setting";
+  const std::u16string tooLong = longest + u"a";
+  EXPECT_FALSE(ProfileAnsiPath(tooLong.c_str(), &ansi)) << "129 characters would be cut when stored";
+  EXPECT_FALSE(ProfileAnsiPath(u"/tmp/\u4E2D.icc", &ansi)) << "a character the code page cannot hold";
+  EXPECT_FALSE(ProfileAnsiPath(u"", &ansi));
+  EXPECT_FALSE(ProfileAnsiPath(nullptr, &ansi));
+}
+
+TEST_F(ColourPageTest, AProfileFileIsCheckedAsItIsStored) {
+  const fs::path good = directory_ / "display.icc";
+  const fs::path printerClass = directory_ / "printer.icc";
+  const fs::path missing = directory_ / "gone.icc";
+  const fs::path longDirectory = directory_ / std::string(130, 'd');
+  fs::create_directories(longDirectory);
+  const fs::path tooLong = longDirectory / "display.icc";
+  WriteProfile(good, true);
+  WriteProfile(printerClass, false);
+  WriteProfile(tooLong, true);
+  const struct {
+    const char* what;
+    fs::path file;
+    std::u16string message;  // the start of the warning, empty: none
+    std::vector<std::u16string> entries;
+  } cases[] = {
+      {"a display profile", good, u"", {u"(None)", u"display.icc"}},
+      {"a missing file", missing, u"The color profile cannot be opened. Choose the file again:\ngone.icc", {u"(None)"}},
+      {"a printer profile", printerClass, u"This file cannot be used as a color profile.", {u"(None)"}},
+      {"a path over the limit", tooLong, u"This file cannot be used as a color profile.", {u"(None)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kp::reset_message_boxes();
+    kp::reset_common_dialogs();
+    std::vector<BYTE> out;
+    std::vector<std::u16string> entries;
+    std::u16string selected;
+    ASSERT_EQ(Preferences(out, u"Color",
+                          [&](HWND sheet, HWND page) {
+                            ColourSheet(page, COLOUR_ID_PROFILE_BUTTON, [&](HWND nested, HWND current) {
+                              Click(GetDlgItem(current, COLOUR_ID_MATCHING_NONE + 2));
+                              kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(Wide(c.file))});
+                              kp::script_message_box_answers({IDOK});
+                              Click(GetDlgItem(current, COLOUR_ID_PROFILE_A_BROWSE));
+                              entries = Entries(GetDlgItem(current, COLOUR_ID_PROFILE_A));
+                              selected = ComboSelection(GetDlgItem(current, COLOUR_ID_PROFILE_A));
+                              if (c.message.empty()) MaybeScreenshot(nested, "colour-sheet-profile-chosen.png");
+                              Click(GetDlgItem(nested, IDOK));
+                            });
+                            Click(GetDlgItem(sheet, IDOK));
+                          }),
+              IDOK);
+    const auto boxes = kp::message_box_history();
+    if (c.message.empty()) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text.rfind(c.message, 0), 0u) << std::string(boxes[0].text.begin(), boxes[0].text.end());
+      EXPECT_EQ(boxes[0].caption, u"Printer Settings");
+      EXPECT_EQ(boxes[0].flags & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
+    }
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(selected, c.entries.back()) << "a taken file is chosen";
+    EXPECT_EQ(Setting(out, 286, SETTING_TYPE_WORD), 2u) << "ICC profiles";
+    EXPECT_EQ(Setting(out, SETTING_PROFILE_A_SWITCH, SETTING_TYPE_LONG), c.message.empty() ? 1u : 0u);
+  }
+}
+
+TEST_F(ColourPageTest, AStoredProfileThatTurnedBadIsDroppedWhenTheSheetOpens) {
+  const fs::path file = directory_ / "display.icc";
+  WriteProfile(file, true);
+  std::vector<BYTE> out;
+  std::vector<std::u16string> kept, dropped;
+  size_t boxesWhileGood = 0;
+  std::vector<kp::MessageBoxRecord> boxes;
+  ASSERT_EQ(Preferences(out, u"Color",
+                        [&](HWND sheet, HWND page) {
+                          ColourSheet(page, COLOUR_ID_PROFILE_BUTTON, [&](HWND nested, HWND current) {
+                            kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(Wide(file))});
+                            Click(GetDlgItem(current, COLOUR_ID_PROFILE_A_BROWSE));
+                            Click(GetDlgItem(nested, IDOK));
+                          });
+                          // The sheet opens again on the stored file.
+                          ColourSheet(page, COLOUR_ID_PROFILE_BUTTON, [&](HWND nested, HWND current) {
+                            kept = Entries(GetDlgItem(current, COLOUR_ID_PROFILE_A));
+                            Click(GetDlgItem(nested, IDOK));
+                          });
+                          boxesWhileGood = kp::message_box_history().size();
+                          // Broken: the header is no profile's any more.
+                          std::ofstream(file, std::ios::binary | std::ios::trunc) << "not a profile";
+                          kp::script_message_box_answers({IDOK});
+                          ColourSheet(page, COLOUR_ID_PROFILE_BUTTON, [&](HWND nested, HWND current) {
+                            dropped = Entries(GetDlgItem(current, COLOUR_ID_PROFILE_A));
+                            Click(GetDlgItem(nested, IDOK));
+                          });
+                          boxes = kp::message_box_history();
+                          Click(GetDlgItem(sheet, IDOK));
+                        }),
+            IDOK);
+  EXPECT_EQ(boxesWhileGood, 0u);
+  EXPECT_EQ(kept, (std::vector<std::u16string>{u"(None)", u"display.icc"}));
+  EXPECT_EQ(dropped, (std::vector<std::u16string>{u"(None)"}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind(u"This file cannot be used as a color profile.", 0), 0u);
+  EXPECT_EQ(Setting(out, SETTING_PROFILE_A_SWITCH, SETTING_TYPE_LONG), 0u) << "the profile is off";
+}
+
+// ---- the monochrome model ----------------------------------------------------------------------
+
+TEST_F(ColourPageTest, TheMonochromeModelShowsTheQualityPageWithTheAdjustment) {
+  InstallMonoPrinter();
+  std::vector<BYTE> out;
+  std::vector<std::u16string> tabs, targets;
+  kp::WindowCapture before, after;
+  ASSERT_EQ(Preferences(
+                out, u"Quality",
+                [&](HWND sheet, HWND page) {
+                  tabs = Tabs(sheet);
+                  EXPECT_FALSE(GetDlgItem(page, COLOUR_ID_ADJUST_BUTTON)) << "no colour sheet";
+                  EXPECT_FALSE(GetDlgItem(page, COLOUR_ID_MODE));
+                  targets = Entries(GetDlgItem(page, COLOUR_ID_TARGET));
+                  HWND sample = GetDlgItem(page, COLOUR_ID_SAMPLE);
+                  ASSERT_TRUE(sample);
+                  before = Capture(sample);
+                  MaybeScreenshot(sheet, "colour-page-mono.png");
+                  ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_QUALITY), u"Draft");
+                  Type(GetDlgItem(page, COLOUR_ID_BRIGHTNESS), u"-30");
+                  SetFocus(GetDlgItem(page, COLOUR_ID_QUALITY));
+                  kp::pump_until_idle();
+                  after = Capture(sample);
+                  Click(GetDlgItem(sheet, IDOK));
+                },
+                kMonoPrinter),
+            IDOK);
+  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Paper", u"Paper Source", u"Quality", u"Stamp", u"Settings"}));
+  EXPECT_EQ(targets, (std::vector<std::u16string>{u"Text", u"Graphics", u"Images"}));
+  EXPECT_EQ(Setting(out, 271, SETTING_TYPE_WORD), 1u);
+  EXPECT_EQ(static_cast<SHORT>(Setting(out, 274, SETTING_TYPE_SHORT)), -30) << "together: the one for all";
+  ASSERT_GT(before.width, 40);
+  const COLORREF was = PixelColour(before, 20, 30), now = PixelColour(after, 20, 30);
+  EXPECT_LT(GetRValue(now) + GetGValue(now) + GetBValue(now), GetRValue(was) + GetGValue(was) + GetBValue(was))
+      << "darker";
+}
+
+}  // namespace
