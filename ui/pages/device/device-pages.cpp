@@ -28,14 +28,9 @@
 #include "kemaro/ui/picture-controls.h"
 #include "kemaro/ui/ui-session.h"
 #include "kemaro/ui/ui-utilities.h"
+#include "device-dialogs.h"
 #include "device-pages.h"
 #include "paper-source.h"
-
-// The dialogs the configuration pages open (font substitution, user paper
-// sizes): their folder defines them; until it is linked in the buttons
-// open nothing.
-INT_PTR CALLBACK FontSubstitutionDlgProc(HWND, UINT, WPARAM, LPARAM) __attribute__((weak));
-INT_PTR CALLBACK UserPaperDlgProc(HWND, UINT, WPARAM, LPARAM) __attribute__((weak));
 
 namespace {
 
@@ -74,10 +69,9 @@ NumericEditParams gIdTextParams{NUMERIC_TEXT | NUMERIC_EMPTY_OK_CUT_DECIMALS, 31
                                 NUMERIC_CHECK_KILLACTIVE | NUMERIC_CHECK_VALIDATE};
 NumericEditSlot gIdTextSlot = &gIdTextParams;
 
-const SubDialogRecord kFontSubDialog{513, FontSubstitutionDlgProc, 23, UI_NO_STRING, 0};
-const SubDialogRecord kUserPaperDialog{514, UserPaperDlgProc, 24, UI_NO_STRING, 0};
 const SubDialogRecord kIdDialog{DEVICE_ID_TEMPLATE, IdentificationDialogProc, DEVICE_ID_DIALOG, UI_NO_STRING, 0};
-SubDialogLink gFontSubLink{&kFontSubDialog, 0, 0};
+// Font substitution (23) and user paper sizes (24) come from their own folder.
+SubDialogLink gFontSubLink{&kFontSubstitutionDialog, 0, 0};
 SubDialogLink gUserPaperLink{&kUserPaperDialog, 0, 0};
 SubDialogLink gIdDialogLink{&kIdDialog, 0, 0};
 PushButtonParams gFontSubButton{PUSH_ACTION_SUB_DIALOG, &gFontSubLink};
@@ -85,9 +79,9 @@ PushButtonParams gUserPaperButton{PUSH_ACTION_SUB_DIALOG, &gUserPaperLink};
 PushButtonParams gIdDialogButton{PUSH_ACTION_SUB_DIALOG, &gIdDialogLink};
 PushButtonParams gDefaultsButton{PUSH_ACTION_DEFAULTS, nullptr};
 PushButtonParams gNoAction{PUSH_ACTION_NONE, nullptr};
+PushButtonParams gOkButton{PUSH_ACTION_OK, nullptr};
+PushButtonParams gCancelButton{PUSH_ACTION_CANCEL, nullptr};
 
-LONG SubDialogButtonItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                                ControlDescriptor* control, LPVOID params);
 LONG DevicePageInitItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                ControlDescriptor* control, LPVOID params);
 
@@ -96,9 +90,9 @@ ControlDescriptor gPage5Controls[] = {
     {kIdCombo, 2, kIdSource, CONTROL_TYPE_COMBO, IdSourceComboItemHandler, nullptr, 1298, 9060, &kShowOnly},
     {kIdEdit, 4, kIdText, CONTROL_TYPE_NUMERIC_EDIT, IdTextItemHandler, &gIdTextSlot, kIdEditLabel, 9061,
      &kShowOnly},
-    {1064, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, SubDialogButtonItemHandler, &gFontSubButton, ITEM_NO_CONTROL,
+    {1064, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gFontSubButton, ITEM_NO_CONTROL,
      ITEM_NO_STRING, &kUntouched},
-    {1065, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, SubDialogButtonItemHandler, &gUserPaperButton, ITEM_NO_CONTROL,
+    {1065, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gUserPaperButton, ITEM_NO_CONTROL,
      ITEM_NO_STRING, &kUntouched},
     {UI_ID_RESTORE_DEFAULTS, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, DeviceDefaultsButtonItemHandler, &gDefaultsButton,
      ITEM_NO_CONTROL, ITEM_NO_STRING, &kUntouched},
@@ -113,9 +107,9 @@ const LONG kPage5Help[] = {1298, 40070, 1061, 40070, 1299, 40080, 1343, 40080, 1
 
 ControlDescriptor gPage46Controls[] = {
     {3474, 1, kMode, CONTROL_TYPE_COMBO, nullptr, nullptr, 3473, 9300, nullptr},
-    {1064, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, SubDialogButtonItemHandler, &gFontSubButton, ITEM_NO_CONTROL,
+    {1064, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gFontSubButton, ITEM_NO_CONTROL,
      ITEM_NO_STRING, &kUntouched},
-    {1065, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, SubDialogButtonItemHandler, &gUserPaperButton, ITEM_NO_CONTROL,
+    {1065, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gUserPaperButton, ITEM_NO_CONTROL,
      ITEM_NO_STRING, &kUntouched},
     {UI_ID_RESTORE_DEFAULTS, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, DeviceDefaultsButtonItemHandler, &gDefaultsButton,
      ITEM_NO_CONTROL, ITEM_NO_STRING, &kUntouched},
@@ -132,6 +126,12 @@ ControlDescriptor gDialog47Controls[] = {
      &kShowOnly},
     {3533, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gDefaultsButton, ITEM_NO_CONTROL, ITEM_NO_STRING,
      &kShowOnly},
+    // OK asks every control whether it is valid first (the ID edit refuses an
+    // empty ID on models with capability 0x2000000).
+    {UI_ID_OK_BUTTON, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gOkButton, ITEM_NO_CONTROL, ITEM_NO_STRING,
+     &kUntouched},
+    {UI_ID_CANCEL_BUTTON, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gCancelButton, ITEM_NO_CONTROL,
+     ITEM_NO_STRING, &kUntouched},
     {ITEM_NO_CONTROL, -1, nullptr, CONTROL_TYPE_NONE, IdentificationDialogActivation, nullptr, ITEM_NO_CONTROL,
      ITEM_NO_STRING, nullptr},
 };
@@ -305,15 +305,6 @@ LONG DevicePageInitItemHandler(CallbackContext* context, UINT message, WPARAM, L
       std::memset(snapshot->printerData + DEVICE_PASSWORD_FIELD_OFFSET, 0, 2 * DEVICE_PASSWORD_FIELD_UNITS);
   std::memset(printerData + DEVICE_PASSWORD_FIELD_OFFSET, 0, 2 * DEVICE_PASSWORD_FIELD_UNITS);
   return 0;
-}
-
-// A button of a sub-dialog whose procedure is not linked in opens nothing.
-LONG SubDialogButtonItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                                ControlDescriptor* control, LPVOID params) {
-  auto* button = static_cast<PushButtonParams*>(params);
-  auto* link = button ? static_cast<const SubDialogLink*>(button->target) : nullptr;
-  if (IsClick(message, wParam) && (!link || !link->dialog || !link->dialog->procedure)) return 1;
-  return ChainToType(context, message, wParam, lParam, control, params);
 }
 
 bool IsIdTextMissing(CallbackContext* context) {

@@ -147,14 +147,16 @@ std::u16string Number(int n) {
 struct StoredBlock {
   std::vector<BYTE> settings = std::vector<BYTE>(5368);
   std::vector<BYTE> block = std::vector<BYTE>(4472);
-  LONG Long(WORD id) {
-    return static_cast<LONG>(GetSettingAs(reinterpret_cast<PDEVMODEW>(settings.data()), block.data(), id,
+  LONG Long(WORD id) const {
+    return static_cast<LONG>(GetSettingAs(reinterpret_cast<PDEVMODEW>(const_cast<BYTE*>(settings.data())),
+                                          const_cast<BYTE*>(block.data()), id,
                                           id == 5138 || id == 5163 || id == 5186 ? SETTING_TYPE_BYTE
                                                                                  : SETTING_TYPE_WORD));
   }
-  std::u16string TextOf(WORD id) {
+  std::u16string TextOf(WORD id) const {
     auto text = reinterpret_cast<LPCWSTR>(
-        GetSettingAs(reinterpret_cast<PDEVMODEW>(settings.data()), block.data(), id, SETTING_TYPE_TEXT));
+        GetSettingAs(reinterpret_cast<PDEVMODEW>(const_cast<BYTE*>(settings.data())),
+                     const_cast<BYTE*>(block.data()), id, SETTING_TYPE_TEXT));
     return text ? std::u16string(text) : std::u16string();
   }
 };
@@ -528,6 +530,172 @@ TEST_P(DevicePagesTest, AChangedTraySettingClearsTheQueriedAddressAndAFailedQuer
     Press(sheet, IDOK);
   });
   EXPECT_EQ(Stored().TextOf(8209), u"");
+}
+
+
+// The buttons of the configuration page open the font substitution and user
+// paper size dialogs.
+TEST_P(DevicePagesTest, TheConfigurationButtonsOpenTheirDialogs) {
+  const struct {
+    int button;
+    int dialogTemplate;
+    int cancel;
+  } cases[] = {{1064, 513, 1308}, {1065, 514, 1305}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialogTemplate);
+    bool opened = false;
+    Properties([&](HWND sheet) {
+      HWND page = ShowPage(sheet, u"Configuration");
+      ASSERT_TRUE(page);
+      kp::on_modal_idle(u"#" + Number(c.dialogTemplate), [&](HWND dialog) {
+        opened = true;
+        Press(dialog, c.cancel);
+      });
+      Press(page, c.button);
+      Press(sheet, IDCANCEL);
+    });
+    EXPECT_TRUE(opened);
+  }
+}
+
+// ---- page 46 and the identification dialog ----------------------------------------
+
+constexpr char16_t kIdPrinter[] = u"Vosk 4200id";
+
+// The monochrome model with the identification in dialog 47 (capability
+// 0x2000000) and the ID of the user and host names (0x1000000), made by the
+// tests' build from the sample model's description.
+void InstallIdentificationPrinter() {
+  const std::filesystem::path bin = kemaro::sample::ProgramDirectory();
+  std::u16string name = u"Kemaro VK4200ID", driver = WidePath(bin / "kemaroim.so"),
+                 config = WidePath(bin / "kemaroiu.so"), data = WidePath(bin / "VK4200ID.DDD");
+  std::u16string files;
+  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4200ID.DPF"})
+    files += WidePath(bin / file) + u'\0';
+  files += u'\0';
+  DRIVER_INFO_3W info{};
+  info.cVersion = 3;
+  info.pName = name.data();
+  info.pDriverPath = driver.data();
+  info.pConfigFile = config.data();
+  info.pDataFile = data.data();
+  info.pDependentFiles = files.data();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+  std::u16string printer(kIdPrinter), port(kemaro::sample::kPortName), processor(u"winprint");
+  PRINTER_INFO_2W p{};
+  p.pPrinterName = printer.data();
+  p.pPortName = port.data();
+  p.pDriverName = name.data();
+  p.pPrintProcessor = processor.data();
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+  ASSERT_TRUE(added) << GetLastError();
+  ClosePrinter(added);
+}
+
+class IdentificationDialogTest : public SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    InstallIdentificationPrinter();
+  }
+  HANDLE OpenId(DWORD access) {
+    std::u16string name(kIdPrinter);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name.data(), &printer, &defaults)) << GetLastError();
+    if (printer) opened_.push_back(printer);
+    return printer;
+  }
+  StoredBlock Stored() {
+    StoredBlock stored;
+    HANDLE printer = OpenId(PRINTER_ACCESS_USE);
+    ModelHandle* model = ModelOpen(printer);
+    EXPECT_TRUE(model);
+    EXPECT_TRUE(LoadPrinterDataBlock(printer, stored.block.data(), model));
+    if (model) ModelClose(model);
+    return stored;
+  }
+  void Properties(std::function<void(HWND sheet)> steps, DWORD access = PRINTER_ALL_ACCESS) {
+    HANDLE printer = OpenId(access);
+    bool ran = false;
+    kp::on_modal_idle(std::u16string(kIdPrinter) + u" Properties", [&](HWND sheet) {
+      ran = true;
+      steps(sheet);
+    });
+    PrinterPropertiesW(nullptr, printer);
+    EXPECT_TRUE(ran) << "the sheet opened";
+  }
+};
+
+TEST_F(IdentificationDialogTest, TheIdentificationMovesIntoItsDialogAndAnEmptyIdIsRefused) {
+  WCHAR user[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  ASSERT_TRUE(GetJobUserName(user, &size));
+  const StoredBlock before = Stored();
+  for (int button : {UI_ID_CANCEL_BUTTON, UI_ID_OK_BUTTON}) {
+    SCOPED_TRACE(button == UI_ID_OK_BUTTON ? "OK" : "Cancel");
+    kp::reset_message_boxes();
+    bool opened = false;
+    Properties([&](HWND sheet) {
+      EXPECT_EQ(Tabs(sheet), (std::vector<std::u16string>{u"Configuration", u"Options"}));
+      HWND page = ShowPage(sheet, u"Configuration");
+      ASSERT_TRUE(page);
+      EXPECT_TRUE(GetDlgItem(page, 3581)) << "page 46";
+      EXPECT_FALSE(GetDlgItem(page, 1061));
+      MaybeScreenshot(sheet, "VK4200ID-device-configuration.png");
+      kp::on_modal_idle(u"#" + Number(DEVICE_ID_TEMPLATE), [&](HWND dialog) {
+        opened = true;
+        HWND source = GetDlgItem(dialog, 1061), id = GetDlgItem(dialog, 1343);
+        EXPECT_EQ(Selected(source), u"Log-on Name");
+        // The log-on name alone (capability 0x2000000), not to be edited.
+        EXPECT_EQ(Text(id), std::u16string(user));
+        EXPECT_TRUE(GetWindowLongW(id, GWL_STYLE) & ES_READONLY);
+        MaybeScreenshot(dialog, "VK4200ID-identification.png");
+        Choose(dialog, source, u"Custom ID");
+        EXPECT_EQ(Text(id), u"");
+        EXPECT_FALSE(GetWindowLongW(id, GWL_STYLE) & ES_READONLY);
+        // No ID and nobody asked for it at print time: refused.
+        Press(dialog, UI_ID_OK_BUTTON);
+        ASSERT_EQ(kp::message_box_history().size(), 1u);
+        EXPECT_EQ(kp::message_box_history()[0].text, u"Enter a user ID, or choose to be asked for it when printing.");
+        EXPECT_EQ(kp::find_dialog(DEVICE_ID_TEMPLATE), dialog) << "the dialog stays open";
+        Type(id, u"CARLA");
+        Press(dialog, button);
+      });
+      Press(page, 3581);
+      Press(sheet, IDOK);
+    });
+    EXPECT_TRUE(opened);
+    StoredBlock after = Stored();
+    if (button == UI_ID_CANCEL_BUTTON) {
+      EXPECT_EQ(after.Long(5127), before.Long(5127));
+      EXPECT_EQ(after.TextOf(5121), before.TextOf(5121));
+      continue;
+    }
+    EXPECT_EQ(after.Long(5127), 7);
+    EXPECT_EQ(after.TextOf(5121), u"CARLA");
+  }
+}
+
+TEST_F(IdentificationDialogTest, WithoutPermissionInModeZeroTheDialogShowsTheIdDisabled) {
+  kp::set_administrator(false);
+  bool opened = false;
+  Properties(
+      [&](HWND sheet) {
+        HWND page = ShowPage(sheet, u"Configuration");
+        ASSERT_TRUE(page);
+        kp::on_modal_idle(u"#" + Number(DEVICE_ID_TEMPLATE), [&](HWND dialog) {
+          opened = true;
+          for (int id : {1061, 1343, 3533}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
+          EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, UI_ID_CANCEL_BUTTON)));
+          Press(dialog, UI_ID_CANCEL_BUTTON);
+        });
+        Press(page, 3581);
+        Press(sheet, IDCANCEL);
+      },
+      PRINTER_ACCESS_USE);
+  kp::set_administrator(true);
+  EXPECT_TRUE(opened);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModels, DevicePagesTest, ::testing::ValuesIn(kPaperModels), PaperModelName);
