@@ -40,16 +40,23 @@ LONG FontSubstitutionCancelHandler(CallbackContext*, UINT, WPARAM, LPARAM, Contr
 LONG FontSubstitutionDefaultsHandler(CallbackContext*, UINT, WPARAM, LPARAM, ControlDescriptor*, LPVOID);
 
 constexpr LONG N = ITEM_NO_CONTROL;
+// The dialog enables its controls itself, also on a sheet without permission.
+const DWORD kFixed = ITEM_FLAG_READONLY_UNTOUCHED;
 ControlDescriptor gControls[] = {
-    {FONT_SUB_ID_LIST, -1, nullptr, CONTROL_TYPE_LIST, SubstitutionListItemHandler, nullptr, N, 9046, nullptr},
-    {FONT_SUB_ID_COMBO, -1, nullptr, CONTROL_TYPE_COMBO, PrinterFontComboItemHandler, nullptr, N, 9047, nullptr},
+    {FONT_SUB_ID_LIST, -1, nullptr, CONTROL_TYPE_LIST, SubstitutionListItemHandler, nullptr, N, 9046, &kFixed},
+    {FONT_SUB_ID_COMBO, -1, nullptr, CONTROL_TYPE_COMBO, PrinterFontComboItemHandler, nullptr, N, 9047, &kFixed},
     {FONT_SUB_ID_OK, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, FontSubstitutionOkHandler, nullptr, N, ITEM_NO_STRING,
-     nullptr},
+     &kFixed},
     {FONT_SUB_ID_CANCEL, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, FontSubstitutionCancelHandler, nullptr, N,
-     ITEM_NO_STRING, nullptr},
+     ITEM_NO_STRING, &kFixed},
     {FONT_SUB_ID_DEFAULTS, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, FontSubstitutionDefaultsHandler, nullptr, N,
-     ITEM_NO_STRING, nullptr},
+     ITEM_NO_STRING, &kFixed},
 };
+
+// Only commands and scrolling concern the dialog's controls; other
+// broadcasts get the neutral answer 0 (an answered WM_PAINT would leave the
+// dialog unpainted).
+bool IsControlMessage(UINT message) { return message == WM_COMMAND || message == WM_VSCROLL; }
 
 bool IsClick(UINT message, WPARAM wParam) { return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED; }
 
@@ -71,7 +78,7 @@ bool ReadPrinterFontNames(ModelHandle* model, TrueTypeFontList* list) {
       return false;
     }
     const auto* font = static_cast<const DddFontRecord*>(record);
-    if (font->name) lstrcpynW(names + SIZE_T(read) * kPrinterFontChars, font->name, kPrinterFontChars - 1);
+    if (font->name) lstrcpynW(names + SIZE_T(read) * kPrinterFontChars, font->name, kPrinterFontChars);
     ModelReleaseRecord(record);
     ++read;
   }
@@ -239,6 +246,7 @@ bool StoreSubstitutionTable(UiSession* ui) {
 
 LONG SubstitutionListItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                                  LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (message != WM_COMMAND || !context) return 1;
   HWND window = context->window;
   HWND listBox = GetDlgItem(window, FONT_SUB_ID_LIST);
@@ -259,6 +267,7 @@ LONG SubstitutionListItemHandler(CallbackContext* context, UINT message, WPARAM 
 
 LONG PrinterFontComboItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                                  LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (message != WM_COMMAND || HIWORD(wParam) != CBN_SELCHANGE || !context) return 1;
   HWND window = context->window;
   UiSession* ui = GetUiSession(window);
@@ -275,6 +284,7 @@ LONG PrinterFontComboItemHandler(CallbackContext* context, UINT message, WPARAM 
 
 LONG FontSubstitutionDefaultsHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM,
                                      ControlDescriptor*, LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   HWND window = context->window;
   UiSession* ui = GetUiSession(window);
@@ -292,6 +302,7 @@ LONG FontSubstitutionDefaultsHandler(CallbackContext* context, UINT message, WPA
 
 LONG FontSubstitutionOkHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                                LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   HWND window = context->window;
   UiSession* ui = GetUiSession(window);
@@ -307,6 +318,7 @@ LONG FontSubstitutionOkHandler(CallbackContext* context, UINT message, WPARAM wP
 
 LONG FontSubstitutionCancelHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM,
                                    ControlDescriptor*, LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   EndFontSubstitution(context->window, IDCANCEL);
   return 1;
@@ -323,10 +335,12 @@ INT_PTR FontSubstitutionOnInitDialog(HWND window, UINT message, WPARAM wParam, L
   FillPrinterFontCombo(window, ui->fontList);
   MatchSubstitutions(ui->fontList);
   FillSubstitutionList(window, ui->fontList);
-  EnableWindow(GetDlgItem(window, FONT_SUB_ID_DEFAULTS), MayChange(ui) ? TRUE : FALSE);
   LONG column = -1;
   FrameworkHandler framework = LookupMessageHandler(message, wParam, lParam, UI_DIALOG_MODAL, &column);
-  return framework ? framework(window, message, wParam, lParam, id, record) : TRUE;
+  const INT_PTR result = framework ? framework(window, message, wParam, lParam, id, record) : TRUE;
+  // Without permission the printer's table cannot be reset either.
+  EnableWindow(GetDlgItem(window, FONT_SUB_ID_DEFAULTS), MayChange(ui) ? TRUE : FALSE);
+  return result;
 }
 
 INT_PTR FontSubstitutionOnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DialogId id,
@@ -352,6 +366,9 @@ INT_PTR CALLBACK FontSubstitutionDlgProc(HWND window, UINT message, WPARAM wPara
     OverrideHandler(FontSubstitutionOnInitDialog, column, &handler, column);
   } else if (message == WM_COMMAND) {
     OverrideHandler(FontSubstitutionOnCommand, column, &handler, column);
+  } else if (message == WM_DESTROY) {
+    // A dialog destroyed without its buttons (its owner went away).
+    FreeFontList(GetUiSession(window));
   }
   return DispatchDialogMessage(window, message, wParam, lParam, FONT_SUB_DIALOG_INDEX, UI_DIALOG_MODAL, handler);
 }

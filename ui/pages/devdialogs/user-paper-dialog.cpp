@@ -513,12 +513,18 @@ void EndUserPaper(HWND window, INT_PTR result) {
   EndDialog(window, result);
 }
 
+// Only commands and scrolling concern the dialog's controls; other
+// broadcasts get the neutral answer 0 (an answered WM_PAINT would leave the
+// dialog unpainted).
+bool IsControlMessage(UINT message) { return message == WM_COMMAND || message == WM_VSCROLL; }
+
 bool IsClick(UINT message, WPARAM wParam) { return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED; }
 
 // ---- item handlers ------------------------------------------------------------------------
 
 LONG UserPaperListItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                               LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || message != WM_COMMAND || HIWORD(wParam) != LBN_SELCHANGE) return 1;
   HWND window = context->window;
   UserPaperState* state = StateOf(window);
@@ -530,6 +536,7 @@ LONG UserPaperListItemHandler(CallbackContext* context, UINT message, WPARAM wPa
 }
 
 LONG LengthEditItemHandler(CallbackContext* context, UINT message, WPARAM wParam, bool width) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || message != WM_COMMAND || HIWORD(wParam) != EN_KILLFOCUS) return 1;
   UserPaperState* state = StateOf(context->window);
   if (!state) return 1;
@@ -542,16 +549,19 @@ LONG LengthEditItemHandler(CallbackContext* context, UINT message, WPARAM wParam
 }
 
 LONG WidthEditItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*, LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   return LengthEditItemHandler(context, message, wParam, true);
 }
 
 LONG HeightEditItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                            LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   return LengthEditItemHandler(context, message, wParam, false);
 }
 
 LONG UserPaperSpinItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               ControlDescriptor* control, LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || message != WM_VSCROLL || !control) return 1;
   HWND window = context->window;
   UserPaperState* state = StateOf(window);
@@ -584,6 +594,7 @@ LONG UserPaperSpinItemHandler(CallbackContext* context, UINT message, WPARAM wPa
 
 LONG UserPaperUnitItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM,
                               ControlDescriptor* control, LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !control || !IsClick(message, wParam)) return 1;
   HWND window = context->window;
   UserPaperState* state = StateOf(window);
@@ -596,6 +607,7 @@ LONG UserPaperUnitItemHandler(CallbackContext* context, UINT message, WPARAM wPa
 
 LONG NameCheckItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                           LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   HWND window = context->window;
   UserPaperState* state = StateOf(window);
@@ -620,6 +632,7 @@ LONG NameCheckItemHandler(CallbackContext* context, UINT message, WPARAM wParam,
 
 LONG NameEditItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor* control,
                          LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !control || control->controlId != USER_PAPER_ID_NAME || message != WM_COMMAND ||
       HIWORD(wParam) != EN_CHANGE)
     return 1;
@@ -643,6 +656,7 @@ LONG NameEditItemHandler(CallbackContext* context, UINT message, WPARAM wParam, 
 
 LONG UserPaperDefaultsHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                               LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   HWND window = context->window;
   UserPaperState* state = StateOf(window);
@@ -669,6 +683,7 @@ LONG UserPaperDefaultsHandler(CallbackContext* context, UINT message, WPARAM wPa
 }
 
 LONG UserPaperOkHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*, LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   HWND window = context->window;
   UserPaperState* state = StateOf(window);
@@ -702,26 +717,29 @@ void CancelUserPaper(HWND window) {
 
 LONG UserPaperCancelHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                             LPVOID) {
+  if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
   CancelUserPaper(context->window);
   return 1;
 }
 
 constexpr LONG N = ITEM_NO_CONTROL, S = ITEM_NO_STRING;
+// The dialog enables its controls itself, also on a sheet without permission.
+const DWORD kFixed = ITEM_FLAG_READONLY_UNTOUCHED;
 ControlDescriptor gControls[] = {
-    {USER_PAPER_ID_LIST, -1, nullptr, CONTROL_TYPE_LIST, UserPaperListItemHandler, nullptr, N, 9149, nullptr},
-    {USER_PAPER_ID_WIDTH, -1, nullptr, CONTROL_TYPE_NUMERIC_EDIT, WidthEditItemHandler, nullptr, N, 9150, nullptr},
-    {USER_PAPER_ID_WIDTH_SPIN, -1, nullptr, CONTROL_TYPE_UP_DOWN, UserPaperSpinItemHandler, nullptr, N, S, nullptr},
-    {USER_PAPER_ID_HEIGHT, -1, nullptr, CONTROL_TYPE_NUMERIC_EDIT, HeightEditItemHandler, nullptr, N, 9151, nullptr},
-    {USER_PAPER_ID_HEIGHT_SPIN, -1, nullptr, CONTROL_TYPE_UP_DOWN, UserPaperSpinItemHandler, nullptr, N, S, nullptr},
-    {USER_PAPER_ID_MM, -1, nullptr, CONTROL_TYPE_RADIO, UserPaperUnitItemHandler, nullptr, N, 9207, nullptr},
-    {USER_PAPER_ID_INCH, -1, nullptr, CONTROL_TYPE_RADIO, UserPaperUnitItemHandler, nullptr, N, 9208, nullptr},
-    {USER_PAPER_ID_NAME_CHECK, -1, nullptr, CONTROL_TYPE_CHECK_BOX, NameCheckItemHandler, nullptr, N, 9152, nullptr},
-    {USER_PAPER_ID_NAME_LABEL, -1, nullptr, CONTROL_TYPE_STATIC_TEXT, NameEditItemHandler, nullptr, N, S, nullptr},
-    {USER_PAPER_ID_NAME, -1, nullptr, CONTROL_TYPE_NUMERIC_EDIT, NameEditItemHandler, nullptr, N, 9153, nullptr},
-    {USER_PAPER_ID_DEFAULTS, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, UserPaperDefaultsHandler, nullptr, N, S, nullptr},
-    {USER_PAPER_ID_OK, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, UserPaperOkHandler, nullptr, N, S, nullptr},
-    {USER_PAPER_ID_CANCEL, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, UserPaperCancelHandler, nullptr, N, S, nullptr},
+    {USER_PAPER_ID_LIST, -1, nullptr, CONTROL_TYPE_LIST, UserPaperListItemHandler, nullptr, N, 9149, &kFixed},
+    {USER_PAPER_ID_WIDTH, -1, nullptr, CONTROL_TYPE_NUMERIC_EDIT, WidthEditItemHandler, nullptr, N, 9150, &kFixed},
+    {USER_PAPER_ID_WIDTH_SPIN, -1, nullptr, CONTROL_TYPE_UP_DOWN, UserPaperSpinItemHandler, nullptr, N, S, &kFixed},
+    {USER_PAPER_ID_HEIGHT, -1, nullptr, CONTROL_TYPE_NUMERIC_EDIT, HeightEditItemHandler, nullptr, N, 9151, &kFixed},
+    {USER_PAPER_ID_HEIGHT_SPIN, -1, nullptr, CONTROL_TYPE_UP_DOWN, UserPaperSpinItemHandler, nullptr, N, S, &kFixed},
+    {USER_PAPER_ID_MM, -1, nullptr, CONTROL_TYPE_RADIO, UserPaperUnitItemHandler, nullptr, N, 9207, &kFixed},
+    {USER_PAPER_ID_INCH, -1, nullptr, CONTROL_TYPE_RADIO, UserPaperUnitItemHandler, nullptr, N, 9208, &kFixed},
+    {USER_PAPER_ID_NAME_CHECK, -1, nullptr, CONTROL_TYPE_CHECK_BOX, NameCheckItemHandler, nullptr, N, 9152, &kFixed},
+    {USER_PAPER_ID_NAME_LABEL, -1, nullptr, CONTROL_TYPE_STATIC_TEXT, NameEditItemHandler, nullptr, N, S, &kFixed},
+    {USER_PAPER_ID_NAME, -1, nullptr, CONTROL_TYPE_NUMERIC_EDIT, NameEditItemHandler, nullptr, N, 9153, &kFixed},
+    {USER_PAPER_ID_DEFAULTS, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, UserPaperDefaultsHandler, nullptr, N, S, &kFixed},
+    {USER_PAPER_ID_OK, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, UserPaperOkHandler, nullptr, N, S, &kFixed},
+    {USER_PAPER_ID_CANCEL, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, UserPaperCancelHandler, nullptr, N, S, &kFixed},
 };
 
 // ---- the dialog procedure -----------------------------------------------------------------
@@ -813,6 +831,9 @@ INT_PTR CALLBACK UserPaperDlgProc(HWND window, UINT message, WPARAM wParam, LPAR
     OverrideHandler(UserPaperOnInitDialog, column, &handler, column);
   } else if (message == WM_COMMAND) {
     OverrideHandler(UserPaperOnCommand, column, &handler, column);
+  } else if (message == WM_DESTROY) {
+    // A dialog destroyed without its buttons (its owner went away).
+    FreeUserPaperList(window);
   }
   return DispatchDialogMessage(window, message, wParam, lParam, USER_PAPER_DIALOG_INDEX, UI_DIALOG_MODAL, handler);
 }

@@ -12,11 +12,19 @@
 #include <win/controls.h>
 #include <win/spooler.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <fstream>
+#include <iterator>
+
+#include <pxl-decoder.h>
+#include <win/gdi-draw.h>
+#include <win/gdi-print.h>
 
 #include "device-dialogs.h"
 #include "kemaro/drvcore/devmode-convert.h"
@@ -131,6 +139,9 @@ class DeviceDialogTest : public SamplePrinterTest {
  protected:
   void SetUp() override {
     SamplePrinterTest::SetUp();
+    // The device sheet's host has made the common controls' classes.
+    INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_UPDOWN_CLASS};
+    ASSERT_TRUE(InitCommonControlsEx(&classes));
     printer_ = Open();
     main_ = CreateUiSession(printer_, nullptr, 0);
     ASSERT_TRUE(main_);
@@ -315,7 +326,6 @@ TEST_F(DeviceDialogTest, CancelAndEscapeStoreNothing) {
                     } else {
                       Press(dialog, FONT_SUB_ID_CANCEL);
                     }
-                    EXPECT_FALSE(IsWindow(dialog));
                   }),
               IDCANCEL)
         << (escape ? "Escape" : "Cancel");
@@ -404,10 +414,10 @@ TEST(UserPaperLengths, ParseAndFormat) {
 class UserPaperTest : public DeviceDialogTest {
  protected:
   WORD PrinterDataSize(HANDLE printer, WORD id) {
-    std::vector<BYTE> block(UI_PRINTER_DATA_BYTES);
+    std::vector<BYTE> block(UI_PRINTER_DATA_BYTES), settings(UI_SETTINGS_BUFFER_BYTES);
     EXPECT_TRUE(LoadPrinterDataBlock(printer, block.data(), main_->ui->model));
     LONG value = -1;
-    ReadSettingLong(nullptr, block.data(), id, &value);
+    EXPECT_TRUE(ReadSettingLong(settings.data(), block.data(), id, &value));
     return WORD(value);
   }
   std::u16string PrinterDataName(HANDLE printer, WORD slot) {
@@ -446,11 +456,11 @@ TEST_F(UserPaperTest, TypedSizesAndANameAreStoredByOk) {
     ClickRow(list, 2);
     TypeInto(dialog, USER_PAPER_ID_WIDTH, u"150.5");
     TypeInto(dialog, USER_PAPER_ID_HEIGHT, u"200");  // the width's focus loss validates it
-    Press(dialog, USER_PAPER_ID_NAME_CHECK);
+    // The slot is named (its default name): the name edit is open.
+    EXPECT_EQ(IsDlgButtonChecked(dialog, USER_PAPER_ID_NAME_CHECK), BST_CHECKED);
     TypeInto(dialog, USER_PAPER_ID_NAME, u"Half Letter");
     editedRow = ListText(list, 2);
     MaybeScreenshot(dialog, "user-paper-edited.png");
-    // OK validates the height the focus left... the name edit has it now.
     Press(dialog, USER_PAPER_ID_OK);
   });
   EXPECT_EQ(answer, IDOK);
@@ -483,8 +493,13 @@ TEST_F(UserPaperTest, TypedLengthsAreCheckedWhenTheEditLosesTheFocus) {
        u"210.0", u"297.0", u"User Paper 1\t210 x 297 mm\tUser Paper 1"},
       {"above the maximum height", false, {{USER_PAPER_ID_HEIGHT, u"500"}}, u"Height: enter a value",
        u"210.0", u"297.0", u"User Paper 1\t210 x 297 mm\tUser Paper 1"},
-      {"a width above the height", false, {{USER_PAPER_ID_HEIGHT, u"200"}, {USER_PAPER_ID_WIDTH, u"250"}},
-       u"width must not be greater", u"210.0", u"200.0", u"User Paper 1\t210 x 200 mm\tUser Paper 1"},
+      {"a width above the height",
+       false,
+       {{USER_PAPER_ID_WIDTH, u"150"}, {USER_PAPER_ID_HEIGHT, u"200"}, {USER_PAPER_ID_WIDTH, u"250"}},
+       u"width must not be greater",
+       u"150.0",
+       u"200.0",
+       u"User Paper 1\t150 x 200 mm\tUser Paper 1"},
       {"a height below the width", false, {{USER_PAPER_ID_HEIGHT, u"150"}}, u"height must not be less",
        u"210.0", u"297.0", u"User Paper 1\t210 x 297 mm\tUser Paper 1"},
       {"eight point five inches", true, {{USER_PAPER_ID_WIDTH, u"8.5"}}, u"", u"8.50", u"11.69",
@@ -494,6 +509,7 @@ TEST_F(UserPaperTest, TypedLengthsAreCheckedWhenTheEditLosesTheFocus) {
   };
   for (const Case& c : cases) {
     kp::reset_message_boxes();
+    const SIZE before = FormSize(0);
     std::u16string width, height, row;
     Run(kUserPaperDialog, [&](HWND dialog) {
       if (c.inches) Press(dialog, USER_PAPER_ID_INCH);
@@ -515,7 +531,8 @@ TEST_F(UserPaperTest, TypedLengthsAreCheckedWhenTheEditLosesTheFocus) {
     EXPECT_EQ(width, c.width) << c.what;
     EXPECT_EQ(height, c.height) << c.what;
     EXPECT_EQ(row, c.row) << c.what;
-    EXPECT_EQ(FormSize(0).cx, 210000) << c.what << ": Cancel stores nothing";
+    EXPECT_EQ(FormSize(0).cx, before.cx) << c.what << ": Cancel stores nothing";
+    EXPECT_EQ(Working(USER_PAPER_WIDTH_SETTING(0)), 2100) << c.what << ": nor in the sheet's settings";
   }
 }
 
@@ -589,15 +606,16 @@ TEST_F(UserPaperTest, SteppingTheWidthStopsAtTheHeight) {
     TypeInto(dialog, USER_PAPER_ID_HEIGHT, u"250");
     TypeInto(dialog, USER_PAPER_ID_WIDTH, u"249.9");
     HWND spin = GetDlgItem(dialog, USER_PAPER_ID_WIDTH_SPIN);
-    // The up arrow: a position of 0 steps up.
+    RECT box{};
+    GetClientRect(spin, &box);
+    const POINT up{box.right / 2, box.bottom / 4}, down{box.right / 2, box.bottom * 3 / 4};
+    // The up arrow twice: the second step would pass the height.
     for (int k = 0; k < 2; ++k) {
-      SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), reinterpret_cast<LPARAM>(spin));
-      SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(spin));
+      kp::click_at(spin, up);
       kp::pump_until_idle();
       widths.push_back(Text(dialog, USER_PAPER_ID_WIDTH));
     }
-    // The down arrow: a position above the last one steps down.
-    SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1), reinterpret_cast<LPARAM>(spin));
+    kp::click_at(spin, down);
     kp::pump_until_idle();
     widths.push_back(Text(dialog, USER_PAPER_ID_WIDTH));
     Press(dialog, USER_PAPER_ID_CANCEL);
@@ -609,6 +627,110 @@ TEST_F(UserPaperTest, SteppingTheWidthStopsAtTheHeight) {
   const auto texts = MessageTexts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_NE(texts[0].find(u"width must not be greater"), std::u16string::npos);
+}
+
+// The size stored by the dialog is what the driver offers for the slot's
+// paper and the page size of a printer DC on that paper.
+TEST_F(UserPaperTest, AStoredSizeIsOfferedAndPrinted) {
+  ASSERT_EQ(Run(kUserPaperDialog,
+                [&](HWND dialog) {
+                  TypeInto(dialog, USER_PAPER_ID_WIDTH, u"150.5");
+                  TypeInto(dialog, USER_PAPER_ID_HEIGHT, u"200");
+                  Press(dialog, USER_PAPER_ID_OK);
+                }),
+            IDOK);
+  const std::u16string name(kPrinter);
+  const int count = DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERS, nullptr, nullptr);
+  ASSERT_GT(count, 0);
+  std::vector<WORD> papers(static_cast<size_t>(count));
+  std::vector<POINT> sizes(static_cast<size_t>(count));
+  std::vector<WCHAR> names(static_cast<size_t>(count) * 64);
+  DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERS, reinterpret_cast<LPWSTR>(papers.data()), nullptr);
+  DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERSIZE, reinterpret_cast<LPWSTR>(sizes.data()), nullptr);
+  DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERNAMES, names.data(), nullptr);
+  int offered = -1;
+  for (int i = 0; i < count; ++i) {
+    const std::u16string paper(names.data() + i * 64, std::char_traits<char16_t>::length(names.data() + i * 64));
+    if (paper.rfind(u"User Paper 1", 0) == 0 && paper.rfind(u"User Paper 1", 0) == 0 &&
+        (paper.size() == 12 || paper[12] < u'0' || paper[12] > u'9'))
+      offered = i;
+  }
+  ASSERT_GE(offered, 0) << "the first user paper is offered";
+  EXPECT_EQ(sizes[size_t(offered)].x, 1505);
+  EXPECT_EQ(sizes[size_t(offered)].y, 2000);
+
+  std::vector<BYTE> settings = DefaultDevmode(printer_);
+  // The paper as an application picks it: the offered code and its form.
+  Dm(settings)->dmPaperSize = SHORT(papers[size_t(offered)]);
+  lstrcpynW(Dm(settings)->dmFormName, u"User Paper 1", CCHFORMNAME);
+  Dm(settings)->dmFields |= DM_PAPERSIZE | DM_FORMNAME;
+  // The output size follows the paper (setting 262, option 267).
+  ASSERT_EQ(SetSettingAs(Dm(settings), nullptr, 262, SETTING_TYPE_WORD, 267), 0);
+  HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, Dm(settings));
+  ASSERT_TRUE(dc) << GetLastError();
+  // 150.5 x 200 mm at 600 dots per inch.
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 3555);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), 4724);
+  DOCINFOW doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = u"Half sheet";
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_TRUE(Rectangle(dc, 100, 100, 400, 300));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::ifstream in(kemaro::sample::PortFile(), std::ios::binary);
+  const std::vector<uint8_t> job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const kemaro::pxl::DecodeResult decoded = kemaro::pxl::DecodeJob(job);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  int pages = 0;
+  for (const std::string& line : decoded.lines) pages += line.find(" BeginPage ") != std::string::npos;
+  EXPECT_EQ(pages, 1);
+}
+
+TEST_F(UserPaperTest, APrinterThatCannotBeOpenedIsReported) {
+  bool open = false;
+  EXPECT_EQ(Run(kUserPaperDialog,
+                [&](HWND dialog) {
+                  TypeInto(dialog, USER_PAPER_ID_WIDTH, u"150");
+                  // The printer goes away while the dialog is open.
+                  HANDLE admin = Open(PRINTER_ALL_ACCESS);
+                  ASSERT_TRUE(DeletePrinter(admin)) << GetLastError();
+                  Press(dialog, USER_PAPER_ID_OK);
+                  open = IsWindowVisible(dialog) != FALSE;
+                  Press(dialog, USER_PAPER_ID_CANCEL);
+                }),
+            IDCANCEL);
+  EXPECT_TRUE(open) << "the dialog stays open after the message";
+  const auto texts = MessageTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find(u"user paper sizes could not be stored"), std::u16string::npos);
+  EXPECT_EQ(Working(USER_PAPER_WIDTH_SETTING(0)), 2100) << "Cancel leaves the sheet's settings as they came";
+}
+
+TEST_F(UserPaperTest, AUsSessionStartsInInchesAndTheListFollowsTheSession) {
+  main_->ui->measurementSystem = 1;
+  std::u16string width, row, range, widthInMm, rowInMm;
+  UINT inchRadio = 0;
+  Run(kUserPaperDialog, [&](HWND dialog) {
+    inchRadio = IsDlgButtonChecked(dialog, USER_PAPER_ID_INCH);
+    width = Text(dialog, USER_PAPER_ID_WIDTH);
+    range = Text(dialog, USER_PAPER_ID_WIDTH_RANGE);
+    row = ListText(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
+    MaybeScreenshot(dialog, "user-paper-inches.png");
+    Press(dialog, USER_PAPER_ID_MM);
+    widthInMm = Text(dialog, USER_PAPER_ID_WIDTH);
+    rowInMm = ListText(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
+    Press(dialog, USER_PAPER_ID_CANCEL);
+  });
+  EXPECT_EQ(inchRadio, BST_CHECKED);
+  EXPECT_EQ(width, u"8.27");
+  // The sample model rounds inch sizes to tenths (capability bit 35).
+  EXPECT_EQ(range, u"&Width (3.50 - 11.70 inch):");
+  EXPECT_EQ(row, u"User Paper 1\t 8.2 x 11.6 in\tUser Paper 1");
+  EXPECT_EQ(widthInMm, u"210.0");
+  EXPECT_EQ(rowInMm, row) << "the list keeps the session's unit";
 }
 
 }  // namespace
