@@ -66,14 +66,20 @@ class DeviceQueryTest : public ui_testing::SamplePrinterTest {
     if (HasFatalFailure()) return;
     admin_ = Open(PRINTER_ALL_ACCESS);
     ASSERT_NE(admin_, nullptr);
-    main_ = CreateUiSession(Open(), nullptr, 0);
-    ASSERT_NE(main_, nullptr);
-    main_->ui->model = ModelOpen(main_->ui->printer);
-    ASSERT_NE(main_->ui->model, nullptr);
     window_ = CreateWindowExW(0, u"#32770", u"Device Settings", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
                               nullptr, nullptr, nullptr);
     ASSERT_NE(window_, nullptr);
+    ASSERT_TRUE(NewSession());
+  }
+  // A sheet session of the printer as it is now (its port is copied when
+  // the session is made), held by the window.
+  bool NewSession() {
+    if (main_) FreeUiSession(main_);
+    main_ = CreateUiSession(Open(), nullptr, 0);
+    if (!main_) return false;
+    main_->ui->model = ModelOpen(main_->ui->printer);
     SetWindowLongPtrW(window_, DWLP_USER, reinterpret_cast<LONG_PTR>(main_));
+    return main_->ui->model != nullptr;
   }
   void TearDown() override {
     if (window_) DestroyWindow(window_);
@@ -94,7 +100,7 @@ class DeviceQueryTest : public ui_testing::SamplePrinterTest {
     info->Attributes = bidi ? (info->Attributes | PRINTER_ATTRIBUTE_ENABLE_BIDI)
                             : (info->Attributes & ~PRINTER_ATTRIBUTE_ENABLE_BIDI);
     info->pSecurityDescriptor = nullptr;
-    return SetPrinterW(admin_, 2, buffer.data(), 0) != FALSE;
+    return SetPrinterW(admin_, 2, buffer.data(), 0) != FALSE && NewSession();
   }
 
   void SetLm(const std::u16string& name, const std::vector<BYTE>& bytes) {

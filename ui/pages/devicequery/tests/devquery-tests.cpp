@@ -320,7 +320,7 @@ TEST_F(MonitorRules, EachAttributeKindAndMappingGivesItsRecord) {
     WORD setting;
     LONG value;
   };
-  ASSERT_EQ(secondCount, 5u);
+  ASSERT_EQ(secondCount, 8u);
   EXPECT_EQ(second[0].settingId, 4357);
   EXPECT_EQ(Number(&second[0]), 256) << "kind 4";
   EXPECT_EQ(second[1].settingId, 4358);
@@ -336,6 +336,10 @@ TEST_F(MonitorRules, EachAttributeKindAndMappingGivesItsRecord) {
   EXPECT_EQ(std::memcmp(second[3].value.bytes, zero, 8), 0);
   EXPECT_EQ(second[4].settingId, 4360);
   EXPECT_EQ(Number(&second[4]), 1) << "a threshold rule on the monitor's values is 1";
+  for (DWORD i = 5; i < 8; ++i) {
+    EXPECT_EQ(second[i].settingId, 4354 + (i - 5));
+    EXPECT_EQ(Number(&second[i]), 1) << "threshold rules read nothing from the monitor";
+  }
   EXPECT_EQ(Find(secondCount, second, 4353), nullptr) << "two names for a direct rule";
   EXPECT_EQ(Find(firstCount, first, 4098), nullptr) << "no equal pair";
   EXPECT_EQ(Find(firstCount, first, 4101), nullptr) << "an attribute nobody reports";
