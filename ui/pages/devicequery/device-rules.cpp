@@ -188,9 +188,17 @@ bool MapDirectRule(HANDLE printer, LPVOID device, const Rule& rule, TypedSetting
       return false;
     }
     if (rule.flags & DQ_RULE_NO_VALUE) {
-      // The value read is not stored: the record carries a zeroed value.
-      GlobalFree(text);
-      record->length = rule.valueLength;
+      // The value read is not stored: the record carries a zeroed value,
+      // for a text setting the empty text (never a pointer left from
+      // another record, nor none at all).
+      text[0] = 0;
+      if (rule.valueType != DQ_TYPE_TEXT) {
+        GlobalFree(text);
+        record->length = rule.valueLength;
+        return true;
+      }
+      record->value.text = text;
+      record->length = sizeof(WCHAR);
       return true;
     }
     record->value.text = text;
