@@ -515,7 +515,14 @@ TEST_P(DevicePagesTest, AChangedTraySettingClearsTheQueriedAddressAndAFailedQuer
     ASSERT_TRUE(page);
     HWND address = GetDlgItem(page, 1750);
     EXPECT_EQ(Text(address), u"192.0.2.7");
-    Press(page, 1749);  // no device answers here
+    // Where devattr is found, the sample printer's file port has no
+    // address and devattr asks for the printer in its wizard: the person
+    // cancels it. Either way no device answers.
+    kp::on_modal_idle(u"Find the Printer", [&](HWND found) {
+      ASSERT_TRUE(kp::click(GetDlgItem(found, IDCANCEL)));
+      kp::pump_until_idle();
+    });
+    Press(page, 1749);
     EXPECT_EQ(Text(address), u"") << "the edit is emptied for the query";
     Press(sheet, IDCANCEL);
   });
