@@ -257,10 +257,16 @@ TEST(KemaroSettings, ScreenshotsOfEachPage) {
   EXPECT_NE(Slurp(first), Slurp(second)) << "different pages";
   EXPECT_NE(Slurp(second), Slurp(third)) << "different pages";
 
+  // The device sheet: its configuration and options pages.
   const fs::path device = kemaro::testing::test_root() / "device.png";
   Outcome properties = Settings({"--printer", "--screenshot", device.string()});
   ASSERT_EQ(properties.status, 0) << properties.err;
-  EXPECT_TRUE(IsPng(device)) << properties.out;
+  const fs::path configuration = kemaro::testing::test_root() / "device-1.png";
+  const fs::path options = kemaro::testing::test_root() / "device-2.png";
+  EXPECT_EQ(properties.out, "saved " + configuration.string() + "\nsaved " + options.string() + "\n");
+  EXPECT_TRUE(IsPng(configuration)) << properties.out;
+  EXPECT_TRUE(IsPng(options)) << properties.out;
+  EXPECT_NE(Slurp(configuration), Slurp(options)) << "different pages";
 }
 
 TEST(KemaroSettings, ErrorsAreOneLine) {

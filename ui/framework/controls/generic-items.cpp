@@ -241,6 +241,5 @@ LONG PrinterWebPageButtonItemHandler(CallbackContext* context, UINT message, WPA
                                      ControlDescriptor* control, LPVOID params) {
   LONG result = RunTypeHandler(context, message, wParam, lParam, control, params);
   if (message != WM_COMMAND) return result;
-  if (!OpenPrinterWebPage) return 1;
   return OpenPrinterWebPage(context) ? 0 : 1;
 }

@@ -81,7 +81,7 @@ TEST_F(CallbackTest, InitBuildsTheSessionAndHandsEveryPageToTheHost) {
   };
   const Case cases[] = {
       {"document sheet without permission", UI_SHEET_DOCUMENT, &document, 4, UI_MODE_DOCUMENT, 0},  // paper, source, stamp, settings
-      {"device sheet", UI_SHEET_DEVICE, &device, 1, UI_MODE_DEVICE, 1},
+      {"device sheet", UI_SHEET_DEVICE, &device, 2, UI_MODE_DEVICE, 1},  // configuration, options
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -74,7 +74,6 @@ BOOL ShowItemByLinkedCondition(CallbackContext* context, HWND window, const Cont
 // caller refreshes the control (2524 or re-validation).
 BOOL RefreshOptionList(HWND window, LONG dialogIndex, WORD settingId);
 
-// Opens the printer's web page: defined by the page that owns the printer
-// web page link; 1 opened or started, 0 not. Until that page is linked in,
-// the web page button answers 1 (not opened).
-BOOL OpenPrinterWebPage(CallbackContext* context) __attribute__((weak));
+// Opens the printer's web page (ui/pages/devicequery/web-link.cpp); 1 opened
+// or started, 0 not.
+BOOL OpenPrinterWebPage(CallbackContext* context);
