@@ -433,7 +433,8 @@ BOOL OnInitDialog(HWND window, PrintTimeAuthData* data) {
   if (!data || !data->settings || !data->printerData) return TRUE;
   data->showing = data->warning = 0;
   LONG keep = 0;
-  if (!ReadNumber(data, data->modeFlag ? kKeepMode0 : kKeepMode1, &keep) || keep == 0)
+  // A keep setting that cannot be read changes nothing.
+  if (ReadNumber(data, data->modeFlag ? kKeepMode0 : kKeepMode1, &keep) && keep == 0)
     ResetAuthEntries(data, AUTH_RESET_ALL);
   SetIdMaskChar(window, data);
   ShowAuthChoice(window, data);
