@@ -27,13 +27,16 @@
 #include "kemaro/drvcore/setting-values.h"
 #include "kemaro/drvcore/settings-buffers.h"
 #include "kemaro/drvcore/trace-log.h"
+#include "kemaro/drvcore/user-settings-store.h"
 #include "exports/exports-internal.h"
 #include "session/session-internal.h"
+#include "print-time-auth.h"
 
 namespace {
 
 constexpr WORD kPaperSize = 8, kDriverExtra = 5, kFaxTempFile = 374, kStoreKindSwitch = 439, kMarginTail = 387,
-               kMarginMode = 463, kFaxCountSingle = 379, kFaxCount = 380, kJobType = 336, kPjlHeaders = 1333, kDeviceName = 1;
+               kMarginMode = 463, kFaxCountSingle = 379, kFaxCount = 380, kJobType = 336, kPjlHeaders = 1333, kDeviceName = 1,
+               kIdMode = 5163, kAskMode0 = 5164, kAskMode1 = 5165, kFaxIdAllowed = 381;
 constexpr DWORD kPaperRegionCapability = 0x400000;
 constexpr DWORD kMarginTailBytes = 10;
 
@@ -204,6 +207,43 @@ void LoadJobExtension(DocEventState* state) {
   GetDefaultExtension(state->printer, extension);
 }
 
+// The print-time identification: when the prompt switch of the current
+// identification mode is on, the dialog runs on a copy of the job's
+// settings and printer data block. OK takes the copy over and keeps the
+// user's entries in the user setting record, without the passwords and the
+// account, which belong to this job only. 1, or -1 when the user cancelled.
+int RunPrintTimeAuthDialog(DocEventState* state, ModelHandle* model) {
+  LPBYTE settings = state->job.settings, printerData = state->job.printerData;
+  const LONGLONG mode = GetEffectiveSetting(Settings(state), printerData, kIdMode);
+  const LONGLONG ask = GetEffectiveSetting(Settings(state), printerData, mode > 0 ? kAskMode1 : kAskMode0);
+  if (ask != 1) return DOCUMENTEVENT_SUCCESS;
+  std::vector<BYTE> settingsCopy(settings, settings + FULL_SETTINGS_BUFFER_BYTES);
+  std::vector<BYTE> printerDataCopy(printerData, printerData + PRINTER_DATA_BLOCK_BYTES);
+  PrintTimeAuthData data{};
+  data.printer = state->printer;
+  data.settings = settingsCopy.data();
+  data.printerData = printerDataCopy.data();
+  data.model = model;
+  data.choiceLock = state->faxDriver && GetEffectiveSetting(Settings(state), printerData, kFaxIdAllowed) != 1;
+  data.modeFlag = mode == 0 ? 1 : 0;
+  const INT_PTR answer = ShowPrintTimeAuthDialog(GetActiveWindow(), &data);
+  int result = DOCUMENTEVENT_FAILURE;
+  if (answer == 1) {
+    std::memcpy(settings, settingsCopy.data(), settingsCopy.size());
+    std::memcpy(printerData, printerDataCopy.data(), printerDataCopy.size());
+    BYTE record[USER_SETTING_RECORD_BYTES] = {};
+    BuildUserSettingInfo(state->printer, printerData, record);
+    ClearJobOnlyAuthFields(record);
+    WriteUserSettingInfo(state->printer, record, USER_SETTING_KIND_WHOLE);
+    SecureZeroMemory(record, sizeof record);
+    result = DOCUMENTEVENT_SUCCESS;
+  }
+  // The copies held the passwords as typed into the dialog.
+  SecureZeroMemory(settingsCopy.data(), settingsCopy.size());
+  SecureZeroMemory(printerDataCopy.data(), printerDataCopy.size());
+  return result;
+}
+
 int DocEventStartDocPre(HDC dc, DocEventState* state, const DOCINFOW* info) {
   if (!dc || !state) return DOCUMENTEVENT_FAILURE;
   FreeJobTables(state);
@@ -227,7 +267,10 @@ int DocEventStartDocPre(HDC dc, DocEventState* state, const DOCINFOW* info) {
   LoadJobExtension(state);
   if (!Escape(dc, KESC_FAX_DRIVER, 0, nullptr, sizeof state->faxDriver, &state->faxDriver))
     return DOCUMENTEVENT_FAILURE;
-  if (!Escape(dc, KESC_SET_SETTINGS, sizeof state->job.settings, state->job.settings)) return DOCUMENTEVENT_FAILURE;
+  const int asked = RunPrintTimeAuthDialog(state, model.get());
+  if (!Escape(dc, KESC_SET_SETTINGS, sizeof state->job.settings, state->job.settings) ||
+      asked != DOCUMENTEVENT_SUCCESS)
+    return DOCUMENTEVENT_FAILURE;
   if (!FillAnnotationBlock(&state->job.annotation, state->printer, dc, Settings(state), state->job.printerData,
                            state->job.documentName, model.get()))
     return DOCUMENTEVENT_FAILURE;
