@@ -581,6 +581,25 @@ TEST_F(StatusUtility, IsNotStartedWithoutItsModelKeyOrWithARelativePath) {
   EXPECT_TRUE(kemaro::platform::process_history().empty());
 }
 
+TEST_F(StatusUtility, AKeyPathLongerThanItsBufferIsRefused) {
+  ASSERT_TRUE(SetPort(u"USB001", true));
+  Register(true);
+  FileModel longName("DQLONG.DDD");
+  ASSERT_NE(longName.handle, nullptr);
+  const std::u16string key = u"SOFTWARE\\Kemaro\\Status Utility\\Models\\"
+                             u"Vosk Laser Printer with a name that overflows the status key 63";
+  ASSERT_GE(key.size(), 100u);
+  HKEY handle = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(handle);
+  ModelHandle* own = main_->ui->model;
+  main_->ui->model = longName.handle;
+  EXPECT_FALSE(LaunchStatusUtility(&context_));
+  main_->ui->model = own;
+  EXPECT_TRUE(kemaro::platform::process_history().empty());
+}
+
 TEST(WebLink, OnlyAnIpv4AddressOrAHostNameGoesIntoTheUrl) {
   struct Case {
     const char16_t* address;
