@@ -97,7 +97,7 @@ TEST_F(Merge, TheDriversOwnDevmodeGivesItsPrivatePartAndItsScaleOnlyWithZoomOn) 
   app.Set(1324, 0);
   ASSERT_TRUE(Run(app.dm()));
   EXPECT_EQ(target.Get(263), 150);  // the private part came along
-  EXPECT_EQ(target.Get(11), 0);     // the model has no default scale; not taken
+  EXPECT_EQ(target.Get(11), 100);   // not taken: the model's default scale stays
   EXPECT_FALSE(static_cast<DWORD>(target.Get(6)) & DM_SCALE);
 
   app.Set(1324, 1);

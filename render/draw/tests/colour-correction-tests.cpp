@@ -108,7 +108,7 @@ const FlagCase kFlagCases[] = {
     {"one adjustment for all", {{kTargets, 1}, {kAllContrast, 7}}, {}, 0x020},
     {"one adjustment and tone for all",
      {{kTargets, 4}, {kAllSaturation, 7}, {kGraphicsGrey, 1}, {kColourMode, 0}}, {}, 0x060},
-    {"one adjustment without a target", {{kAllBrightness, 7}}, {}, 0},
+    {"one adjustment without a target", {{kTargets, 0}, {kAllBrightness, 7}}, {}, 0},
     {"6,500 K and gamma 2.2", {{kMatching, 1}, {kTemperature, 1}, {kGamma, 3}}, {}, 0x080},
     {"temperature 3 is none", {{kMatching, 1}, {kTemperature, 3}, {kGamma, 3}}, {}, 0},
     {"gamma 5 is none", {{kMatching, 1}, {kTemperature, 0}, {kGamma, 5}}, {}, 0},

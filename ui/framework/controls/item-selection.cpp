@@ -3,6 +3,8 @@
 // (reference-counted) and the option states of each window.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "kemaro/drvcore/conflict-checker.h"
 #include "kemaro/drvcore/devdata-binding.h"
 #include "kemaro/drvcore/default-settings.h"
@@ -265,6 +267,13 @@ BOOL GetItemValueRange(CallbackContext* context, const ControlDescriptor* item, 
       WORD type = list->listKind == ITEM_LIST_RANGE ? list->valueType : SETTING_TYPE_SHORT;
       *minimum = ReadTypedInt(type, &first->value);
       *maximum = ReadTypedInt(type, &second->value);
+      // A model's numeric range may list its default between its ends (the
+      // setting check takes the first and the last option as the bounds);
+      // a built-in range lists minimum, maximum and step.
+      if (list->listKind == ITEM_LIST_RANGE && list->count >= 3) {
+        const OptionItem* last = ItemListGet(list, list->count - 1);
+        if (last) *maximum = std::max(*maximum, ReadTypedInt(type, &last->value));
+      }
       return TRUE;
     }
     default:

@@ -80,7 +80,7 @@ TEST_F(CallbackTest, InitBuildsTheSessionAndHandsEveryPageToTheHost) {
     DWORD mayChange;
   };
   const Case cases[] = {
-      {"document sheet without permission", UI_SHEET_DOCUMENT, &document, 4, UI_MODE_DOCUMENT, 0},  // paper, source, stamp, settings
+      {"document sheet without permission", UI_SHEET_DOCUMENT, &document, 5, UI_MODE_DOCUMENT, 0},  // paper, source, colour, stamp, settings
       {"device sheet", UI_SHEET_DEVICE, &device, 2, UI_MODE_DEVICE, 1},  // configuration, options
   };
   for (const Case& c : cases) {

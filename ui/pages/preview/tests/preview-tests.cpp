@@ -1040,8 +1040,9 @@ TEST_F(PreviewPrinterTest, TheTrayTooltipsTellThePaperInEachTray) {
   set(6146, 20);
   ASSERT_TRUE(TrayTooltipText(model, devmode.data(), block.data(), 3, 6146, 6161, text, 128));
   EXPECT_EQ(std::u16string(text), u"Letter");
+  // The size followed directly by the tray's feed direction.
   ASSERT_TRUE(TrayTooltipText(model, devmode.data(), block.data(), 1, 6145, 6160, text, 128));
-  EXPECT_EQ(std::u16string(text), u"A4");
+  EXPECT_EQ(std::u16string(text), u"A4Short Edge First");
   RECT rect{};
   ASSERT_TRUE(PictureFeatureRect(model, 4610, 1, &rect));
   EXPECT_TRUE(EqualRect(&rect, std::array<RECT, 1>{RECT{3, 14, 29, 17}}.data()));
@@ -1068,8 +1069,8 @@ TEST_F(PreviewPrinterTest, TheTrayTooltipsTellThePaperInEachTray) {
       RECT rect;  // in the picture; empty for a source that is not there
     };
     const Case cases[] = {
-        {1, u"A4", RECT{3, 11, 29, 13}},
-        {3, u"A5", RECT{3, 14, 29, 17}},
+        {1, u"A4Short Edge First", RECT{3, 11, 29, 13}},
+        {3, u"A5Short Edge First", RECT{3, 14, 29, 17}},
         {4, u"Bypass Tray", RECT{0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
