@@ -348,12 +348,27 @@ int TextOutRun(Pdev* pdev, BRUSHOBJ* foreground, ULONG count, GLYPHPOS* glyphs, 
   int kind = SelectDeviceFontForRun(pdev, font, text, &deviceFont);
   if (kind < 0) return 0;
   if (kind == kRunDeviceFont) kind = CheckSubstitutedCharacters(pdev, font, deviceFont, unicode, count);
-  // The device font's name, size and transform, with Unicode codes.
-  if (kind == kRunDeviceFont) return DeviceFontTextRun(pdev, deviceFont, font, text, count, glyphs, unicode);
   TextRunFont run;
   TrueTypeTableIndex index;
   if (SelectTrueTypeFontForRun(pdev, font, &kind, &run, &index) != 0) return 0;
-  if (kind == kRunDeviceFont) return 0;
+  if (kind == kRunDeviceFont) {
+    // The TrueType font's transform and simulations with the device font's
+    // PCL XL name and symbol set, and the characters' Unicode codes.
+    const DeviceFontDescriptor* device = DeviceFontAt(pdev, deviceFont);
+    if (!device) return 0;
+    std::memset(run.fontName, 0, sizeof run.fontName);
+    std::memcpy(run.fontName, device->pclName, strnlen(device->pclName, 16));
+    run.symbolSet = device->symbolSet;
+    for (WORD& c : codes) {
+      if (device->charSet == SHIFTJIS_CHARSET) {
+        if (c == 0x00A0) c = 0x0020;
+        if (c == 0x00A5) c = 0x005C;
+      } else if (device->charSet == SYMBOL_CHARSET && c >= 0xF000 && c <= 0xF0FF) {
+        c = WORD(c - 0xF000);
+      }
+    }
+    return EmitTextRun(pdev, run, glyphs, count, text, codes) == 0 ? 1 : 0;
+  }
   for (ULONG i = 0; i < count; ++i) codes[i] = WORD(glyphs[i].hg);
   if (DownloadFontHeader(pdev, kind, run, index, count) != 0) return 0;
   if (DownloadGlyphs(pdev, kind, font, run, index, glyphs, count, &codes) != 0) return 0;

@@ -366,6 +366,9 @@ TEST_F(TextOutput, DeviceFontsStandInForTrueTypeFontsAsTheSettingsSay) {
       if (c.driverOption == 2) EXPECT_TRUE(Starts(font, "SetFont FontName=ubyte_array[16]\"Courier         \"")) << font;
       EXPECT_TRUE(std::regex_search(font, std::regex("CharSize=100 SymbolSet=629$"))) << font;
       EXPECT_TRUE(Starts(Find(items, "Text "), "Text TextData=uint16_array[5]{72,101,108,108,111}"));
+      // Upright, as the TrueType font would print: no mirrored scale.
+      for (const Item& item : items)
+        if (Starts(item.text, "SetCharScale")) EXPECT_EQ(item.text.find('-'), std::string::npos) << item.text;
     } else {
       EXPECT_TRUE(std::regex_search(font, std::regex("SymbolSet=590$"))) << font;
     }
