@@ -141,6 +141,18 @@ LONG DeviceFontIndexOfFace(Pdev* pdev, ULONG face) {
   return -1;
 }
 
+void FixDeviceFontCodes(const DeviceFontDescriptor* device, WORD* codes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    WORD& c = codes[i];
+    if (device->charSet == SHIFTJIS_CHARSET) {
+      if (c == 0x00A0) c = 0x0020;
+      if (c == 0x00A5) c = 0x005C;
+    } else if (device->charSet == SYMBOL_CHARSET && c >= 0xF000 && c <= 0xF0FF) {
+      c = static_cast<WORD>(c - 0xF000);
+    }
+  }
+}
+
 int DeviceFontTextRun(Pdev* pdev, LONG deviceFont, FONTOBJ* font, STROBJ* str, ULONG count, const GLYPHPOS* glyphs,
                       const WCHAR* text) {
   const DeviceFontDescriptor* device = DeviceFontAt(pdev, deviceFont);
@@ -155,14 +167,7 @@ int DeviceFontTextRun(Pdev* pdev, LONG deviceFont, FONTOBJ* font, STROBJ* str, U
   }
   // The character codes, fixed up for the font's character set.
   std::vector<WORD> codes(text, text + count);
-  for (WORD& c : codes) {
-    if (device->charSet == SHIFTJIS_CHARSET) {
-      if (c == 0x00A0) c = 0x0020;
-      if (c == 0x00A5) c = 0x005C;
-    } else if (device->charSet == SYMBOL_CHARSET && c >= 0xF000 && c <= 0xF0FF) {
-      c = static_cast<WORD>(c - 0xF000);
-    }
-  }
+  FixDeviceFontCodes(device, codes.data(), codes.size());
   RunFont run;
   if (!SettleRunFont(font, &run)) return 0;
 

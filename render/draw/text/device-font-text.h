@@ -14,6 +14,13 @@ struct Pdev;
 // iFace is out of range or no device font has that id.
 LONG DeviceFontIndexOfFace(Pdev* pdev, ULONG face);
 
+struct DeviceFontDescriptor;
+
+// The character codes of a run fixed up for the device font's character set
+// (SHIFTJIS: U+00A0 -> U+0020, U+00A5 -> U+005C; SYMBOL: U+F000..U+F0FF ->
+// 0x00..0xFF), in place.
+void FixDeviceFontCodes(const DeviceFontDescriptor* device, WORD* codes, size_t count);
+
 // Whether the FONTOBJ is one of this PDEV's device fonts (FO_TYPE_DEVICE).
 bool IsDeviceFontObject(const FONTOBJ* font);
 
@@ -27,8 +34,8 @@ bool IsDeviceFontObject(const FONTOBJ* font);
 // first glyph, char angle, and Text with the codes and the spacing arrays
 // (XSpacingData / YSpacingData from the glyph positions or the STROBJ's
 // fixed pitch). The caller has put clip, ROP and text colour in force.
-// `font` gives the transform and simulations (FO_SIM_BOLD, FO_SIM_ITALIC);
-// it may be a TrueType FONTOBJ the device font substitutes.
+// `font` (a device FONTOBJ) gives the transform and simulations
+// (FO_SIM_BOLD, FO_SIM_ITALIC).
 // 1, or 0 when the run cannot be printed (ERROR_INVALID_PARAMETER for a bad
 // index or missing arguments; a failed write).
 int DeviceFontTextRun(Pdev* pdev, LONG deviceFont, FONTOBJ* font, STROBJ* str, ULONG count, const GLYPHPOS* glyphs,

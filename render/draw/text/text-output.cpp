@@ -359,14 +359,7 @@ int TextOutRun(Pdev* pdev, BRUSHOBJ* foreground, ULONG count, GLYPHPOS* glyphs, 
     std::memset(run.fontName, 0, sizeof run.fontName);
     std::memcpy(run.fontName, device->pclName, strnlen(device->pclName, 16));
     run.symbolSet = device->symbolSet;
-    for (WORD& c : codes) {
-      if (device->charSet == SHIFTJIS_CHARSET) {
-        if (c == 0x00A0) c = 0x0020;
-        if (c == 0x00A5) c = 0x005C;
-      } else if (device->charSet == SYMBOL_CHARSET && c >= 0xF000 && c <= 0xF0FF) {
-        c = WORD(c - 0xF000);
-      }
-    }
+    FixDeviceFontCodes(device, codes.data(), codes.size());
     return EmitTextRun(pdev, run, glyphs, count, text, codes) == 0 ? 1 : 0;
   }
   for (ULONG i = 0; i < count; ++i) codes[i] = WORD(glyphs[i].hg);

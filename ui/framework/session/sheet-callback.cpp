@@ -114,7 +114,7 @@ LONG Init(WORD kind, PROPSHEETUI_INFO* info, LPVOID header, LPFNPSPCALLBACKW pag
 }  // namespace
 
 // The favorites pages' saving of the last-used settings (ui/pages/favorites).
-void SaveLastUsedSettings(UiSession* ui, LPBYTE settings, LPBYTE printerData, BOOL applied) __attribute__((weak));
+void SaveLastUsedSettings(UiSession* ui, LPBYTE settings, LPBYTE printerData, BOOL applied);
 
 LONG PropertySheetUiCallback(WORD kind, PROPSHEETUI_INFO* info, LPARAM lParam, LPVOID header,
                              LPFNPSPCALLBACKW pageCallback) {
@@ -142,7 +142,7 @@ LONG PropertySheetUiCallback(WORD kind, PROPSHEETUI_INFO* info, LPARAM lParam, L
       // The last-used settings go into favorite slot 2 (the favorites
       // pages bring the store) and the favorites list goes; the page item
       // tables go with the session.
-      if (SaveLastUsedSettings) {
+      {
         const bool ok = main->ui && main->ui->applied;
         SettingsSnapshot* used = IsSettingsSnapshotValid(main->applied) ? main->applied : main->working;
         SaveLastUsedSettings(main->ui, used ? used->settings : nullptr, used ? used->printerData : nullptr, ok);

@@ -152,13 +152,6 @@ WORD BuildColorModePicture(HMODULE module, HWND control, HWND, LONG, PDEVMODEW s
   return OneLayer(bitmap, layers);
 }
 
-// Weak references: the builders of the other page folders.
-WORD BuildPrinterPicture(HMODULE, HWND, HWND, LONG, PDEVMODEW, LPVOID, PictureLayer**, HPALETTE*) __attribute__((weak));
-WORD BuildModelPicture(HMODULE, HWND, HWND, LONG, PDEVMODEW, LPVOID, PictureLayer**, HPALETTE*) __attribute__((weak));
-WORD BuildColorSamplePicture(HMODULE, HWND, HWND, LONG, PDEVMODEW, LPVOID, PictureLayer**, HPALETTE*)
-    __attribute__((weak));
-WORD BuildDocumentPreview(HMODULE, HWND, HWND, LONG, PDEVMODEW, LPVOID, PictureLayer**, HPALETTE*) __attribute__((weak));
-
 PictureBuilder FindPictureBuilder(LONG controlId) {
   switch (controlId) {
     case PICTURE_ID_FIXED_1:
@@ -167,8 +160,7 @@ PictureBuilder FindPictureBuilder(LONG controlId) {
       return BuildFixedPicture;
     case PICTURE_ID_COLOR_MODE:
       return BuildColorModePicture;
-    // The builders below live in the folders of the pages that show them;
-    // a control whose builder is not linked in stays unpainted.
+    // The builders below live in the folders of the pages that show them.
     case PICTURE_ID_PREVIEW_1:
     case PICTURE_ID_PREVIEW_2:
     case PICTURE_ID_PREVIEW_3:

@@ -17,6 +17,7 @@
 #include <kemaro/drvcore/setting-values.h>
 
 #include "font-dialog.h"
+#include "about-dialog.h"
 #include "kemaro/ui/button-controls.h"
 #include "kemaro/ui/callback-context.h"
 #include "kemaro/ui/control-types.h"
@@ -24,9 +25,6 @@
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"
 #include "kemaro/ui/ui-utilities.h"
-
-// The about dialog's procedure, from its own folder when it is linked in.
-INT_PTR CALLBACK AboutDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) __attribute__((weak));
 
 namespace {
 
@@ -76,13 +74,8 @@ const SubDialogRecord kFontDialog{FONT_DIALOG_TEMPLATE, FontDialogProc, FONT_DIA
 SubDialogLink kFontLink{&kFontDialog, 0, 0};
 PushButtonParams kFontButton{PUSH_ACTION_SUB_DIALOG, &kFontLink};
 
-// The about dialog (template 510) with its own procedure, or the plain
-// table procedure of dialog 8 until that is linked in.
-INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (AboutDlgProc) return AboutDlgProc(window, message, wParam, lParam);
-  return TableDialogProc(window, message, wParam, lParam, 8, UI_DIALOG_MODAL);
-}
-const SubDialogRecord kAboutDialog{510, AboutDialogProc, 8, UI_NO_STRING, 0};
+// The about dialog (template 510) with its own procedure.
+const SubDialogRecord kAboutDialog{510, AboutDlgProc, 8, UI_NO_STRING, 0};
 SubDialogLink kAboutLink{&kAboutDialog, 1, 36900};
 PushButtonParams kAboutButton{PUSH_ACTION_SUB_DIALOG, &kAboutLink};
 PushButtonParams kDefaultsButton{PUSH_ACTION_DEFAULTS, nullptr};
