@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "controls-test-support.h"
@@ -229,6 +230,50 @@ TEST_F(ScrollBarTest, TheThumbIsDrawnWhereThePositionIsAlongTheTrack) {
       DestroyWindow(own);
       pump();
     }
+  }
+}
+
+// SetScrollInfo takes any range (only SetScrollRange refuses one wider
+// than 0x7FFFFFFF): the widest ones are drawn and dragged like any other,
+// the thumb at the start, the middle and the end.
+TEST_F(ScrollBarTest, TheWidestRangesAreDrawnAndDragged) {
+  constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  const struct {
+    const char* name;
+    int min, max, pos;
+    int where;  // -1 the start, 0 the middle, 1 the end
+  } cases[] = {
+      {"0..max at 0", 0, hi, 0, -1},       {"0..max in the middle", 0, hi, hi / 2, 0},
+      {"0..max at max", 0, hi, hi, 1},     {"min..max at min", lo, hi, lo, -1},
+      {"min..max at 0", lo, hi, 0, 0},     {"min..max at max", lo, hi, hi, 1},
+      {"min..0 in the middle", lo, 0, lo / 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND b = bar(SBS_HORZ, c.min, c.max, 0, c.pos, 1604, RECT{10, 10, 250, 27});
+    EXPECT_EQ(GetScrollPos(b, SB_CTL), c.pos);
+    RECT frame, box;
+    GetWindowRect(parent_, &frame);
+    GetWindowRect(b, &box);
+    OffsetRect(&box, -frame.left, -frame.top);
+    const Span thumb = thumb_in(kemaro::platform::capture_window(parent_), box, false);
+    ASSERT_GE(thumb.first, 0);
+    const int arrow = box.bottom - box.top, length = box.right - box.left;
+    if (c.where < 0) EXPECT_EQ(thumb.first, arrow);
+    if (c.where > 0) EXPECT_EQ(thumb.last, length - arrow - 1);
+    if (c.where == 0) EXPECT_NEAR((thumb.first + thumb.last) / 2.0, (length - 1) / 2.0, 2.0);
+    // Dragged past the left end: the minimum.
+    const int y = (box.bottom - box.top) / 2;
+    PostMessageW(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((thumb.first + thumb.last) / 2, y));
+    PostMessageW(b, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, y));
+    PostMessageW(b, WM_LBUTTONUP, 0, MAKELPARAM(0, y));
+    pump();
+    const auto got = notes();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), scroll(WM_HSCROLL, SB_ENDSCROLL, 0));
+    if (c.where >= 0) EXPECT_EQ(got.front().code, SB_THUMBTRACK) << "the thumb moved";
+    DestroyWindow(b);
+    pump();
   }
 }
 
