@@ -1,7 +1,9 @@
 // The numeric and range controls on the real sheets of the sample printer,
 // opened through the spooler and driven key by key as a person would: the
 // colour sheet's adjustment (numeric edits with an up-down and a scroll bar
-// each, ranges below zero) and the settings it stores.
+// each, ranges below zero) and balance levels, the new-stamp dialog's angle
+// (edit, up-down and trackbar), and the settings they store. The pictures go
+// to $KEMARO_UI_SCREENSHOTS when it names a folder.
 #include <gtest/gtest.h>
 
 #include <windows.h>
