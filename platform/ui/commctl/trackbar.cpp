@@ -43,18 +43,27 @@ Geometry geometry(HWND hwnd) {
   return Geometry{kMargin, std::max(kMargin, length - kMargin), vert ? client.right : client.bottom};
 }
 
+// The range's width and a value's distance from the minimum, in 64 bits:
+// a 32-bit range may span every int.
+long long width_of(const TrackbarState& s) { return static_cast<long long>(s.max) - s.min; }
+long long from_min(const TrackbarState& s, long long v) { return v - s.min; }
+
+int along_channel(const Geometry& g, const TrackbarState& s, long long v) {
+  return g.start + static_cast<int>(static_cast<long long>(g.end - g.start) * from_min(s, v) / width_of(s));
+}
+
 int centre_of(HWND hwnd, const TrackbarState& s) {
   const Geometry g = geometry(hwnd);
   if (s.max <= s.min) return g.start;
-  return g.start + static_cast<int>(static_cast<long long>(g.end - g.start) * (s.pos - s.min) / (s.max - s.min));
+  return along_channel(g, s, s.pos);
 }
 
 int position_at(HWND hwnd, const TrackbarState& s, int at) {
   const Geometry g = geometry(hwnd);
   if (s.max <= s.min || g.end <= g.start) return s.min;
   const int offset = std::clamp(at - g.start, 0, g.end - g.start);
-  return s.min + static_cast<int>((static_cast<long long>(offset) * (s.max - s.min) + (g.end - g.start) / 2) /
-                                  (g.end - g.start));
+  return static_cast<int>(s.min + (static_cast<long long>(offset) * width_of(s) + (g.end - g.start) / 2) /
+                                      (g.end - g.start));
 }
 
 RECT thumb_rect(HWND hwnd, const TrackbarState& s) {
@@ -80,9 +89,13 @@ void paint(HWND hwnd, const TrackbarState& s, HDC hdc) {
   if ((style_of(hwnd) & TBS_AUTOTICKS) && !(style_of(hwnd) & TBS_NOTICKS) && s.max > s.min && s.tic_freq > 0) {
     const RECT t = thumb_rect(hwnd, s);
     const int tick_at = (vert ? t.right : t.bottom) + 2;
-    for (long long v = s.min; v <= s.max; v += s.tic_freq) {
-      const int along =
-          g.start + static_cast<int>(static_cast<long long>(g.end - g.start) * (v - s.min) / (s.max - s.min));
+    // Ticks closer than a pixel fall together: at most one per pixel, so a
+    // wide range with a small frequency paints in the channel's length.
+    const long long pixels = std::max(1, g.end - g.start);
+    const long long ticks = width_of(s) / s.tic_freq + 1;
+    const long long step = static_cast<long long>(s.tic_freq) * ((ticks + pixels - 1) / pixels);
+    for (long long v = s.min; v <= s.max; v += step) {
+      const int along = along_channel(g, s, v);
       RECT tick = vert ? RECT{tick_at, along, tick_at + 3, along + 1} : RECT{along, tick_at, along + 1, tick_at + 3};
       controls::fill_colour(hdc, tick, COLOR_BTNTEXT);
     }

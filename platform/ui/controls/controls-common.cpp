@@ -209,6 +209,10 @@ std::vector<std::u16string> wrap_lines(HFONT font, std::u16string_view text, int
 
 }  // namespace
 
+std::vector<std::u16string> text_lines(HFONT font, std::u16string_view text, int width, bool wrap) {
+  return wrap_lines(font, text, width, wrap);
+}
+
 int text_width(HFONT font, std::u16string_view text) {
   if (text.empty()) return 0;
   // Tabs are the callers' to place: they measure as nothing.

@@ -79,6 +79,9 @@ struct TextStyle {
 void draw_text(HDC hdc, HFONT font, const RECT& box, std::u16string_view text, COLORREF colour,
                const TextStyle& style = {});
 int text_width(HFONT font, std::u16string_view text);
+// The lines draw_text makes of a text in a box `width` wide (broken at
+// spaces when `wrap`), so that a control can count and scroll them.
+std::vector<std::u16string> text_lines(HFONT font, std::u16string_view text, int width, bool wrap);
 int text_height(HFONT font);
 // The dialog base units of a font (average width of "A-Za-z", height).
 SIZE base_units(HFONT font);

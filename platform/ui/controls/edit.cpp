@@ -38,6 +38,7 @@ struct EditState {
   char16_t password = 0;
   HFONT font = nullptr;
   size_t first_visible = 0;  // single-line: the first character shown
+  size_t top_line = 0;       // multi-line: the first line shown (as drawn, wrapped)
   int left_margin = 1, right_margin = 1;
   HWND combo = nullptr;  // the combo box this edit is the field of
 };
@@ -78,9 +79,59 @@ std::u16string shown_text(const EditState& s, std::u16string_view text) {
 
 int text_left(const EditState& s) { return s.left_margin + 1; }
 
-// Single-line: keep the caret inside the visible part.
+// ---- the lines of a multi-line edit as drawn -------------------------------------------------
+
+bool wraps(HWND hwnd) { return !(style_of(hwnd) & (ES_AUTOHSCROLL | WS_HSCROLL)); }
+
+int text_box_width(HWND hwnd, const EditState& s) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  return client.right - s.right_margin - text_left(s);
+}
+
+size_t drawn_lines(HWND hwnd, const EditState& s, std::u16string_view text) {
+  return std::max<size_t>(1, text_lines(s.font, shown_text(s, text), text_box_width(hwnd, s), wraps(hwnd)).size());
+}
+
+size_t visible_lines(HWND hwnd, const EditState& s) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  return static_cast<size_t>(std::max(1, static_cast<int>(client.bottom - 1) / std::max(1, text_height(s.font))));
+}
+
+size_t highest_top(HWND hwnd, const EditState& s) {
+  const size_t lines = drawn_lines(hwnd, s, s.text), visible = visible_lines(hwnd, s);
+  return lines > visible ? lines - visible : 0;
+}
+
+// A multi-line edit with WS_VSCROLL shows where its lines are in its own bar
+// (disabled while they all fit, as Windows keeps the bar of an edit).
+void update_vertical_bar(HWND hwnd, const EditState& s) {
+  if (!multiline(hwnd) || !(style_of(hwnd) & WS_VSCROLL)) return;
+  const size_t lines = drawn_lines(hwnd, s, s.text);
+  SCROLLINFO si{sizeof si, SIF_ALL | SIF_DISABLENOSCROLL, 0, static_cast<int>(lines) - 1,
+                static_cast<UINT>(visible_lines(hwnd, s)), static_cast<int>(s.top_line), 0};
+  SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+}
+
+void scroll_to_line(HWND hwnd, EditState& s, long long top) {
+  s.top_line = static_cast<size_t>(std::clamp<long long>(top, 0, static_cast<long long>(highest_top(hwnd, s))));
+  update_vertical_bar(hwnd, s);
+}
+
+// Keeps the caret inside the visible part: the characters of a single line,
+// the lines of a multi-line edit that scrolls (ES_AUTOVSCROLL, WS_VSCROLL).
 void scroll_to_caret(HWND hwnd, EditState& s) {
-  if (multiline(hwnd)) return;
+  if (multiline(hwnd)) {
+    if (!(style_of(hwnd) & (ES_AUTOVSCROLL | WS_VSCROLL))) return;
+    const size_t line = drawn_lines(hwnd, s, std::u16string_view(s.text).substr(0, s.caret)) - 1;
+    const size_t visible = visible_lines(hwnd, s);
+    long long top = static_cast<long long>(s.top_line);
+    if (line < s.top_line) top = static_cast<long long>(line);
+    else if (line >= s.top_line + visible) top = static_cast<long long>(line - visible + 1);
+    scroll_to_line(hwnd, s, top);
+    return;
+  }
   RECT client;
   GetClientRect(hwnd, &client);
   const int width = std::max<int>(1, client.right - text_left(s) - s.right_margin - 1);
@@ -164,6 +215,8 @@ void set_text(HWND hwnd, const std::shared_ptr<EditState>& sp, std::u16string te
   s.text = cased(hwnd, std::move(text));
   s.anchor = s.caret = 0;
   s.first_visible = 0;
+  s.top_line = 0;
+  update_vertical_bar(hwnd, s);
   s.can_undo = false;
   s.undo_text.clear();
   s.run = Run::none;
@@ -272,7 +325,7 @@ void paint(HWND hwnd, EditState& s, HDC hdc) {
     return;
   }
   // Multi-line: the lines, word-wrapped unless the edit scrolls sideways.
-  RECT box{text_left(s), 1, client.right - s.right_margin, client.bottom};
+  RECT box{text_left(s), 1 - static_cast<int>(s.top_line) * line_h, client.right - s.right_margin, client.bottom};
   const bool wrap = !(style & (ES_AUTOHSCROLL | WS_HSCROLL));
   draw_text(hdc, s.font, box, shown_text(s, s.text), colour, TextStyle{wrap ? static_cast<unsigned>(kWordWrap) : 0u});
   if (s.focused && !wrap) {
@@ -288,7 +341,7 @@ size_t char_from_x(HWND hwnd, EditState& s, int x, int y) {
   if (multiline(hwnd)) {
     const int line_h = std::max(1, text_height(s.font));
     auto starts = line_starts(s.text);
-    size_t line = static_cast<size_t>(std::max(0, (y - 1) / line_h));
+    size_t line = static_cast<size_t>(std::max(0, (y - 1) / line_h)) + s.top_line;
     if (line >= starts.size()) return s.text.size();
     const size_t start = starts[line], length = line_length(s.text, line);
     size_t i = 0;
@@ -469,8 +522,16 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_SETTEXT:
       set_text(hwnd, s, lparam ? std::u16string(reinterpret_cast<const char16_t*>(lparam)) : std::u16string());
       return TRUE;
+    case WM_CREATE:
+      update_vertical_bar(hwnd, *s);
+      return DefWindowProcW(hwnd, msg, wparam, lparam);
+    case WM_SIZE:
+      // Another size wraps and shows other lines.
+      if (multiline(hwnd)) scroll_to_line(hwnd, *s, static_cast<long long>(s->top_line));
+      return DefWindowProcW(hwnd, msg, wparam, lparam);
     case WM_SETFONT:
       s->font = reinterpret_cast<HFONT>(wparam);
+      if (multiline(hwnd)) scroll_to_line(hwnd, *s, static_cast<long long>(s->top_line));
       if (LOWORD(lparam)) redraw(hwnd);
       return 0;
     case WM_GETFONT:
@@ -628,7 +689,35 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return n;
     }
     case EM_GETFIRSTVISIBLELINE:
-      return multiline(hwnd) ? 0 : static_cast<LRESULT>(s->first_visible);
+      return static_cast<LRESULT>(multiline(hwnd) ? s->top_line : s->first_visible);
+    case EM_LINESCROLL:
+      if (!multiline(hwnd)) return FALSE;
+      scroll_to_line(hwnd, *s, static_cast<long long>(s->top_line) + static_cast<int>(lparam));
+      redraw(hwnd);
+      return TRUE;
+    case WM_VSCROLL: {
+      // The edit's own bar (lParam 0): lines, pages, the dragged thumb, the ends.
+      if (!multiline(hwnd)) return 0;
+      const long long top = static_cast<long long>(s->top_line);
+      const long long page = static_cast<long long>(visible_lines(hwnd, *s));
+      long long to = top;
+      switch (LOWORD(wparam)) {
+        case SB_LINEUP: to = top - 1; break;
+        case SB_LINEDOWN: to = top + 1; break;
+        case SB_PAGEUP: to = top - page; break;
+        case SB_PAGEDOWN: to = top + page; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: to = HIWORD(wparam); break;
+        case SB_TOP: to = 0; break;
+        case SB_BOTTOM: to = static_cast<long long>(highest_top(hwnd, *s)); break;
+        default: return 0;
+      }
+      if (to != top) {
+        scroll_to_line(hwnd, *s, to);
+        redraw(hwnd);
+      }
+      return 0;
+    }
     case EM_SCROLLCARET:
       scroll_to_caret(hwnd, *s);
       redraw(hwnd);
@@ -646,7 +735,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         const size_t line = line_of(s->text, pos);
         const size_t start = line_starts(s->text)[line];
         const int x = text_left(*s) + text_width(s->font, shown_text(*s, std::u16string_view(s->text).substr(start, pos - start)));
-        return MAKELONG(x, 1 + static_cast<int>(line) * text_height(s->font));
+        return MAKELONG(x, 1 + (static_cast<int>(line) - static_cast<int>(s->top_line)) * text_height(s->font));
       }
       const size_t first = std::min(s->first_visible, pos);
       return MAKELONG(text_left(*s) + text_width(s->font, shown_text(*s, std::u16string_view(s->text).substr(first, pos - first))), 0);

@@ -26,8 +26,8 @@ void normalise(ScrollValues& v) {
   if (v.max < v.min) v.max = v.min;
   const long long span = static_cast<long long>(v.max) - v.min + 1;
   if (static_cast<long long>(v.page) > span) v.page = static_cast<UINT>(span);
-  const int top = v.max - std::max<int>(static_cast<int>(v.page) - 1, 0);
-  v.pos = std::clamp(v.pos, v.min, std::max(v.min, top));
+  const long long top = static_cast<long long>(v.max) - std::max<long long>(static_cast<long long>(v.page) - 1, 0);
+  v.pos = static_cast<int>(std::clamp<long long>(v.pos, v.min, std::max<long long>(v.min, top)));
 }
 
 enum class Part { none, arrow_back, arrow_forward, page_back, page_forward, thumb };
@@ -49,6 +49,11 @@ struct Layout {
   bool has_thumb = false;
 };
 
+// The range's size and the positions the thumb can take, in 64 bits: a
+// range SetScrollInfo took may span every int.
+long long span_of(const ScrollValues& v) { return static_cast<long long>(v.max) - v.min + 1; }
+long long travel_of(const ScrollValues& v) { return span_of(v) - std::max<long long>(v.page, 1); }
+
 // The parts of a bar filling `box`, along the bar from the box's start.
 Layout layout_in(const RECT& box, bool vert, const ScrollValues& v) {
   Layout l;
@@ -56,17 +61,16 @@ Layout layout_in(const RECT& box, bool vert, const ScrollValues& v) {
   const int thickness = vert ? box.right - box.left : box.bottom - box.top;
   l.arrow = std::min(thickness, l.length / 2);
   const int track = l.length - 2 * l.arrow;
-  const int span = v.max - v.min + 1;
   if (track < 8 || v.max <= v.min) return l;
   l.has_thumb = true;
-  l.thumb_length = v.page ? std::max(8, static_cast<int>(static_cast<long long>(track) * v.page / span))
+  l.thumb_length = v.page ? static_cast<int>(std::max<long long>(8, static_cast<long long>(track) * v.page / span_of(v)))
                           : std::min(thickness, track);
   l.thumb_length = std::min(l.thumb_length, track);
-  const int range = span - static_cast<int>(std::max<UINT>(v.page, 1));
-  const int shown_pos = v.pos;
-  l.thumb_start = l.arrow + (range > 0 ? static_cast<int>(static_cast<long long>(track - l.thumb_length) *
-                                                          (shown_pos - v.min) / range)
-                                       : 0);
+  const long long range = travel_of(v);
+  l.thumb_start =
+      l.arrow + (range > 0 ? static_cast<int>(static_cast<long long>(track - l.thumb_length) *
+                                              (static_cast<long long>(v.pos) - v.min) / range)
+                           : 0);
   return l;
 }
 
@@ -141,10 +145,10 @@ Part part_at(HWND hwnd, const ScrollValues& v, int x, int y) { return part_in(cl
 int position_in(const RECT& box, bool vert, const ScrollValues& v, int thumb_start) {
   const Layout l = layout_in(box, vert, v);
   const int track = l.length - 2 * l.arrow - l.thumb_length;
-  const int range = (v.max - v.min + 1) - static_cast<int>(std::max<UINT>(v.page, 1));
+  const long long range = travel_of(v);
   if (track <= 0 || range <= 0) return v.min;
   const int offset = std::clamp(thumb_start - l.arrow, 0, track);
-  return v.min + static_cast<int>((static_cast<long long>(offset) * range + track / 2) / track);
+  return static_cast<int>(v.min + (static_cast<long long>(offset) * range + track / 2) / track);
 }
 
 int position_at(HWND hwnd, const ScrollValues& v, int thumb_start) {

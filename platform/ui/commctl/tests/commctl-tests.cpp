@@ -4,6 +4,7 @@
 // and the orders are compared as tables.
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "../../controls/tests/controls-test-support.h"
 
@@ -336,6 +337,33 @@ TEST_F(CommonControlTest, TrackbarClicksPageTowardsThePressAndADraggedThumbTrack
   EXPECT_EQ(take(), (std::vector<Heard>{hscroll(TB_THUMBTRACK, 100), hscroll(TB_THUMBPOSITION, 100),
                                         hscroll(TB_ENDTRACK)}));
   EXPECT_EQ(SendMessageW(tb, TBM_GETPOS, 0, 0), 100);
+}
+
+// A trackbar's 32-bit range may be as wide as a LONG goes: its thumb is
+// placed within the channel, and ticks every step of such a range are drawn
+// at most once per pixel (the painting ends).
+TEST_F(CommonControlTest, TheWidestTrackbarRangePaintsItsThumbAndTicks) {
+  HWND t = make(TRACKBAR_CLASSW, u"", TBS_AUTOTICKS, 1801, RECT{10, 10, 210, 40});
+  SendMessageW(t, TBM_SETRANGEMIN, FALSE, std::numeric_limits<int>::min());
+  SendMessageW(t, TBM_SETRANGEMAX, FALSE, std::numeric_limits<int>::max());
+  SendMessageW(t, TBM_SETTICFREQ, 1, 0);
+  const struct {
+    int pos;
+    double where;  // along the channel
+  } cases[] = {{std::numeric_limits<int>::min(), 0.0}, {0, 0.5}, {std::numeric_limits<int>::max(), 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pos);
+    SendMessageW(t, TBM_SETPOS, TRUE, c.pos);
+    pump();
+    EXPECT_EQ(SendMessageW(t, TBM_GETPOS, 0, 0), c.pos);
+    RECT thumb{}, channel{};
+    SendMessageW(t, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    SendMessageW(t, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    const double centre = (thumb.left + thumb.right - 1) / 2.0;
+    const double start = channel.left, end = channel.right;
+    EXPECT_NEAR(centre, start + c.where * (end - start), 2.0);
+    EXPECT_GT(kemaro::platform::capture_window(t).width, 0);
+  }
 }
 
 TEST_F(CommonControlTest, AVerticalTrackbarTellsWithVScroll) {

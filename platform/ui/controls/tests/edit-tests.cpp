@@ -1,6 +1,9 @@
 // Edit controls driven by typing, clicking and keys: the EN_* orders, the
 // text limit, undo, the style kinds and the selection messages.
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "controls-test-support.h"
 
@@ -284,6 +287,87 @@ TEST_F(EditTest, TextMessagesOfBothWidthsAreBoundedByTheCallersBuffer) {
   line[0] = 4;
   EXPECT_EQ(SendMessageW(e, EM_GETLINE, 0, reinterpret_cast<LPARAM>(line)), 4);
   EXPECT_EQ(std::u16string(line, 4), u"publ");
+}
+
+// A multi-line edit with a vertical bar (the favorites' comment fields):
+// typing past its last visible line scrolls its lines to keep the caret in
+// view, its own bar shows where the lines are (disabled while they fit),
+// and the bar's arrows, track and ends scroll the lines.
+TEST_F(EditTest, AMultiLineEditScrollsItsLinesAndItsBarFollows) {
+  HWND e = make(u"Edit", u"", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP, 1047,
+                RECT{10, 10, 200, 70}, WS_EX_CLIENTEDGE);
+  SetFocus(e);
+  pump();
+  auto bar = [&] {
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(GetScrollInfo(e, SB_VERT, &si));
+    return std::vector<int>{si.nMin, si.nMax, static_cast<int>(si.nPage), si.nPos};
+  };
+  auto first = [&] { return static_cast<int>(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0)); };
+  RECT client;
+  GetClientRect(e, &client);
+  EXPECT_TRUE(GetWindowLongPtrW(e, GWL_STYLE) & WS_VSCROLL) << "the bar stays while the lines fit";
+  type_text(u"line 1");
+  pump();
+  const std::vector<int> fits = bar();
+  EXPECT_EQ(fits[0], 0);
+  EXPECT_EQ(fits[1], 0) << "one line";
+  EXPECT_EQ(first(), 0);
+  for (int n = 2; n <= 10; ++n) {
+    press_key(VK_RETURN);
+    const std::string line = "line " + std::to_string(n);
+    type_text(std::u16string(line.begin(), line.end()));
+  }
+  pump();
+  EXPECT_EQ(SendMessageW(e, EM_GETLINECOUNT, 0, 0), 10);
+  const int visible = bar()[2];  // the page: the lines the client area shows
+  ASSERT_GE(visible, 2);
+  ASSERT_LT(visible, 10);
+  EXPECT_EQ(first(), 10 - visible) << "the caret's line, the last, is the last shown";
+  EXPECT_EQ(bar(), (std::vector<int>{0, 9, visible, 10 - visible}));
+  // The last line is drawn at the bottom of the shown lines: the pixel row of
+  // its caret position holds text.
+  const LRESULT caret = SendMessageW(e, EM_POSFROMCHAR, static_cast<WPARAM>(GetWindowTextLengthW(e) - 1), 0);
+  const int caret_y = static_cast<SHORT>(HIWORD(caret));
+  EXPECT_GE(caret_y, 0);
+  EXPECT_LT(caret_y, client.bottom);
+  const auto shot = kemaro::platform::capture_window(e);
+  int dark = 0;
+  for (int y = caret_y; y < std::min<int>(caret_y + 12, shot.height); ++y)
+    for (int x = 0; x < client.right; ++x)
+      if ((shot.at(x + 2, y + 2) & 0xFF) < 0x60) ++dark;
+  EXPECT_GT(dark, 10) << "the last line's text";
+  const int x = client.right + 8;  // in the bar, in client coordinates
+  const struct {
+    const char* name;
+    POINT at;
+    int first;
+  } clicks[] = {
+      {"the up arrow", {x, 4}, 9 - visible},
+      {"the track above the thumb", {x, 18}, std::max(0, 9 - 2 * visible)},
+      {"the down arrow", {x, client.bottom - 4}, std::max(0, 9 - 2 * visible) + 1},
+  };
+  for (const auto& c : clicks) {
+    kemaro::platform::click_at(e, c.at);
+    pump();
+    EXPECT_EQ(first(), c.first) << c.name;
+    EXPECT_EQ(bar()[3], c.first) << c.name;
+  }
+  SendMessageW(e, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(first(), 0);
+  SendMessageW(e, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(first(), 10 - visible);
+  EXPECT_TRUE(SendMessageW(e, EM_LINESCROLL, 0, -100));
+  EXPECT_EQ(first(), 0) << "scrolled no further than the first line";
+  // New text starts at its first line again.
+  SetWindowTextW(e, u"short");
+  EXPECT_EQ(first(), 0);
+  EXPECT_EQ(bar()[1], 0);
+  if (const char* shots = std::getenv("KEMARO_CONTROLS_SHOTS")) {
+    SendMessageW(e, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix"));
+    SendMessageW(e, WM_VSCROLL, SB_BOTTOM, 0);
+    kemaro::platform::screenshot(parent_, std::filesystem::path(shots) / "edit-scrolled.png");
+  }
 }
 
 }  // namespace

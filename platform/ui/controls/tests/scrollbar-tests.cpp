@@ -1,6 +1,12 @@
 // Scroll bar controls: what a click on each part and a dragged thumb tell
 // the parent (the thumb staying where the parent put it), keys, and the
 // values SetScrollInfo keeps.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+
 #include "controls-test-support.h"
 
 using namespace controls_test;
@@ -102,6 +108,173 @@ TEST_F(ScrollBarTest, KeysOnAFocusedBarAskForTheirRequestThenEnd) {
     EXPECT_EQ(notes(), (std::vector<Note>{scroll(WM_VSCROLL, c.code), scroll(WM_VSCROLL, SB_ENDSCROLL)})) << c.vk;
   }
   EXPECT_EQ(GetScrollPos(b, SB_CTL), 5);
+}
+
+// Where a bar's thumb is drawn: the pixels between the two arrows that
+// differ from the empty track, as [first, last] along the bar (-1 when none).
+struct Span {
+  int first = -1, last = -1;
+};
+
+Span thumb_in(const kemaro::platform::WindowCapture& shot, RECT box, bool vert) {
+  const int thickness = vert ? box.right - box.left : box.bottom - box.top;
+  const int length = vert ? box.bottom - box.top : box.right - box.left;
+  const int arrow = std::min(thickness, length / 2);
+  auto at = [&](int along, int across) {
+    return vert ? shot.at(box.left + across, box.top + along) : shot.at(box.left + along, box.top + across);
+  };
+  // The empty track is the scroll bar colour (the parent names no brush).
+  const COLORREF c = GetSysColor(COLOR_SCROLLBAR);
+  const uint32_t track = static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+  Span span;
+  for (int along = arrow; along < length - arrow; ++along) {
+    bool differs = false;
+    for (int across = 0; across < thickness && !differs; ++across) {
+      const uint32_t p = at(along, across);
+      differs = (p & 0xFFFFFF) != track;
+    }
+    if (!differs) continue;
+    if (span.first < 0) span.first = along;
+    span.last = along;
+  }
+  return span;
+}
+
+// The pictures go to the test's data root, or to $KEMARO_CONTROLS_SHOTS
+// (a folder) for a person to look at.
+std::filesystem::path shot_path(const std::string& name) {
+  const char* root = std::getenv("KEMARO_CONTROLS_SHOTS");
+  if (!root) root = std::getenv("KEMARO_ROOT");
+  return std::filesystem::path(root ? root : ".") / name;
+}
+
+// The thumb stands at the start of the track for the minimum, in its
+// middle for the middle value and at its end for the maximum, on both
+// kinds of bar: the control (SB_CTL) and a window's own bars.
+TEST_F(ScrollBarTest, TheThumbIsDrawnWhereThePositionIsAlongTheTrack) {
+  const struct {
+    const char* name;
+    int min, max;
+    UINT page;
+  } ranges[] = {{"0..100", 0, 100, 0}, {"-100..100", -100, 100, 0}, {"0..200 page 50", 0, 200, 50}};
+  for (const auto& range : ranges) {
+    const int top = range.max - std::max<int>(static_cast<int>(range.page) - 1, 0);
+    const struct {
+      const char* name;
+      int pos;
+    } places[] = {{"minimum", range.min}, {"middle", range.min + (top - range.min) / 2}, {"maximum", top}};
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(range.name) + " at the " + place.name);
+      // Two controls and a window with both of its own bars, all at this value.
+      HWND horz = bar(SBS_HORZ, range.min, range.max, range.page, place.pos, 1601, RECT{10, 10, 250, 27});
+      HWND vert = bar(SBS_VERT, range.min, range.max, range.page, place.pos, 1602, RECT{270, 10, 287, 250});
+      HWND own = make(u"Static", u"", WS_BORDER | WS_HSCROLL | WS_VSCROLL, 1603, RECT{10, 40, 250, 250});
+      SCROLLINFO si{sizeof si, SIF_ALL | SIF_DISABLENOSCROLL, range.min, range.max, range.page, place.pos, 0};
+      SetScrollInfo(own, SB_HORZ, &si, TRUE);
+      SetScrollInfo(own, SB_VERT, &si, TRUE);
+      pump();
+      const auto shot = kemaro::platform::capture_window(parent_);
+      ASSERT_GT(shot.width, 0);
+      std::string file = std::string("scroll-") + range.name + "-" + place.name + ".png";
+      std::replace(file.begin(), file.end(), ' ', '-');
+      kemaro::platform::screenshot(parent_, shot_path(file));
+      // Each bar's box in the capture of the parent (whose picture starts at
+      // its window rectangle).
+      RECT frame;
+      GetWindowRect(parent_, &frame);
+      auto in_shot = [&](HWND h) {
+        RECT r;
+        GetWindowRect(h, &r);
+        OffsetRect(&r, -frame.left, -frame.top);
+        return r;
+      };
+      RECT own_box = in_shot(own), own_client;
+      GetClientRect(own, &own_client);
+      POINT origin{0, 0};
+      ClientToScreen(own, &origin);
+      origin.x -= frame.left;
+      origin.y -= frame.top;
+      const struct {
+        const char* name;
+        RECT box;
+        bool vertical;
+      } bars[] = {
+          {"horizontal control", in_shot(horz), false},
+          {"vertical control", in_shot(vert), true},
+          {"window's horizontal bar",
+           RECT{origin.x, origin.y + own_client.bottom, origin.x + own_client.right, own_box.bottom - 1}, false},
+          {"window's vertical bar",
+           RECT{origin.x + own_client.right, origin.y, own_box.right - 1, origin.y + own_client.bottom}, true},
+      };
+      for (const auto& b : bars) {
+        SCOPED_TRACE(b.name);
+        const int thickness = b.vertical ? b.box.right - b.box.left : b.box.bottom - b.box.top;
+        const int length = b.vertical ? b.box.bottom - b.box.top : b.box.right - b.box.left;
+        ASSERT_GE(thickness, 16);
+        const int arrow = std::min(thickness, length / 2);
+        const Span thumb = thumb_in(shot, b.box, b.vertical);
+        ASSERT_GE(thumb.first, 0) << "a thumb is drawn";
+        const int track_start = arrow, track_end = length - arrow - 1;
+        if (place.pos == range.min) {
+          EXPECT_EQ(thumb.first, track_start) << "against the back arrow";
+          EXPECT_LT(thumb.last, (track_start + track_end) / 2);
+        } else if (place.pos == top) {
+          EXPECT_EQ(thumb.last, track_end) << "against the forward arrow";
+          EXPECT_GT(thumb.first, (track_start + track_end) / 2);
+        } else {
+          EXPECT_NEAR((thumb.first + thumb.last) / 2.0, (track_start + track_end) / 2.0, 2.0) << "in the middle";
+        }
+      }
+      DestroyWindow(horz);
+      DestroyWindow(vert);
+      DestroyWindow(own);
+      pump();
+    }
+  }
+}
+
+// SetScrollInfo takes any range (only SetScrollRange refuses one wider
+// than 0x7FFFFFFF): the widest ones are drawn and dragged like any other,
+// the thumb at the start, the middle and the end.
+TEST_F(ScrollBarTest, TheWidestRangesAreDrawnAndDragged) {
+  constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  const struct {
+    const char* name;
+    int min, max, pos;
+    int where;  // -1 the start, 0 the middle, 1 the end
+  } cases[] = {
+      {"0..max at 0", 0, hi, 0, -1},       {"0..max in the middle", 0, hi, hi / 2, 0},
+      {"0..max at max", 0, hi, hi, 1},     {"min..max at min", lo, hi, lo, -1},
+      {"min..max at 0", lo, hi, 0, 0},     {"min..max at max", lo, hi, hi, 1},
+      {"min..0 in the middle", lo, 0, lo / 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND b = bar(SBS_HORZ, c.min, c.max, 0, c.pos, 1604, RECT{10, 10, 250, 27});
+    EXPECT_EQ(GetScrollPos(b, SB_CTL), c.pos);
+    RECT frame, box;
+    GetWindowRect(parent_, &frame);
+    GetWindowRect(b, &box);
+    OffsetRect(&box, -frame.left, -frame.top);
+    const Span thumb = thumb_in(kemaro::platform::capture_window(parent_), box, false);
+    ASSERT_GE(thumb.first, 0);
+    const int arrow = box.bottom - box.top, length = box.right - box.left;
+    if (c.where < 0) EXPECT_EQ(thumb.first, arrow);
+    if (c.where > 0) EXPECT_EQ(thumb.last, length - arrow - 1);
+    if (c.where == 0) EXPECT_NEAR((thumb.first + thumb.last) / 2.0, (length - 1) / 2.0, 2.0);
+    // Dragged past the left end: the minimum.
+    const int y = (box.bottom - box.top) / 2;
+    PostMessageW(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((thumb.first + thumb.last) / 2, y));
+    PostMessageW(b, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, y));
+    PostMessageW(b, WM_LBUTTONUP, 0, MAKELPARAM(0, y));
+    pump();
+    const auto got = notes();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), scroll(WM_HSCROLL, SB_ENDSCROLL, 0));
+    if (c.where >= 0) EXPECT_EQ(got.front().code, SB_THUMBTRACK) << "the thumb moved";
+    DestroyWindow(b);
+    pump();
+  }
 }
 
 struct InfoCase {
