@@ -13,13 +13,16 @@
 #include <string>
 #include <vector>
 
+#include <kemaro/drvcore/default-settings.h>
 #include <kemaro/drvcore/devdata-binding.h>
 #include <kemaro/drvcore/icc-header.h>
+#include <kemaro/drvcore/model-handle.h>
 #include <kemaro/drvcore/module-paths.h>
 #include <kemaro/drvcore/setting-values.h>
 
 #include "kemaro/ui/button-controls.h"
 #include "kemaro/ui/callback-context.h"
+#include "kemaro/ui/conflict-resolution.h"
 #include "kemaro/ui/control-types.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
@@ -406,6 +409,56 @@ LONG ColourHintItemHandler(CallbackContext* context, UINT message, WPARAM wParam
   return result;
 }
 
+namespace {
+
+// A restored Photo quality gives up the resolution it set: the resolution
+// (setting 14) goes back to its default and the user is told which value it
+// now has, in the line a conflict message gives it.
+void RestoreResolution(CallbackContext* context) {
+  ModelHandle* model = CtxGetModelHandle(context);
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!model || !CtxGetSettingsBuffers(context, &settings, &printerData)) return;
+  HWND window = CtxGetWindow(context);
+  auto* dm = reinterpret_cast<PDEVMODEW>(settings);
+  if (!RestoreSettingDefault(window, model, dm, 14, printerData)) return;
+  ConflictContext conflicts{model->model, model->partner, dm, printerData};
+  DWORD units[2] = {};
+  GetUnitModeFlags(GetUiSession(window), units);
+  WCHAR line[1024] = {};
+  if (!FormatConflictLine(line, GetResourceModule(), &conflicts, 14, units) || !line[0]) return;
+  ShowStringMessageBox(window, IDS_COLOUR_CAPTION, nullptr, MB_OK | MB_ICONINFORMATION, UI_NO_STRING, line);
+}
+
+// The colour settings that restoring the page's own settings leaves
+// inconsistent, as the paper page's restore repairs them: the photograph
+// reduction's resolution (350) follows a print quality back at its default,
+// and the monochrome switch (345) left on under a colour mode goes back to
+// its default with dmColor (15). A setting that cannot be read ends the
+// repairs.
+void RepairColourSettings(CallbackContext* context) {
+  ModelHandle* model = CtxGetModelHandle(context);
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!model || !CtxGetSettingsBuffers(context, &settings, &printerData)) return;
+  auto* dm = reinterpret_cast<PDEVMODEW>(settings);
+  WORD type = 0;
+  DWORD size = 0;
+  SETTING_VALUE value = 0;
+  LONG quality = 0;
+  if (GetSettingDefault(model, 271, &type, &size, &value) != SETTING_DEFAULT_OK) return;
+  const LONG qualityDefault = ReadTypedInt(type, &value);
+  FreeSettingDefault(271, &value, type);
+  if (!ReadNumber(context, 271, &quality)) return;
+  if (quality == qualityDefault) ApplySettingDefault(model, dm, 350, printerData);
+  LONG mode = 0, monochrome = 0;
+  if (!ReadNumber(context, 270, &mode) || !ReadNumber(context, 345, &monochrome)) return;
+  if (mode != 1 && monochrome == 1) {
+    ApplySettingDefault(model, dm, 345, printerData);
+    ApplySettingDefault(model, dm, 15, printerData);
+  }
+}
+
+}  // namespace
+
 LONG ColourPageDefaultsItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                    ControlDescriptor* control, LPVOID params) {
   if (message != WM_COMMAND) return ChainToType(context, message, wParam, lParam, control, params);
@@ -415,13 +468,8 @@ LONG ColourPageDefaultsItemHandler(CallbackContext* context, UINT message, WPARA
   if (CtxGetCommandResult(context) != 1) return result;
   // The resolution of the DEVMODE follows the restored print quality.
   SyncResolutionSettings(context, 271);
-  if (known && qualityBefore == 1032) {
-    // The photo quality set its own resolution: it goes back to the default.
-    LPBYTE settings = nullptr, printerData = nullptr;
-    if (CtxGetSettingsBuffers(context, &settings, &printerData))
-      RestoreSettingDefault(CtxGetWindow(context), CtxGetModelHandle(context), reinterpret_cast<PDEVMODEW>(settings),
-                            14, printerData);
-  }
+  if (known && qualityBefore == 1032) RestoreResolution(context);
+  RepairColourSettings(context);
   return result;
 }
 
