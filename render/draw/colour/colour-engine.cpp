@@ -459,6 +459,11 @@ int LoadIccProfile(ColorTable* table, const char* path) {
   // give): the platform's file functions map it; a POSIX path stays as it is.
   HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return -2;
+  // A name any document may carry: a device (LPT1, COM1 ...) is no profile.
+  if (GetFileType(f) != FILE_TYPE_DISK) {
+    CloseHandle(f);
+    return -2;
+  }
   int rc = LoadFromFile(table, f);
   if (!CloseHandle(f) && rc == 0) {
     MakeEmpty(table);
