@@ -369,6 +369,44 @@ TEST_F(ColourPageTest, RestoreDefaultsAfterPhotoQualityTellsTheResolution) {
   }
 }
 
+// Restore Defaults repairs what the restored colour settings leave
+// inconsistent, as the paper page's restore does: the photograph reduction
+// (350) follows the print quality back to its default, and a monochrome
+// switch (345) left on under the restored colour mode goes back to its
+// default with dmColor.
+TEST_F(ColourPageTest, RestoreDefaultsRepairsTheMonochromeSwitchAndThePhotoReduction) {
+  HANDLE printer = Open();
+  std::vector<BYTE> defaults = DefaultDevmode(printer);
+  ASSERT_EQ(Setting(defaults, 345, SETTING_TYPE_WORD), 0u);
+  ASSERT_EQ(Setting(defaults, 350, SETTING_TYPE_WORD), 0u);
+  std::vector<BYTE> in = defaults;
+  ASSERT_EQ(SetSettingAs(Dm(in), nullptr, 345, SETTING_TYPE_WORD, 1), 0);
+  ASSERT_EQ(SetSettingAs(Dm(in), nullptr, 15, SETTING_TYPE_SHORT, 1), 0);
+  ASSERT_EQ(SetSettingAs(Dm(in), nullptr, 350, SETTING_TYPE_WORD, 300), 0);
+  std::vector<BYTE> kept, repaired;
+  // Without Restore Defaults the document's values stay.
+  ASSERT_EQ(Preferences(
+                kept, u"Color", [&](HWND sheet, HWND) { Click(GetDlgItem(sheet, IDOK)); }, kPrinter, &in),
+            IDOK);
+  EXPECT_EQ(Setting(kept, 345, SETTING_TYPE_WORD), 1u);
+  EXPECT_EQ(Setting(kept, 350, SETTING_TYPE_WORD), 300u);
+  ASSERT_EQ(Preferences(
+                repaired, u"Color",
+                [&](HWND sheet, HWND page) {
+                  ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MODE), u"Color");
+                  Click(GetDlgItem(page, COLOUR_ID_DEFAULTS));
+                  Click(GetDlgItem(sheet, IDOK));
+                },
+                kPrinter, &in),
+            IDOK);
+  EXPECT_EQ(kp::message_box_history().size(), 0u) << "nothing to tell";
+  EXPECT_EQ(Setting(repaired, 270, SETTING_TYPE_WORD), Setting(defaults, 270, SETTING_TYPE_WORD));
+  EXPECT_EQ(Setting(repaired, 345, SETTING_TYPE_WORD), 0u) << "the monochrome switch is off again";
+  EXPECT_EQ(static_cast<SHORT>(Setting(repaired, 15, SETTING_TYPE_SHORT)), 2) << "dmColor: colour";
+  EXPECT_EQ(Dm(repaired)->dmColor, 2);
+  EXPECT_EQ(Setting(repaired, 350, SETTING_TYPE_WORD), 0u) << "the reduction's default";
+}
+
 TEST_F(ColourPageTest, EachButtonOpensTheColourSheetAtItsPage) {
   const struct {
     LONG button;
