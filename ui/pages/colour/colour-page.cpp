@@ -188,6 +188,8 @@ NumericEditParams kLevelEdit3 = kLevelEdit;
 NumericEditSlot kLevelSlots[3] = {&kLevelEdit, &kLevelEdit2, &kLevelEdit3};
 UpDownParams kLevelSpin{1};
 StaticTextParams kChannelText{STATIC_TEXT_OPTION, UI_NO_STRING};
+// Labels that follow the state of their setting (greyed or hidden with it).
+StaticTextParams kStateText{STATIC_TEXT_STATE, UI_NO_STRING};
 const DWORD kDisplayFlags = ITEM_FLAG_READONLY_UNTOUCHED;
 
 ControlDescriptor gDialog26Controls[] = {
@@ -209,6 +211,8 @@ ControlDescriptor gDialog26Controls[] = {
          ITEM_NO_STRING, &kDisplayFlags),
     ROW(1260, kCodes391, CONTROL_TYPE_STATIC_TEXT, nullptr, &kChannelText, ITEM_NO_CONTROL, ITEM_NO_STRING,
         nullptr),
+    ROW(1261, kCodes391, CONTROL_TYPE_STATIC_TEXT, nullptr, &kStateText, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
+    ROW(1262, kCodes391, CONTROL_TYPE_STATIC_TEXT, nullptr, &kStateText, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
 };
 
 // ---- dialog 27: colour profiles ------------------------------------------------------------
@@ -224,7 +228,6 @@ const DWORD kProfileBCodes[] = {SETTING_PROFILE_B_SWITCH | kBoth, SETTING_PROFIL
 
 const LONG kMatchingIds[] = {1190, 1191, 1192};
 RadioGroupParams kMatchingRadios{3, kMatchingIds};
-StaticTextParams kOptionText{STATIC_TEXT_OPTION, UI_NO_STRING};
 
 ControlDescriptor gDialog27Controls[] = {
     ROW(1190, kCodes286, CONTROL_TYPE_RADIO, nullptr, &kMatchingRadios, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
@@ -239,6 +242,12 @@ ControlDescriptor gDialog27Controls[] = {
     ROW(COLOUR_ID_PROFILE_A, kProfileACodes, CONTROL_TYPE_COMBO, ProfileAComboItemHandler, nullptr, ITEM_NO_CONTROL,
         ITEM_NO_STRING, nullptr),
     ROW(COLOUR_ID_PROFILE_B, kProfileBCodes, CONTROL_TYPE_COMBO, ProfileBComboItemHandler, nullptr, ITEM_NO_CONTROL,
+        ITEM_NO_STRING, nullptr),
+    ROW(1193, kCodes287, CONTROL_TYPE_STATIC_TEXT, nullptr, &kStateText, 1193, 9136, nullptr),
+    ROW(1194, kCodes288, CONTROL_TYPE_STATIC_TEXT, nullptr, &kStateText, 1194, 9137, nullptr),
+    ROW(1076, kCodes1303, CONTROL_TYPE_STATIC_TEXT, ProfileStateItemHandler, &kStateText, ITEM_NO_CONTROL,
+        ITEM_NO_STRING, nullptr),
+    ROW(1078, kCodes1304, CONTROL_TYPE_STATIC_TEXT, ProfileStateItemHandler, &kStateText, ITEM_NO_CONTROL,
         ITEM_NO_STRING, nullptr),
     BARE(COLOUR_ID_DEFAULTS, CONTROL_TYPE_PUSH_BUTTON, ProfileDefaultsItemHandler, &kDefaultsButton,
          ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),

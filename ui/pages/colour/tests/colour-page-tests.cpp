@@ -227,7 +227,8 @@ class ColourPageTest : public SamplePrinterTest {
   // Printing Preferences of `printerName` with `steps` run on its page of
   // tab `tab`; the DEVMODE the sheet hands back in `out`.
   LONG Preferences(std::vector<BYTE>& out, const std::u16string& tab, std::function<void(HWND, HWND)> steps,
-                   const std::u16string& printerName = kPrinter, std::vector<BYTE>* in = nullptr) {
+                   const std::u16string& printerName = kPrinter, std::vector<BYTE>* in = nullptr, DWORD extra = 0,
+                   HWND owner = nullptr) {
     std::u16string name(printerName);
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
@@ -239,8 +240,8 @@ class ColourPageTest : public SamplePrinterTest {
       ASSERT_TRUE(page) << "the sheet has a page " << std::string(tab.begin(), tab.end());
       steps(sheet, page);
     });
-    return DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), in ? Dm(*in) : nullptr,
-                               DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0));
+    return DocumentPropertiesW(owner, printer, name.data(), Dm(out), in ? Dm(*in) : nullptr,
+                               DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0) | extra);
   }
 
   // Opens the colour sheet with `button` and runs `steps` in it.
@@ -875,12 +876,12 @@ std::vector<Rgb> PrintSwatches(const std::string& name) {
 class ColourProfilePrintTest : public ColourPageTest {
  protected:
   // The user's own default of the printer: what Printing Preferences store
-  // when the sheet is closed with OK.
-  void StoreAsPreferences(std::vector<BYTE>& devmode) {
+  // when the sheet is closed with OK (none: the user's own default goes).
+  void StoreAsPreferences(std::vector<BYTE>* devmode) {
     std::u16string name(kPrinter);
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
-    PRINTER_INFO_9W info{Dm(devmode)};
+    PRINTER_INFO_9W info{devmode ? Dm(*devmode) : nullptr};
     EXPECT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&info), 0)) << GetLastError();
     ClosePrinter(printer);
   }
@@ -889,67 +890,90 @@ class ColourProfilePrintTest : public ColourPageTest {
 // The whole road of a profile: chosen on the colour sheet (the file dialog
 // answered with a profile Little CMS made), kept by OK, shown again by the
 // next sheet, and used by the next job: the printed colours are the
-// profile's, as Little CMS converts them.
+// profile's, as Little CMS converts them. Both ways the settings extension
+// is kept: a document's sheet writes it into its temporary file (named in
+// the DEVMODE), the user's Printing Preferences (defaults of an application
+// window) per user, marked by setting 439.
 TEST_F(ColourProfilePrintTest, AChosenProfileIsShownAgainAndPrintedWith) {
   const fs::path profile = directory_ / "linear-rgb.icc";
   fs::copy_file(COLOUR_TEST_PROFILE, profile);
   const std::vector<Rgb> plain(std::begin(kSwatches), std::end(kSwatches));
-
-  // Before: the job prints the document's colours.
-  EXPECT_EQ(PrintSwatches("before"), plain);
-
-  std::vector<BYTE> out;
-  std::u16string chosen;
-  ASSERT_EQ(Preferences(out, u"Color",
-                        [&](HWND sheet, HWND page) {
-                          ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MODE), u"Color");
-                          ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MANAGEMENT), u"Rendering Intent");
-                          ColourSheet(page, COLOUR_ID_PROFILE_BUTTON, [&](HWND nested, HWND current) {
-                            Click(GetDlgItem(current, COLOUR_ID_MATCHING_NONE + 2));
-                            kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(Wide(profile))});
-                            Click(GetDlgItem(current, COLOUR_ID_PROFILE_A_BROWSE));
-                            chosen = ComboSelection(GetDlgItem(current, COLOUR_ID_PROFILE_A));
-                            Click(GetDlgItem(nested, IDOK));
-                          });
-                          Click(GetDlgItem(sheet, IDOK));
-                        }),
-            IDOK);
-  EXPECT_EQ(chosen, u"linear-rgb.icc");
-  EXPECT_EQ(kp::message_box_history().size(), 0u);
-  StoreAsPreferences(out);
-
-  // The next sheet shows the stored profile.
-  std::vector<BYTE> again;
-  std::vector<std::u16string> entries;
-  std::u16string shown;
-  ASSERT_EQ(Preferences(again, u"Color",
-                        [&](HWND sheet, HWND page) {
-                          ColourSheet(page, COLOUR_ID_PROFILE_BUTTON, [&](HWND nested, HWND current) {
-                            entries = Entries(GetDlgItem(current, COLOUR_ID_PROFILE_A));
-                            shown = ComboSelection(GetDlgItem(current, COLOUR_ID_PROFILE_A));
-                            Click(GetDlgItem(nested, IDCANCEL));
-                          });
-                          Click(GetDlgItem(sheet, IDCANCEL));
-                        }),
-            IDCANCEL);
-  EXPECT_EQ(entries, (std::vector<std::u16string>{u"(None)", u"linear-rgb.icc"}));
-  EXPECT_EQ(shown, u"linear-rgb.icc") << "the profile is chosen";
-
-  // The job's colours are the profile's.
   const std::vector<Rgb> expected = LittleCmsColours(profile);
   ASSERT_EQ(expected.size(), plain.size());
-  const std::vector<Rgb> printed = PrintSwatches("after");
-  ASSERT_EQ(printed.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(::testing::Message() << "swatch " << plain[i] << " printed " << printed[i] << ", Little CMS "
-                                      << expected[i]);
-    EXPECT_NEAR(printed[i].r, expected[i].r, kProfileTolerance);
-    EXPECT_NEAR(printed[i].g, expected[i].g, kProfileTolerance);
-    EXPECT_NEAR(printed[i].b, expected[i].b, kProfileTolerance);
-    // The profile changes every swatch far more than the tolerance.
-    EXPECT_GT(std::abs(expected[i].r - plain[i].r) + std::abs(expected[i].g - plain[i].g) +
-                  std::abs(expected[i].b - plain[i].b),
-              6 * kProfileTolerance);
+  const struct {
+    const char* what;
+    DWORD mode;  // DocumentPropertiesW's further mode bits
+    bool temporaryFile;
+  } cases[] = {
+      {"a document's sheet", 0, true},
+      {"the user's Printing Preferences", DM_USER_DEFAULT, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kp::reset_message_boxes();
+    // The user's own default goes, and the job prints the document's colours.
+    StoreAsPreferences(nullptr);
+    EXPECT_EQ(PrintSwatches("before"), plain);
+
+    HWND owner = c.mode ? CreateWindowExW(0, u"#32770", u"Printers", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                          nullptr, nullptr, nullptr)
+                        : nullptr;
+    std::vector<BYTE> out;
+    std::u16string chosen;
+    ASSERT_EQ(Preferences(
+                  out, u"Color",
+                  [&](HWND sheet, HWND page) {
+                    ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MODE), u"Color");
+                    ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MANAGEMENT), u"Rendering Intent");
+                    ColourSheet(page, COLOUR_ID_PROFILE_BUTTON, [&](HWND nested, HWND current) {
+                      Click(GetDlgItem(current, COLOUR_ID_MATCHING_NONE + 2));
+                      kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(Wide(profile))});
+                      Click(GetDlgItem(current, COLOUR_ID_PROFILE_A_BROWSE));
+                      chosen = ComboSelection(GetDlgItem(current, COLOUR_ID_PROFILE_A));
+                      Click(GetDlgItem(nested, IDOK));
+                    });
+                    Click(GetDlgItem(sheet, IDOK));
+                  },
+                  kPrinter, nullptr, c.mode, owner),
+              IDOK);
+    if (owner) DestroyWindow(owner);
+    EXPECT_EQ(chosen, u"linear-rgb.icc");
+    EXPECT_EQ(kp::message_box_history().size(), 0u);
+    EXPECT_EQ(Setting(out, 439, SETTING_TYPE_BYTE), 1u) << "the extension is the user's";
+    EXPECT_EQ(TextSetting(out, 374).empty(), !c.temporaryFile);
+    StoreAsPreferences(&out);
+
+    // The next sheet shows the stored profile.
+    std::vector<BYTE> again;
+    std::vector<std::u16string> entries;
+    std::u16string shown;
+    ASSERT_EQ(Preferences(again, u"Color",
+                          [&](HWND sheet, HWND page) {
+                            ColourSheet(page, COLOUR_ID_PROFILE_BUTTON, [&](HWND nested, HWND current) {
+                              entries = Entries(GetDlgItem(current, COLOUR_ID_PROFILE_A));
+                              shown = ComboSelection(GetDlgItem(current, COLOUR_ID_PROFILE_A));
+                              Click(GetDlgItem(nested, IDCANCEL));
+                            });
+                            Click(GetDlgItem(sheet, IDCANCEL));
+                          }),
+              IDCANCEL);
+    EXPECT_EQ(entries, (std::vector<std::u16string>{u"(None)", u"linear-rgb.icc"}));
+    EXPECT_EQ(shown, u"linear-rgb.icc") << "the profile is chosen";
+
+    // The job's colours are the profile's.
+    const std::vector<Rgb> printed = PrintSwatches("after");
+    ASSERT_EQ(printed.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "swatch " << plain[i] << " printed " << printed[i] << ", Little CMS "
+                                        << expected[i]);
+      EXPECT_NEAR(printed[i].r, expected[i].r, kProfileTolerance);
+      EXPECT_NEAR(printed[i].g, expected[i].g, kProfileTolerance);
+      EXPECT_NEAR(printed[i].b, expected[i].b, kProfileTolerance);
+      // The profile changes every swatch far more than the tolerance.
+      EXPECT_GT(std::abs(expected[i].r - plain[i].r) + std::abs(expected[i].g - plain[i].g) +
+                    std::abs(expected[i].b - plain[i].b),
+                6 * kProfileTolerance);
+    }
   }
 }
 
