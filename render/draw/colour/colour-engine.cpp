@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -249,20 +248,21 @@ struct Lut {
 
 // Reads `size` bytes at `offset`; -3 when the file ends first. What lies
 // beyond the file's end is refused before any memory is taken for it.
-int ReadAt(FILE* f, uint32_t offset, uint32_t size, std::vector<uint8_t>& out) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return -3;
-  long end = std::ftell(f);
-  if (end < 0 || uint64_t(offset) + size > uint64_t(end)) return -3;
+int ReadAt(HANDLE f, uint32_t offset, uint32_t size, std::vector<uint8_t>& out) {
+  LARGE_INTEGER end{};
+  if (!GetFileSizeEx(f, &end) || end.QuadPart < 0 || uint64_t(offset) + size > uint64_t(end.QuadPart)) return -3;
   try {
     out.assign(size, 0);
   } catch (const std::bad_alloc&) {
     return -8;
   }
-  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return -3;
+  LARGE_INTEGER at{};
+  at.QuadPart = offset;
+  if (!SetFilePointerEx(f, at, nullptr, FILE_BEGIN)) return -3;
   size_t done = 0;
   while (done < size) {
-    size_t n = std::fread(out.data() + done, 1, size - done, f);
-    if (n == 0) return -3;
+    DWORD n = 0;
+    if (!ReadFile(f, out.data() + done, static_cast<DWORD>(size - done), &n, nullptr) || n == 0) return -3;
     done += n;
   }
   return 0;
@@ -366,9 +366,10 @@ bool BuildGridFromLut(ColorTable* table, const Lut& lut, bool lab, const double 
   return true;
 }
 
-int LoadFromFile(ColorTable* table, FILE* f) {
-  uint8_t head[132];
-  if (std::fread(head, 1, sizeof head, f) != sizeof head) return -3;
+int LoadFromFile(ColorTable* table, HANDLE f) {
+  std::vector<uint8_t> header;
+  if (int rc = ReadAt(f, 0, 132, header)) return rc;
+  const uint8_t* head = header.data();
   if (std::memcmp(head + 36, "acsp", 4) != 0) return -5;
   if (std::memcmp(head + 16, "RGB ", 4) != 0) return -6;
   bool lab = std::memcmp(head + 20, "Lab ", 4) == 0;
@@ -454,10 +455,17 @@ int LoadIccProfile(ColorTable* table, const char* path) {
   if (!table) return -1;
   MakeEmpty(table);
   if (!path) return -2;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return -2;
+  // The name is the settings' (a Windows path such as the file dialogs
+  // give): the platform's file functions map it; a POSIX path stays as it is.
+  HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return -2;
+  // A name any document may carry: a device (LPT1, COM1 ...) is no profile.
+  if (GetFileType(f) != FILE_TYPE_DISK) {
+    CloseHandle(f);
+    return -2;
+  }
   int rc = LoadFromFile(table, f);
-  if (std::fclose(f) != 0 && rc == 0) {
+  if (!CloseHandle(f) && rc == 0) {
     MakeEmpty(table);
     return -4;
   }

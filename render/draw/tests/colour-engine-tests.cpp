@@ -7,12 +7,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "colour/colour-engine.h"
+#include "kemaro/testing.h"
 
 namespace {
 
@@ -360,6 +363,41 @@ Bytes Patched(const char* name, size_t at, const char* four) {
   Bytes d = ReadAll(Profile(name));
   std::memcpy(d.data() + at, four, 4);
   return d;
+}
+
+// The names come from the settings as the colour sheet's file dialog gives
+// them: Windows paths, which the platform maps (C: is the data root's
+// drive_c, Z: the whole file system). A device's name is no profile, even
+// when the device's node holds one.
+TEST(IccProfile, WindowsPathsAreOpenedAndDevicesRefused) {
+  namespace fs = std::filesystem;
+  const fs::path root = kemaro::testing::test_root();
+  fs::create_directories(root / "drive_c" / "profiles");
+  fs::copy_file(Profile("sRGB.icc"), root / "drive_c" / "profiles" / "sRGB.icc");
+  fs::copy_file(Profile("sRGB.icc"), root / "lpt1-node");
+  std::string zPath = "Z:" + Profile("sRGB.icc");
+  for (char& c : zPath)
+    if (c == '/') c = '\\';
+  setenv("KEMARO_DEVICE_LPT1", (root / "lpt1-node").c_str(), 1);
+  const struct {
+    std::string path;
+    int result;
+  } cases[] = {
+      {"C:\\profiles\\sRGB.icc", 0},
+      {"c:\\PROFILES\\srgb.ICC", 0},
+      {zPath, 0},
+      {Profile("sRGB.icc"), 0},
+      {"C:\\profiles\\missing.icc", -2},
+      {"C:\\profiles\\LPT1.icc", -2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ColorTable table;
+    EXPECT_EQ(LoadIccProfile(&table, c.path.c_str()), c.result);
+    EXPECT_EQ(table.kind, c.result == 0 ? 0 : -1);
+    FreeColorTable(&table);
+  }
+  unsetenv("KEMARO_DEVICE_LPT1");
 }
 
 TEST(IccProfile, DamagedOrRefusedHeaders) {

@@ -13,13 +13,16 @@
 #include <string>
 #include <vector>
 
+#include <kemaro/drvcore/default-settings.h>
 #include <kemaro/drvcore/devdata-binding.h>
 #include <kemaro/drvcore/icc-header.h>
+#include <kemaro/drvcore/model-handle.h>
 #include <kemaro/drvcore/module-paths.h>
 #include <kemaro/drvcore/setting-values.h>
 
 #include "kemaro/ui/button-controls.h"
 #include "kemaro/ui/callback-context.h"
+#include "kemaro/ui/conflict-resolution.h"
 #include "kemaro/ui/control-types.h"
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
@@ -185,6 +188,8 @@ NumericEditParams kLevelEdit3 = kLevelEdit;
 NumericEditSlot kLevelSlots[3] = {&kLevelEdit, &kLevelEdit2, &kLevelEdit3};
 UpDownParams kLevelSpin{1};
 StaticTextParams kChannelText{STATIC_TEXT_OPTION, UI_NO_STRING};
+// Labels that follow the state of their setting (greyed or hidden with it).
+StaticTextParams kStateText{STATIC_TEXT_STATE, UI_NO_STRING};
 const DWORD kDisplayFlags = ITEM_FLAG_READONLY_UNTOUCHED;
 
 ControlDescriptor gDialog26Controls[] = {
@@ -206,6 +211,8 @@ ControlDescriptor gDialog26Controls[] = {
          ITEM_NO_STRING, &kDisplayFlags),
     ROW(1260, kCodes391, CONTROL_TYPE_STATIC_TEXT, nullptr, &kChannelText, ITEM_NO_CONTROL, ITEM_NO_STRING,
         nullptr),
+    ROW(1261, kCodes391, CONTROL_TYPE_STATIC_TEXT, nullptr, &kStateText, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
+    ROW(1262, kCodes391, CONTROL_TYPE_STATIC_TEXT, nullptr, &kStateText, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
 };
 
 // ---- dialog 27: colour profiles ------------------------------------------------------------
@@ -221,7 +228,6 @@ const DWORD kProfileBCodes[] = {SETTING_PROFILE_B_SWITCH | kBoth, SETTING_PROFIL
 
 const LONG kMatchingIds[] = {1190, 1191, 1192};
 RadioGroupParams kMatchingRadios{3, kMatchingIds};
-StaticTextParams kOptionText{STATIC_TEXT_OPTION, UI_NO_STRING};
 
 ControlDescriptor gDialog27Controls[] = {
     ROW(1190, kCodes286, CONTROL_TYPE_RADIO, nullptr, &kMatchingRadios, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
@@ -236,6 +242,12 @@ ControlDescriptor gDialog27Controls[] = {
     ROW(COLOUR_ID_PROFILE_A, kProfileACodes, CONTROL_TYPE_COMBO, ProfileAComboItemHandler, nullptr, ITEM_NO_CONTROL,
         ITEM_NO_STRING, nullptr),
     ROW(COLOUR_ID_PROFILE_B, kProfileBCodes, CONTROL_TYPE_COMBO, ProfileBComboItemHandler, nullptr, ITEM_NO_CONTROL,
+        ITEM_NO_STRING, nullptr),
+    ROW(1193, kCodes287, CONTROL_TYPE_STATIC_TEXT, nullptr, &kStateText, 1193, 9136, nullptr),
+    ROW(1194, kCodes288, CONTROL_TYPE_STATIC_TEXT, nullptr, &kStateText, 1194, 9137, nullptr),
+    ROW(1076, kCodes1303, CONTROL_TYPE_STATIC_TEXT, ProfileStateItemHandler, &kStateText, ITEM_NO_CONTROL,
+        ITEM_NO_STRING, nullptr),
+    ROW(1078, kCodes1304, CONTROL_TYPE_STATIC_TEXT, ProfileStateItemHandler, &kStateText, ITEM_NO_CONTROL,
         ITEM_NO_STRING, nullptr),
     BARE(COLOUR_ID_DEFAULTS, CONTROL_TYPE_PUSH_BUTTON, ProfileDefaultsItemHandler, &kDefaultsButton,
          ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
@@ -406,6 +418,56 @@ LONG ColourHintItemHandler(CallbackContext* context, UINT message, WPARAM wParam
   return result;
 }
 
+namespace {
+
+// A restored Photo quality gives up the resolution it set: the resolution
+// (setting 14) goes back to its default and the user is told which value it
+// now has, in the line a conflict message gives it.
+void RestoreResolution(CallbackContext* context) {
+  ModelHandle* model = CtxGetModelHandle(context);
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!model || !CtxGetSettingsBuffers(context, &settings, &printerData)) return;
+  HWND window = CtxGetWindow(context);
+  auto* dm = reinterpret_cast<PDEVMODEW>(settings);
+  if (!RestoreSettingDefault(window, model, dm, 14, printerData)) return;
+  ConflictContext conflicts{model->model, model->partner, dm, printerData};
+  DWORD units[2] = {};
+  GetUnitModeFlags(GetUiSession(window), units);
+  WCHAR line[1024] = {};
+  if (!FormatConflictLine(line, GetResourceModule(), &conflicts, 14, units) || !line[0]) return;
+  ShowStringMessageBox(window, IDS_COLOUR_CAPTION, nullptr, MB_OK | MB_ICONINFORMATION, UI_NO_STRING, line);
+}
+
+// The colour settings that restoring the page's own settings leaves
+// inconsistent, as the paper page's restore repairs them: the photograph
+// reduction's resolution (350) follows a print quality back at its default,
+// and the monochrome switch (345) left on under a colour mode goes back to
+// its default with dmColor (15). A setting that cannot be read ends the
+// repairs.
+void RepairColourSettings(CallbackContext* context) {
+  ModelHandle* model = CtxGetModelHandle(context);
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!model || !CtxGetSettingsBuffers(context, &settings, &printerData)) return;
+  auto* dm = reinterpret_cast<PDEVMODEW>(settings);
+  WORD type = 0;
+  DWORD size = 0;
+  SETTING_VALUE value = 0;
+  LONG quality = 0;
+  if (GetSettingDefault(model, 271, &type, &size, &value) != SETTING_DEFAULT_OK) return;
+  const LONG qualityDefault = ReadTypedInt(type, &value);
+  FreeSettingDefault(271, &value, type);
+  if (!ReadNumber(context, 271, &quality)) return;
+  if (quality == qualityDefault) ApplySettingDefault(model, dm, 350, printerData);
+  LONG mode = 0, monochrome = 0;
+  if (!ReadNumber(context, 270, &mode) || !ReadNumber(context, 345, &monochrome)) return;
+  if (mode != 1 && monochrome == 1) {
+    ApplySettingDefault(model, dm, 345, printerData);
+    ApplySettingDefault(model, dm, 15, printerData);
+  }
+}
+
+}  // namespace
+
 LONG ColourPageDefaultsItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                    ControlDescriptor* control, LPVOID params) {
   if (message != WM_COMMAND) return ChainToType(context, message, wParam, lParam, control, params);
@@ -415,13 +477,8 @@ LONG ColourPageDefaultsItemHandler(CallbackContext* context, UINT message, WPARA
   if (CtxGetCommandResult(context) != 1) return result;
   // The resolution of the DEVMODE follows the restored print quality.
   SyncResolutionSettings(context, 271);
-  if (known && qualityBefore == 1032) {
-    // The photo quality set its own resolution: it goes back to the default.
-    LPBYTE settings = nullptr, printerData = nullptr;
-    if (CtxGetSettingsBuffers(context, &settings, &printerData))
-      RestoreSettingDefault(CtxGetWindow(context), CtxGetModelHandle(context), reinterpret_cast<PDEVMODEW>(settings),
-                            14, printerData);
-  }
+  if (known && qualityBefore == 1032) RestoreResolution(context);
+  RepairColourSettings(context);
   return result;
 }
 

@@ -5,19 +5,28 @@
 // looked at as a picture.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <lcms2.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <windows.h>
 #include <win/commctrl.h>
 #include <win/controls.h>
 #include <win/spooler.h>
 #include <win/ui.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "colour-page.h"
@@ -27,6 +36,8 @@
 #include "kemaro/drvcore/setting-values.h"
 #include "kemaro/ui/page-list.h"
 #include "ui-test-support.h"
+
+extern char** environ;
 
 using namespace ui_testing;
 namespace kp = kemaro::platform;
@@ -216,7 +227,8 @@ class ColourPageTest : public SamplePrinterTest {
   // Printing Preferences of `printerName` with `steps` run on its page of
   // tab `tab`; the DEVMODE the sheet hands back in `out`.
   LONG Preferences(std::vector<BYTE>& out, const std::u16string& tab, std::function<void(HWND, HWND)> steps,
-                   const std::u16string& printerName = kPrinter) {
+                   const std::u16string& printerName = kPrinter, std::vector<BYTE>* in = nullptr, DWORD extra = 0,
+                   HWND owner = nullptr) {
     std::u16string name(printerName);
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
@@ -228,7 +240,8 @@ class ColourPageTest : public SamplePrinterTest {
       ASSERT_TRUE(page) << "the sheet has a page " << std::string(tab.begin(), tab.end());
       steps(sheet, page);
     });
-    return DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+    return DocumentPropertiesW(owner, printer, name.data(), Dm(out), in ? Dm(*in) : nullptr,
+                               DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0) | extra);
   }
 
   // Opens the colour sheet with `button` and runs `steps` in it.
@@ -291,6 +304,108 @@ TEST_F(ColourPageTest, ModeQualityManagementAndIntentAreStoredByOk) {
   EXPECT_EQ(Setting(out, 390, SETTING_TYPE_DWORD), 2u);
   EXPECT_EQ(Setting(out, 23, SETTING_TYPE_DWORD), 3u);
   EXPECT_EQ(Dm(out)->dmICMIntent, 3u) << "the public field";
+}
+
+// Restore Defaults after the Photo quality: the resolution Photo had set
+// goes back to its default, and an information box says which resolution
+// the job now has; after another quality nothing is said and the
+// resolution stays.
+TEST_F(ColourPageTest, RestoreDefaultsAfterPhotoQualityTellsTheResolution) {
+  const struct {
+    const char* quality;
+    bool told;
+    DWORD resolution;  // setting 14 afterwards
+  } cases[] = {
+      {"Photo", true, 0x02580258},
+      {"Fine", false, 0x04B004B0},
+  };
+  HANDLE printer = Open();
+  std::vector<BYTE> defaults = DefaultDevmode(printer);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quality);
+    kp::reset_message_boxes();
+    // The document asks for 1200 dpi.
+    std::vector<BYTE> in = defaults;
+    ASSERT_EQ(SetSettingAs(Dm(in), nullptr, 14, SETTING_TYPE_DWORD, 0x04B004B0), 0);
+    // The box as a person reads it: its text and its one button.
+    std::u16string boxText;
+    bool boxHasOk = false;
+    kp::set_message_box_responder([&](const kp::MessageBoxRecord& box) {
+      if (HWND window = kp::find_top_level(box.caption, u"#32770")) {
+        boxText = Text(GetDlgItem(window, 0xFFFF));
+        boxHasOk = GetDlgItem(window, IDOK) && !GetDlgItem(window, IDCANCEL);
+      }
+      return IDOK;
+    });
+    std::vector<BYTE> out;
+    std::u16string qualityAfter;
+    const std::u16string quality(c.quality, c.quality + std::strlen(c.quality));
+    ASSERT_EQ(Preferences(
+                  out, u"Color",
+                  [&](HWND sheet, HWND page) {
+                    ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_QUALITY), quality);
+                    Click(GetDlgItem(page, COLOUR_ID_DEFAULTS));
+                    qualityAfter = ComboSelection(GetDlgItem(page, COLOUR_ID_QUALITY));
+                    Click(GetDlgItem(sheet, IDOK));
+                  },
+                  kPrinter, &in),
+              IDOK);
+    kp::set_message_box_responder(nullptr);
+    const auto boxes = kp::message_box_history();
+    if (c.told) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].caption, u"Printer Settings");
+      EXPECT_EQ(boxes[0].text, u"\n\tResolution: 600 dpi") << "the conflict line of setting 14";
+      EXPECT_EQ(boxes[0].flags & 0xF0u, static_cast<UINT>(MB_ICONINFORMATION));
+      EXPECT_EQ(boxes[0].flags & 0x0Fu, static_cast<UINT>(MB_OK));
+      EXPECT_EQ(boxText, boxes[0].text) << "the box shows the line";
+      EXPECT_TRUE(boxHasOk);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    EXPECT_EQ(Setting(out, 14, SETTING_TYPE_DWORD), c.resolution);
+    EXPECT_EQ(Setting(out, 271, SETTING_TYPE_WORD), Setting(defaults, 271, SETTING_TYPE_WORD))
+        << "the quality is the default again";
+    EXPECT_NE(qualityAfter, quality);
+  }
+}
+
+// Restore Defaults repairs what the restored colour settings leave
+// inconsistent, as the paper page's restore does: the photograph reduction
+// (350) follows the print quality back to its default, and a monochrome
+// switch (345) left on under the restored colour mode goes back to its
+// default with dmColor.
+TEST_F(ColourPageTest, RestoreDefaultsRepairsTheMonochromeSwitchAndThePhotoReduction) {
+  HANDLE printer = Open();
+  std::vector<BYTE> defaults = DefaultDevmode(printer);
+  ASSERT_EQ(Setting(defaults, 345, SETTING_TYPE_WORD), 0u);
+  ASSERT_EQ(Setting(defaults, 350, SETTING_TYPE_WORD), 0u);
+  std::vector<BYTE> in = defaults;
+  ASSERT_EQ(SetSettingAs(Dm(in), nullptr, 345, SETTING_TYPE_WORD, 1), 0);
+  ASSERT_EQ(SetSettingAs(Dm(in), nullptr, 15, SETTING_TYPE_SHORT, 1), 0);
+  ASSERT_EQ(SetSettingAs(Dm(in), nullptr, 350, SETTING_TYPE_WORD, 300), 0);
+  std::vector<BYTE> kept, repaired;
+  // Without Restore Defaults the document's values stay.
+  ASSERT_EQ(Preferences(
+                kept, u"Color", [&](HWND sheet, HWND) { Click(GetDlgItem(sheet, IDOK)); }, kPrinter, &in),
+            IDOK);
+  EXPECT_EQ(Setting(kept, 345, SETTING_TYPE_WORD), 1u);
+  EXPECT_EQ(Setting(kept, 350, SETTING_TYPE_WORD), 300u);
+  ASSERT_EQ(Preferences(
+                repaired, u"Color",
+                [&](HWND sheet, HWND page) {
+                  ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MODE), u"Color");
+                  Click(GetDlgItem(page, COLOUR_ID_DEFAULTS));
+                  Click(GetDlgItem(sheet, IDOK));
+                },
+                kPrinter, &in),
+            IDOK);
+  EXPECT_EQ(kp::message_box_history().size(), 0u) << "nothing to tell";
+  EXPECT_EQ(Setting(repaired, 270, SETTING_TYPE_WORD), Setting(defaults, 270, SETTING_TYPE_WORD));
+  EXPECT_EQ(Setting(repaired, 345, SETTING_TYPE_WORD), 0u) << "the monochrome switch is off again";
+  EXPECT_EQ(static_cast<SHORT>(Setting(repaired, 15, SETTING_TYPE_SHORT)), 2) << "dmColor: colour";
+  EXPECT_EQ(Dm(repaired)->dmColor, 2);
+  EXPECT_EQ(Setting(repaired, 350, SETTING_TYPE_WORD), 0u) << "the reduction's default";
 }
 
 TEST_F(ColourPageTest, EachButtonOpensTheColourSheetAtItsPage) {
@@ -599,6 +714,267 @@ TEST_F(ColourPageTest, TheMonochromeModelShowsTheQualityPageWithTheAdjustment) {
   const COLORREF was = PixelColour(before, 20, 30), now = PixelColour(after, 20, 30);
   EXPECT_LT(GetRValue(now) + GetGValue(now) + GetBValue(now), GetRValue(was) + GetGValue(was) + GetBValue(was))
       << "darker";
+}
+
+// ---- a chosen profile, stored and printed with --------------------------------------------
+
+// A program of the build's bin directory run on the test's data root as the
+// user (no administrator), its output in files; killed after 90 s.
+struct Run {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Run RunProgram(const std::string& program, std::vector<std::string> args) {
+  const fs::path root = kemaro::testing::test_root();
+  const fs::path out = root / (program + ".out"), err = root / (program + ".err");
+  std::vector<std::string> strings;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    if (entry.rfind("KEMARO_ADMIN=", 0) == 0 || entry.rfind("KEMARO_MESSAGEBOX_", 0) == 0 ||
+        entry.rfind("KEMARO_DISPLAY=", 0) == 0)
+      continue;
+    strings.push_back(entry);
+  }
+  strings.push_back("KEMARO_ADMIN=0");
+  strings.push_back("KEMARO_DISPLAY=headless");
+  std::vector<char*> env;
+  for (auto& entry : strings) env.push_back(entry.data());
+  env.push_back(nullptr);
+  const std::string path = (kemaro::testing::bin_dir() / program).string();
+  args.insert(args.begin(), path);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Run run;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data()) == 0) {
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << program << " did not end within 90 s";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = Slurp(out);
+  run.err = Slurp(err);
+  return run;
+}
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// The colours of the solid brushes of a job, in order, as pxldump shows them
+// ("RGBColor=ubyte_array[3]{r,g,b}", or as text when the three bytes are
+// printable).
+std::vector<Rgb> BrushColours(const std::string& dump) {
+  std::vector<Rgb> colours;
+  std::istringstream lines(dump);
+  std::string line;
+  const std::string key = "RGBColor=ubyte_array[3]";
+  while (std::getline(lines, line)) {
+    if (line.find(" SetBrushSource ") == std::string::npos) continue;
+    const size_t at = line.find(key);
+    if (at == std::string::npos) continue;
+    const std::string value = line.substr(at + key.size());
+    Rgb c{};
+    if (value.size() >= 5 && value[0] == '"') {
+      c = {static_cast<unsigned char>(value[1]), static_cast<unsigned char>(value[2]),
+           static_cast<unsigned char>(value[3])};
+    } else if (std::sscanf(value.c_str(), "{%d,%d,%d}", &c.r, &c.g, &c.b) != 3) {
+      continue;
+    }
+    colours.push_back(c);
+  }
+  return colours;
+}
+
+// The renderer's colour tables work in fixed point and adapt the profile's
+// D50 white to sRGB's D65 by the colour engine's own matrix (not Bradford's,
+// which Little CMS uses), so a saturated colour's channels may differ by a
+// few levels (up to 5 for these swatches); far less than what the profile
+// changes.
+constexpr int kProfileTolerance = 6;
+
+// A page of colour swatches, each a rectangle of one solid colour.
+constexpr Rgb kSwatches[] = {{200, 100, 50}, {30, 160, 220}, {90, 200, 70}, {128, 64, 192}, {240, 220, 20}};
+
+std::string SwatchScript() {
+  std::string script = "units mm\npage\npen none\n";
+  int y = 10;
+  for (const Rgb& c : kSwatches) {
+    char line[96];
+    std::snprintf(line, sizeof line, "brush #%02X%02X%02X\nrect 10 %d 60 %d\n", c.r, c.g, c.b, y, y + 20);
+    script += line;
+    y += 25;
+  }
+  return script;
+}
+
+// What Little CMS makes of the swatches: from the profile to sRGB, the
+// renderer's output space.
+std::vector<Rgb> LittleCmsColours(const fs::path& profile) {
+  std::vector<Rgb> colours;
+  cmsHPROFILE source = cmsOpenProfileFromFile(profile.string().c_str(), "r");
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM transform =
+      source && srgb ? cmsCreateTransform(source, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0)
+                     : nullptr;
+  if (transform) {
+    for (const Rgb& c : kSwatches) {
+      const unsigned char in[3] = {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                   static_cast<unsigned char>(c.b)};
+      unsigned char out[3] = {};
+      cmsDoTransform(transform, in, out, 1);
+      colours.push_back({out[0], out[1], out[2]});
+    }
+    cmsDeleteTransform(transform);
+  }
+  if (srgb) cmsCloseProfile(srgb);
+  if (source) cmsCloseProfile(source);
+  return colours;
+}
+
+// The swatch page printed with kemaro-print to a file, its brush colours
+// read back with pxldump.
+std::vector<Rgb> PrintSwatches(const std::string& name) {
+  const fs::path root = kemaro::testing::test_root();
+  const fs::path script = root / "swatches.kps", job = root / (name + ".pxl");
+  std::ofstream(script) << SwatchScript();
+  const Run printed = RunProgram("kemaro-print", {"-q", "-o", job.string(), script.string()});
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  const Run dump = RunProgram("pxldump", {job.string()});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  return BrushColours(dump.out);
+}
+
+class ColourProfilePrintTest : public ColourPageTest {
+ protected:
+  // The user's own default of the printer: what Printing Preferences store
+  // when the sheet is closed with OK (none: the user's own default goes).
+  void StoreAsPreferences(std::vector<BYTE>* devmode) {
+    std::u16string name(kPrinter);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    PRINTER_INFO_9W info{devmode ? Dm(*devmode) : nullptr};
+    EXPECT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&info), 0)) << GetLastError();
+    ClosePrinter(printer);
+  }
+};
+
+// The whole road of a profile: chosen on the colour sheet (the file dialog
+// answered with a profile Little CMS made), kept by OK, shown again by the
+// next sheet, and used by the next job: the printed colours are the
+// profile's, as Little CMS converts them. Both ways the settings extension
+// is kept: a document's sheet writes it into its temporary file (named in
+// the DEVMODE), the user's Printing Preferences (defaults of an application
+// window) per user, marked by setting 439.
+TEST_F(ColourProfilePrintTest, AChosenProfileIsShownAgainAndPrintedWith) {
+  const fs::path profile = directory_ / "linear-rgb.icc";
+  fs::copy_file(COLOUR_TEST_PROFILE, profile);
+  const std::vector<Rgb> plain(std::begin(kSwatches), std::end(kSwatches));
+  const std::vector<Rgb> expected = LittleCmsColours(profile);
+  ASSERT_EQ(expected.size(), plain.size());
+  const struct {
+    const char* what;
+    DWORD mode;  // DocumentPropertiesW's further mode bits
+    bool temporaryFile;
+  } cases[] = {
+      {"a document's sheet", 0, true},
+      {"the user's Printing Preferences", DM_USER_DEFAULT, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kp::reset_message_boxes();
+    // The user's own default goes, and the job prints the document's colours.
+    StoreAsPreferences(nullptr);
+    EXPECT_EQ(PrintSwatches("before"), plain);
+
+    HWND owner = c.mode ? CreateWindowExW(0, u"#32770", u"Printers", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                          nullptr, nullptr, nullptr)
+                        : nullptr;
+    std::vector<BYTE> out;
+    std::u16string chosen;
+    ASSERT_EQ(Preferences(
+                  out, u"Color",
+                  [&](HWND sheet, HWND page) {
+                    ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MODE), u"Color");
+                    ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MANAGEMENT), u"Rendering Intent");
+                    ColourSheet(page, COLOUR_ID_PROFILE_BUTTON, [&](HWND nested, HWND current) {
+                      Click(GetDlgItem(current, COLOUR_ID_MATCHING_NONE + 2));
+                      kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(Wide(profile))});
+                      Click(GetDlgItem(current, COLOUR_ID_PROFILE_A_BROWSE));
+                      chosen = ComboSelection(GetDlgItem(current, COLOUR_ID_PROFILE_A));
+                      Click(GetDlgItem(nested, IDOK));
+                    });
+                    Click(GetDlgItem(sheet, IDOK));
+                  },
+                  kPrinter, nullptr, c.mode, owner),
+              IDOK);
+    if (owner) DestroyWindow(owner);
+    EXPECT_EQ(chosen, u"linear-rgb.icc");
+    EXPECT_EQ(kp::message_box_history().size(), 0u);
+    EXPECT_EQ(Setting(out, 439, SETTING_TYPE_BYTE), 1u) << "the extension is the user's";
+    EXPECT_EQ(TextSetting(out, 374).empty(), !c.temporaryFile);
+    StoreAsPreferences(&out);
+
+    // The next sheet shows the stored profile.
+    std::vector<BYTE> again;
+    std::vector<std::u16string> entries;
+    std::u16string shown;
+    ASSERT_EQ(Preferences(again, u"Color",
+                          [&](HWND sheet, HWND page) {
+                            ColourSheet(page, COLOUR_ID_PROFILE_BUTTON, [&](HWND nested, HWND current) {
+                              entries = Entries(GetDlgItem(current, COLOUR_ID_PROFILE_A));
+                              shown = ComboSelection(GetDlgItem(current, COLOUR_ID_PROFILE_A));
+                              Click(GetDlgItem(nested, IDCANCEL));
+                            });
+                            Click(GetDlgItem(sheet, IDCANCEL));
+                          }),
+              IDCANCEL);
+    EXPECT_EQ(entries, (std::vector<std::u16string>{u"(None)", u"linear-rgb.icc"}));
+    EXPECT_EQ(shown, u"linear-rgb.icc") << "the profile is chosen";
+
+    // The job's colours are the profile's.
+    const std::vector<Rgb> printed = PrintSwatches("after");
+    ASSERT_EQ(printed.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "swatch " << plain[i] << " printed " << printed[i] << ", Little CMS "
+                                        << expected[i]);
+      EXPECT_NEAR(printed[i].r, expected[i].r, kProfileTolerance);
+      EXPECT_NEAR(printed[i].g, expected[i].g, kProfileTolerance);
+      EXPECT_NEAR(printed[i].b, expected[i].b, kProfileTolerance);
+      // The profile changes every swatch far more than the tolerance.
+      EXPECT_GT(std::abs(expected[i].r - plain[i].r) + std::abs(expected[i].g - plain[i].g) +
+                    std::abs(expected[i].b - plain[i].b),
+                6 * kProfileTolerance);
+    }
+  }
 }
 
 }  // namespace
