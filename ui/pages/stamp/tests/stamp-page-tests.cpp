@@ -1190,3 +1190,58 @@ TEST_F(StampPageTest, TheChosenStyleAndSizeAreStoredPreviewedAndPrinted) {
 }
 
 }  // namespace
+
+namespace {
+
+// The preview follows the document: a sideways sheet for landscape, and
+// every colour grey when the document prints in grey.
+TEST_F(StampPageTest, ThePreviewFollowsTheOrientationAndTheGreyMode) {
+  struct Case {
+    const char* what;
+    WORD setting;
+    ULONG_PTR value;
+    RECT sheet;  // in the preview control
+    bool red;
+  } const cases[] = {
+      {"landscape", 7, 2 /* landscape */, {7, 42, 7 + 151, 42 + 106}, true},
+      {"grey", 270, 1, {42, 7, 42 + 106, 7 + 151}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> document = DocumentWithStamp(u"Mine", u"KEEP OUT");
+    SETTING_VALUE slot = c.value;
+    ASSERT_TRUE(SetSettingValue(c.setting, Dm(document), nullptr, -1,
+                                c.setting == 7 ? SETTING_TYPE_SHORT : SETTING_TYPE_WORD, &slot));
+    size_t red = 0, grey = 0, outside = 0, white = 0;
+    std::vector<BYTE> out;
+    ASSERT_EQ(OnStampPage(out, [&](HWND sheet, HWND page) {
+                HWND preview = GetDlgItem(page, 1451);
+                ASSERT_TRUE(preview);
+                MaybeScreenshot(sheet, std::string("stamp-preview-") + c.what + ".png");
+                RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+                kp::pump_until_idle();
+                const kp::WindowCapture picture = kp::capture_window(preview);
+                for (int y = 0; y < picture.height; ++y) {
+                  for (int x = 0; x < picture.width; ++x) {
+                    const uint32_t p = picture.at(x, y);
+                    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                    const bool inside = x >= c.sheet.left && x < c.sheet.right && y >= c.sheet.top &&
+                                        y < c.sheet.bottom;
+                    if (r > g + 60 && r > b + 60) {
+                      ++red;
+                      if (!inside) ++outside;
+                    }
+                    if (inside && r == g && g == b && r < 200) ++grey;
+                    if (inside && p == 0xFFFFFF) ++white;
+                  }
+                }
+              }, &document),
+              IDOK);
+    EXPECT_EQ(red > 0, c.red) << red;
+    EXPECT_EQ(outside, 0u) << "the stamp stays on the sheet";
+    EXPECT_GT(white, 151u * 106u / 3) << "the sheet is where it belongs";
+    if (!c.red) EXPECT_GT(grey, 0u) << "the red stamp drawn in grey";
+  }
+}
+
+}  // namespace
