@@ -259,6 +259,7 @@ void NameFollowsText(CallbackContext* context) {
   if (!text) return;
   WCHAR name[kNameBufferChars];
   AnsiCut(text, name);
+  if (!name[0]) return;  // an emptied text leaves the name
   SETTING_VALUE slot = reinterpret_cast<ULONG_PTR>(name);
   if (!SetSettingValue(297, devmode, printerData, kNameBufferChars * sizeof(WCHAR), SETTING_TYPE_TEXT, &slot))
     return;
