@@ -92,3 +92,35 @@ LONG StampColorItemHandler(CallbackContext* context, UINT message, WPARAM wParam
                            ControlDescriptor* control, LPVOID params);
 LONG StampPositionItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               ControlDescriptor* control, LPVOID params);
+
+// ---- the annotation dialog ------------------------------------------------------------
+
+struct OptionListParams;
+// The fill callback of list 1578: one row per annotation item.
+BOOL BuildAnnotationListText(CallbackContext* context, ControlDescriptor* control, OptionListParams* params,
+                             LONG variant);
+LONG AnnotationListItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                               ControlDescriptor* control, LPVOID params);
+LONG AnnotationCheckItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                ControlDescriptor* control, LPVOID params);
+LONG AnnotationPositionItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                   ControlDescriptor* control, LPVOID params);
+LONG AnnotationItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                           ControlDescriptor* control, LPVOID params);
+LONG AnnotationDefaultsButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                     ControlDescriptor* control, LPVOID params);
+
+// ---- the style check boxes ------------------------------------------------------------
+
+// The bold and the bold italic font of the two style check boxes, kept in the
+// UI session while the dialog is active.
+void SetStampStyleFonts(HWND dialog, LONG boldId, LONG italicId);
+void DeleteStampStyleFonts(HWND dialog, LONG boldId, LONG italicId);
+// At PSN_SETACTIVE (or a modal dialog's activation) the fonts are set, at
+// PSN_KILLACTIVE, PSN_APPLY and PSN_RESET deleted.
+void UpdateStampStyleFonts(HWND dialog, UINT message, LPARAM lParam, LONG boldId, LONG italicId);
+// After the check box's own refresh: a weight that is neither of its two
+// options shows ticked when it prints bold, clear otherwise.
+void ShowWeightCheck(CallbackContext* context, ControlDescriptor* control, UINT message, LPARAM lParam);
+LONG StampBoldItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                          ControlDescriptor* control, LPVOID params);

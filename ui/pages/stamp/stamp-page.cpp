@@ -38,6 +38,11 @@ constexpr WORD kStampRefreshIds[] = {297, 299, 301, 1855, 1287, 302, 303, 1288, 
 
 bool IsClick(UINT message, WPARAM wParam) { return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED; }
 
+// The stamp name: 32 characters and the terminator (66 bytes).
+constexpr int kNameBufferChars = 33;
+constexpr int kNameBytes = 32;
+constexpr LONG kDefaultsButton = 1406;
+
 LONG ChainType(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam, ControlDescriptor* control,
                LPVOID params) {
   ControlHandler type = CtxGetTypeHandler(context);
@@ -150,8 +155,15 @@ LONG StampDeleteItemHandler(CallbackContext* context, UINT message, WPARAM wPara
 // what the dialog stored.
 LONG StampEditButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                             ControlDescriptor* control, LPVOID params) {
+  UiSession* ui = GetUiSession(CtxGetWindow(context));
+  if (IsClick(message, wParam) && ui) ui->stampPageEdit = 1;
   const LONG result = ChainType(context, message, wParam, lParam, control, params);
   if (IsClick(message, wParam)) {
+    // The new-stamp dialog's name buffer ends with the dialog.
+    if (ui && ui->stampNameBuffer) {
+      GlobalFree(ui->stampNameBuffer);
+      ui->stampNameBuffer = nullptr;
+    }
     RefreshStampSelection(context);
     RefreshStampControls(context);
   }
@@ -160,23 +172,36 @@ LONG StampEditButtonHandler(CallbackContext* context, UINT message, WPARAM wPara
 
 LONG AnnotationButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                              ControlDescriptor* control, LPVOID params) {
+  if (IsClick(message, wParam))
+    if (UiSession* ui = GetUiSession(CtxGetWindow(context))) ui->stampPageEdit = 1;
   return ChainType(context, message, wParam, lParam, control, params);
 }
 
 // ---- dialogs 18 and 19 -------------------------------------------------------------------
 
-// Dialog 18 starts from the built-in default stamp.
-LONG StampDialogNotifyItemHandler(CallbackContext* context, UINT message, WPARAM, LPARAM, ControlDescriptor*,
+// Dialog 18 starts from the built-in default stamp and keeps its name: the
+// name follows the typed text while it is still that one.
+LONG StampDialogNotifyItemHandler(CallbackContext* context, UINT message, WPARAM, LPARAM lParam, ControlDescriptor*,
                                   LPVOID) {
   HWND dialog = CtxGetWindow(context);
+  UpdateStampStyleFonts(dialog, message, lParam, 1435, 1436);
   if (message != WM_INITDIALOG || !dialog) return 0;
   if (CtxGetPageIndex(context) == STAMP_NEW_DIALOG_INDEX) {
     WCHAR title[64] = {};
     if (LoadStringW(GetResourceModule(), IDS_NEW_STAMP_TITLE, title, 64) > 0) SetWindowTextW(dialog, title);
     LPBYTE settings = nullptr, printerData = nullptr;
-    if (CtxGetSettingsBuffers(context, &settings, &printerData))
-      WriteStampEntry(nullptr, dialog, STAMP_LOAD_BUILT_IN, CtxGetModelHandle(context),
-                      reinterpret_cast<PDEVMODEW>(settings), printerData);
+    if (CtxGetSettingsBuffers(context, &settings, &printerData) &&
+        WriteStampEntry(nullptr, dialog, STAMP_LOAD_BUILT_IN, CtxGetModelHandle(context),
+                        reinterpret_cast<PDEVMODEW>(settings), printerData) == 0) {
+      UiSession* ui = GetUiSession(dialog);
+      if (ui && !ui->stampNameBuffer)
+        ui->stampNameBuffer = static_cast<LPWSTR>(GlobalAlloc(GPTR, kNameBufferChars * sizeof(WCHAR)));
+      if (ui && ui->stampNameBuffer) {
+        WCHAR name[33];
+        ReadName(context, name);
+        lstrcpynW(ui->stampNameBuffer, name, kNameBufferChars);
+      }
+    }
   } else {
     WCHAR title[64] = {};
     if (LoadStringW(GetResourceModule(), IDS_EDIT_STAMP_TITLE, title, 64) > 0) SetWindowTextW(dialog, title);
@@ -188,10 +213,58 @@ LONG StampDialogNotifyItemHandler(CallbackContext* context, UINT message, WPARAM
 }
 
 // The annotation dialog's font, as the stamp dialogs' at their start.
-LONG AnnotationNotifyItemHandler(CallbackContext* context, UINT message, WPARAM, LPARAM, ControlDescriptor*, LPVOID) {
+LONG AnnotationNotifyItemHandler(CallbackContext* context, UINT message, WPARAM, LPARAM lParam, ControlDescriptor*,
+                                 LPVOID) {
+  UpdateStampStyleFonts(CtxGetWindow(context), message, lParam, 1584, 1585);
   if (message == WM_INITDIALOG && CtxGetWindow(context) && !FaceIsListed(context, 358))
     WriteResolvedFont(context, ANNOTATION_FONT_KIND);
   return 0;
+}
+
+// The first 32 bytes of `text` in the ANSI code page, a double-byte
+// character never split; back in UTF-16.
+void AnsiCut(LPCWSTR text, WCHAR (&name)[kNameBufferChars]) {
+  std::memset(name, 0, sizeof name);
+  char bytes[65 * 2 + 1] = {};
+  const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, bytes, sizeof bytes - 1, nullptr, nullptr);
+  int end = length > 0 ? length - 1 : 0;  // without the terminator
+  if (end > kNameBytes) {
+    int at = 0;
+    while (at < kNameBytes) {
+      const int step = IsDBCSLeadByte(static_cast<BYTE>(bytes[at])) ? 2 : 1;
+      if (at + step > kNameBytes) break;
+      at += step;
+    }
+    end = at;
+  }
+  if (end > 0) MultiByteToWideChar(CP_ACP, 0, bytes, end, name, kNameBufferChars - 1);
+}
+
+// In the new-stamp dialog the name follows the text typed while the name
+// is still the one the dialog opened with (the person has not named the
+// stamp). Leaving the text for Defaults keeps the name.
+void NameFollowsText(CallbackContext* context) {
+  HWND dialog = CtxGetWindow(context);
+  UiSession* ui = GetUiSession(dialog);
+  if (!dialog || !ui || !ui->stampNameBuffer || CtxGetPageIndex(context) != STAMP_NEW_DIALOG_INDEX) return;
+  HWND focus = GetFocus();
+  if (focus && focus == GetDlgItem(dialog, kDefaultsButton)) return;
+  WCHAR current[kNameBufferChars];
+  ReadName(context, current);
+  if (lstrcmpW(current, ui->stampNameBuffer) != 0) return;
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!CtxGetSettingsBuffers(context, &settings, &printerData)) return;
+  auto devmode = reinterpret_cast<PDEVMODEW>(settings);
+  auto text = reinterpret_cast<LPCWSTR>(GetSettingAs(devmode, printerData, 299, SETTING_TYPE_TEXT));
+  if (!text) return;
+  WCHAR name[kNameBufferChars];
+  AnsiCut(text, name);
+  if (!name[0]) return;  // an emptied text leaves the name
+  SETTING_VALUE slot = reinterpret_cast<ULONG_PTR>(name);
+  if (!SetSettingValue(297, devmode, printerData, kNameBufferChars * sizeof(WCHAR), SETTING_TYPE_TEXT, &slot))
+    return;
+  const WORD id = 297;
+  AddChangedSettings(context, &id, 1);
 }
 
 // The name (1369) and text (1388) edits: what was typed becomes the
@@ -238,15 +311,17 @@ LONG StampTextItemHandler(CallbackContext* context, UINT message, WPARAM wParam,
       SendDlgItemMessageW(dialog, control->controlId, EM_LIMITTEXT, id == 297 ? 32 : 64, 0);
       break;
     case WM_NOTIFY: {
+      // A modal dialog's activation comes without a header.
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-      if (header && header->code == static_cast<UINT>(PSN_SETACTIVE)) ShowStoredText(context, control);
+      if (!header || header->code == static_cast<UINT>(PSN_SETACTIVE)) ShowStoredText(context, control);
       break;
     }
     case UI_MSG_REFRESH:
       if (!CtxGetChangedList(context) || CtxIsSettingChanged(context, id)) ShowStoredText(context, control);
       break;
     case WM_COMMAND:
-      if (HIWORD(wParam) == EN_KILLFOCUS) StoreTypedText(context, control);
+      if (HIWORD(wParam) == EN_KILLFOCUS && StoreTypedText(context, control) && id == 299)
+        NameFollowsText(context);
       break;
     case UI_MSG_VALIDATE:
       StoreTypedText(context, control);
@@ -255,6 +330,30 @@ LONG StampTextItemHandler(CallbackContext* context, UINT message, WPARAM wParam,
       break;
   }
   return 0;
+}
+
+// Defaults (1406): the built-in stamp of the name (the edit dialog) or the
+// default stamp (the new-stamp dialog), under the name the dialog shows.
+LONG StampDefaultsButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                ControlDescriptor* control, LPVOID params) {
+  if (!IsClick(message, wParam)) return ChainType(context, message, wParam, lParam, control, params);
+  HWND dialog = CtxGetWindow(context);
+  if (!dialog) return 1;
+  // The focus first: an edit left now keeps what was typed into it.
+  SetFocus(GetDlgItem(dialog, kDefaultsButton));
+  WCHAR name[kNameBufferChars];
+  ReadName(context, name);
+  LPBYTE settings = nullptr, printerData = nullptr;
+  if (!CtxGetSettingsBuffers(context, &settings, &printerData)) return 1;
+  auto devmode = reinterpret_cast<PDEVMODEW>(settings);
+  const bool editing = CtxGetPageIndex(context) == STAMP_EDIT_DIALOG_INDEX;
+  if (WriteStampEntry(editing ? name : nullptr, dialog, STAMP_LOAD_BUILT_IN, CtxGetModelHandle(context), devmode,
+                      printerData) != 0)
+    return 1;
+  SETTING_VALUE slot = reinterpret_cast<ULONG_PTR>(name);
+  SetSettingValue(297, devmode, printerData, kNameBufferChars * sizeof(WCHAR), SETTING_TYPE_TEXT, &slot);
+  RefreshStampControls(context);
+  return 1;
 }
 
 // OK stores the stamp under its name when the dialog is left with OK.
@@ -373,7 +472,6 @@ NumericEditParams gTextEdit{NUMERIC_TEXT | NUMERIC_EMPTY_OK_CUT_DECIMALS, 64, nu
                             NUMERIC_CHECK_KILLFOCUS | NUMERIC_CHECK_VALIDATE};
 NumericEditSlot gNameSlot = &gNameEdit;
 NumericEditSlot gTextSlot = &gTextEdit;
-RadioButtonParams gBold{700};
 // The nine places of the stamp in setting 303's option order: top, middle
 // and bottom rows, each left to right.
 const LONG kPositionButtons[] = {1437, 1438, 1439, 1440, 1441, 1442, 1443, 1444, 1445};
@@ -395,7 +493,8 @@ NumericEditSlot gAngleSlot = &gAngleEdit;
       {1388, 1, k299Edit, CONTROL_TYPE_NONE, StampTextItemHandler, &gTextSlot, 1389, 9033, nullptr},                   \
       {1371, 1, k305, CONTROL_TYPE_COMBO, StampFontItemHandler, nullptr, 1393, ITEM_NO_STRING, nullptr},        \
       {1390, 1, k306, CONTROL_TYPE_COMBO, nullptr, nullptr, 1394, 9034, nullptr},                               \
-      {1435, 1, k307, CONTROL_TYPE_CHECK_BOX, nullptr, &gBold, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
+      {1435, 1, k307, CONTROL_TYPE_CHECK_BOX, StampBoldItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING,      \
+       nullptr},                                                                                                \
       {1436, 1, k308, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},    \
       {1405, 1, k1288, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, 1405, 9035, nullptr},                        \
       {1368, 1, k1287, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, 1368, 9036, nullptr},                        \
@@ -418,6 +517,8 @@ NumericEditSlot gAngleSlot = &gAngleEdit;
       {1443, 1, k303, CONTROL_TYPE_RADIO, nullptr, &gPosition, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
       {1444, 1, k303, CONTROL_TYPE_RADIO, nullptr, &gPosition, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
       {1445, 1, k303, CONTROL_TYPE_RADIO, nullptr, &gPosition, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},       \
+      {1406, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, StampDefaultsButtonHandler, &gNothingButton, ITEM_NO_CONTROL, \
+       ITEM_NO_STRING, nullptr},                                                                                \
       {1408, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, StampOkButtonHandler, &gOkButton, ITEM_NO_CONTROL,           \
        ITEM_NO_STRING, nullptr},                                                                                \
       {1091, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gCancelButton, ITEM_NO_CONTROL, ITEM_NO_STRING,    \
@@ -431,27 +532,58 @@ ControlDescriptor gEditStampControls[] = {STAMP_DIALOG_ROWS};
 
 const DWORD kAnnotationItems[] = {1296 | kBoth, 1297 | kBoth, 1298 | kBoth, 1299 | kBoth, 1300 | kBoth,
                                   1301 | kBoth};
+const DWORD kAnnotationPlaces[] = {351 | kBoth, 352 | kBoth, 353 | kBoth, 354 | kBoth, 355 | kBoth, 356 | kBoth};
+const DWORD k357[] = {357};
 const DWORD k358[] = {358 | kBoth};
 const DWORD k359[] = {359 | kBoth};
 const DWORD k360[] = {360 | kBoth};
 const DWORD k361[] = {361 | kBoth};
+const DWORD k373[] = {373 | kBoth};
+// One row per item: its name, on or off, and where it goes; a double click
+// switches it.
+OptionListParams gAnnotationList{OPTION_LIST_SETTINGS,
+                                 OPTION_COLUMN_TAB_STOP | OPTION_COLUMN_TAB_TEXT,
+                                 135,
+                                 OPTION_ENTRY_DOUBLE_CLICK_STEP | OPTION_ENTRY_STATE_MARKS | OPTION_ENTRY_FILL_CALLBACK,
+                                 nullptr,
+                                 {.fill = BuildAnnotationListText},
+                                 nullptr};
+// The six places in the option order of settings 351 to 356.
+const LONG kAnnotationPlaceButtons[] = {1603, 1604, 1605, 1606, 1607, 1608};
+RadioGroupParams gAnnotationPlace{6, kAnnotationPlaceButtons};
 
+#define ANNOTATION_PLACE_ROW(id)                                                                                \
+  {id, 6, kAnnotationPlaces, CONTROL_TYPE_RADIO, AnnotationPositionItemHandler, &gAnnotationPlace,              \
+   ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr}
+
+// The list comes before the controls that follow its row.
 ControlDescriptor gAnnotationControls[] = {
-    {1369, 6, kAnnotationItems, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, ITEM_NO_CONTROL, ITEM_NO_STRING,
-     nullptr},
     {ITEM_NO_CONTROL, 0, nullptr, CONTROL_TYPE_NONE, AnnotationNotifyItemHandler, nullptr, ITEM_NO_CONTROL,
      ITEM_NO_STRING, nullptr},
+    {1579, 1, k357, CONTROL_TYPE_NONE, nullptr, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
+    {1578, 6, kAnnotationItems, CONTROL_TYPE_LIST, AnnotationListItemHandler, &gAnnotationList, ITEM_NO_CONTROL,
+     ITEM_NO_STRING, nullptr},
+    {1369, 6, kAnnotationItems, CONTROL_TYPE_CHECK_BOX, AnnotationCheckItemHandler, nullptr, ITEM_NO_CONTROL,
+     ITEM_NO_STRING, nullptr},
+    ANNOTATION_PLACE_ROW(1603),
+    ANNOTATION_PLACE_ROW(1604),
+    ANNOTATION_PLACE_ROW(1605),
+    ANNOTATION_PLACE_ROW(1606),
+    ANNOTATION_PLACE_ROW(1607),
+    ANNOTATION_PLACE_ROW(1608),
+    {1587, 1, k373, CONTROL_TYPE_COMBO, AnnotationItemHandler, nullptr, 1586, 9058, nullptr},
     {1581, 1, k358, CONTROL_TYPE_COMBO, StampFontItemHandler, nullptr, 1580, 9059, nullptr},
-    {1583, 1, k359, CONTROL_TYPE_COMBO, nullptr, nullptr, 1582, 9034, nullptr},
-    {1584, 1, k360, CONTROL_TYPE_CHECK_BOX, nullptr, &gBold, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
-    {1585, 1, k361, CONTROL_TYPE_CHECK_BOX, nullptr, &gChecked, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
+    {1583, 1, k359, CONTROL_TYPE_COMBO, AnnotationItemHandler, nullptr, 1582, 9034, nullptr},
+    {1584, 1, k360, CONTROL_TYPE_CHECK_BOX, AnnotationItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
+    {1585, 1, k361, CONTROL_TYPE_CHECK_BOX, AnnotationItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
     {1092, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gOkButton, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
     {1091, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gCancelButton, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr},
-    {1614, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, nullptr, &gDefaultsButton, ITEM_NO_CONTROL, ITEM_NO_STRING,
-     nullptr},
+    {1614, 0, nullptr, CONTROL_TYPE_PUSH_BUTTON, AnnotationDefaultsButtonHandler, &gDefaultsButton, ITEM_NO_CONTROL,
+     ITEM_NO_STRING, nullptr},
     {ITEM_NO_CONTROL, 0, nullptr, CONTROL_TYPE_NONE, AnnotationLockItemHandler, nullptr, ITEM_NO_CONTROL,
      ITEM_NO_STRING, nullptr},
 };
+#undef ANNOTATION_PLACE_ROW
 
 template <size_t N>
 constexpr LONG CountOf(const ControlDescriptor (&)[N]) {

@@ -218,8 +218,9 @@ LONG StampPreviewItemHandler(CallbackContext* context, UINT message, WPARAM, LPA
   } else if (message == UI_MSG_REFRESH) {
     InvalidatePicture(page, control->controlId);
   } else if (message == WM_NOTIFY) {
+    // A modal dialog's activation comes without a header.
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header && header->code == static_cast<UINT>(PSN_SETACTIVE)) InvalidatePicture(page, control->controlId);
+    if (!header || header->code == static_cast<UINT>(PSN_SETACTIVE)) InvalidatePicture(page, control->controlId);
   }
   return 0;
 }

@@ -811,3 +811,437 @@ TEST_F(StampPageTest, TheAnnotationDialogListsTheSameFonts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The row of a list whose text begins with `start`, or -1.
+LRESULT RowStarting(HWND list, const std::u16string& start) {
+  const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i)
+    if (ListText(list, i).rfind(start, 0) == 0) return i;
+  return -1;
+}
+
+POINT RowCentre(HWND list, LRESULT row) {
+  RECT r{};
+  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void ClickRowStarting(HWND list, const std::u16string& start, bool twice = false) {
+  const LRESULT row = RowStarting(list, start);
+  ASSERT_GE(row, 0) << "no row " << Narrow(start);
+  ASSERT_TRUE(twice ? kp::double_click_at(list, RowCentre(list, row)) : kp::click_at(list, RowCentre(list, row)));
+  kp::pump_until_idle();
+}
+
+bool Checked(HWND dialog, int id) { return SendDlgItemMessageW(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+std::u16string ComboText(HWND dialog, int id) {
+  HWND combo = GetDlgItem(dialog, id);
+  const LRESULT at = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+  if (at < 0) return u"(none)";
+  WCHAR text[64] = {};
+  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// The annotation dialog's list: a row per item with its state and place;
+// the check box and the place radios below it show the row chosen, and what
+// they change shows in the row; OK keeps it in the document.
+TEST_F(StampPageTest, TheAnnotationListShowsEachItemAndTheControlsBelowFollowTheChosenRow) {
+  struct Seen {
+    std::vector<std::u16string> rows;
+    std::u16string selected;
+    bool printed = false;
+    int place = -1;  // the checked one of radios 1603 to 1608
+    std::u16string size;
+  };
+  auto look = [](HWND dialog) {
+    Seen seen;
+    HWND list = GetDlgItem(dialog, 1578);
+    seen.rows = ListItems(list);
+    const LRESULT at = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    seen.selected = at >= 0 ? ListText(list, at) : u"(none)";
+    seen.printed = Checked(dialog, 1369);
+    for (int id = 1603; id <= 1608; ++id)
+      if (Checked(dialog, id)) seen.place = id;
+    seen.size = ComboText(dialog, 1583);
+    return seen;
+  };
+  std::vector<Seen> seen;
+  std::vector<BYTE> out;
+  ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+              kp::on_modal_idle(u"#536", [&](HWND dialog) {
+                HWND list = GetDlgItem(dialog, 1578);
+                seen.push_back(look(dialog));                       // 0: as it opens
+                ClickRowStarting(list, u"Date\t");
+                seen.push_back(look(dialog));                       // 1: the date's row
+                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1369)));  // printed
+                kp::pump_until_idle();
+                seen.push_back(look(dialog));                       // 2
+                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1608)));  // bottom right
+                kp::pump_until_idle();
+                seen.push_back(look(dialog));                       // 3
+                ClickRowStarting(list, u"User Name\t");
+                seen.push_back(look(dialog));                       // 4: another row
+                ClickRowStarting(list, u"Time\t", true);            // a double click switches it on
+                seen.push_back(look(dialog));                       // 5
+                MaybeScreenshot(dialog, "annotation-dialog-rows.png");
+                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1092)));
+              });
+              ASSERT_TRUE(kp::click(GetDlgItem(page, 1091)));
+              kp::pump_until_idle();
+            }),
+            IDOK);
+  ASSERT_EQ(seen.size(), 6u);
+  const std::vector<std::u16string> opened = {u"User Name\tOff\t", u"Computer Name\tOff\t", u"Document Name\tOff\t",
+                                              u"Page Number\tOff\t", u"Date\tOff\t", u"Time\tOff\t"};
+  EXPECT_EQ(seen[0].rows, opened);
+  EXPECT_EQ(seen[0].selected, u"User Name\tOff\t");
+  EXPECT_FALSE(seen[0].printed);
+  EXPECT_EQ(seen[0].place, 1603);
+  EXPECT_EQ(seen[0].size, u"10") << "the annotation's size list";
+  EXPECT_EQ(seen[1].selected, u"Date\tOff\t");
+  EXPECT_EQ(seen[2].selected, u"Date\tOn\tTop Left") << "a printed item shows its place";
+  EXPECT_TRUE(seen[2].printed);
+  EXPECT_EQ(seen[3].selected, u"Date\tOn\tBottom Right");
+  EXPECT_EQ(seen[3].place, 1608);
+  EXPECT_EQ(seen[4].selected, u"User Name\tOff\t");
+  EXPECT_FALSE(seen[4].printed) << "the check box shows the chosen row's item";
+  EXPECT_EQ(seen[4].place, 1603) << "the radios show the chosen row's place";
+  EXPECT_EQ(seen[4].rows[4], u"Date\tOn\tBottom Right");
+  EXPECT_EQ(seen[5].selected, u"Time\tOn\tTop Left");
+  EXPECT_TRUE(seen[5].printed);
+  EXPECT_TRUE(kp::stall_history().empty());
+  EXPECT_EQ(Setting(out, 1300, SETTING_TYPE_BYTE), 1u);
+  EXPECT_EQ(Setting(out, 355, SETTING_TYPE_WORD), 6u);
+  EXPECT_EQ(Setting(out, 1301, SETTING_TYPE_BYTE), 1u);
+  EXPECT_EQ(Setting(out, 1296, SETTING_TYPE_BYTE), 0u);
+
+  // The document's items open the dialog again as they were left.
+  std::vector<std::u16string> again;
+  std::vector<BYTE> second;
+  ASSERT_EQ(OnStampPage(second, [&](HWND, HWND page) {
+              kp::on_modal_idle(u"#536", [&](HWND dialog) {
+                again = ListItems(GetDlgItem(dialog, 1578));
+                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
+              });
+              ASSERT_TRUE(kp::click(GetDlgItem(page, 1091)));
+              kp::pump_until_idle();
+            }, &out),
+            IDOK);
+  ASSERT_EQ(again.size(), 6u);
+  EXPECT_EQ(again[4], u"Date\tOn\tBottom Right");
+  EXPECT_EQ(again[5], u"Time\tOn\tTop Left");
+}
+
+// The new stamp's name follows its text while the person has not named it:
+// at most 32 bytes of the ANSI code page, a double-byte character never cut
+// in two.
+TEST_F(StampPageTest, TheNewStampsNameFollowsItsTextUntilItIsNamed) {
+  const std::u16string forty = u"THIS DOCUMENT IS NOT TO BE COPIED OR SHO";
+  const std::u16string kanji = u"\u6587\u66f8\u306e\u8907\u5199\u7981\u6b62\u793e\u5916";  // nine double-byte characters
+  struct Case {
+    const char* what;
+    unsigned codePage;
+    std::u16string name;  // typed first, when not empty
+    std::u16string text;
+    bool leaveForDefaults;
+    std::u16string expected;
+  } const cases[] = {
+      {"a short text", 1252, u"", u"KEEP OUT", false, u"KEEP OUT"},
+      {"a 40-character text", 1252, u"", forty, false, forty.substr(0, 32)},
+      {"a double-byte character over byte 32", 932, u"", u"AAAAAAAAAAAAAAA" + kanji, false,
+       u"AAAAAAAAAAAAAAA" + kanji.substr(0, 8)},
+      {"a double-byte character ending at byte 32", 932, u"", u"AAAAAAAAAAAAAA" + kanji, false,
+       u"AAAAAAAAAAAAAA" + kanji.substr(0, 9)},
+      {"the stamp named first", 1252, u"Mine", u"KEEP OUT", false, u"Mine"},
+      {"the text left for Defaults", 1252, u"", u"KEEP OUT", true, u"Default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kp::set_ansi_code_page(c.codePage);
+    std::u16string shown, working;
+    std::vector<BYTE> out;
+    ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  if (!c.name.empty()) {
+                    TypeInto(dialog, 1369, c.name);
+                    kp::press_key(VK_TAB);
+                  }
+                });
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  TypeInto(dialog, 1388, c.text);
+                  if (c.leaveForDefaults)
+                    ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1406)));
+                  else
+                    kp::press_key(VK_TAB);
+                });
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  shown = WindowText(GetDlgItem(dialog, 1369));
+                  working = WorkingText(dialog, 297);
+                  ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
+                });
+                ASSERT_TRUE(kp::click(GetDlgItem(page, 1358)));
+                kp::pump_until_idle();
+              }),
+              IDOK);
+    kp::set_ansi_code_page(1252);
+    EXPECT_EQ(working, c.expected) << Narrow(working);
+    EXPECT_EQ(shown, c.expected) << "the name edit shows it";
+  }
+
+  // OK stores the stamp under the name the text gave it.
+  if (Find(forty.substr(0, 32)) == STAMP_OK) DeleteStamp(Open(), forty.substr(0, 32).c_str(), Model());
+  std::vector<BYTE> out;
+  ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+              kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                TypeInto(dialog, 1388, forty);
+                kp::press_key(VK_TAB);
+              });
+              kp::on_modal_idle(u"#525", [&](HWND dialog) { ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1408))); });
+              ASSERT_TRUE(kp::click(GetDlgItem(page, 1358)));
+              kp::pump_until_idle();
+            }),
+            IDOK);
+  EXPECT_EQ(Find(forty.substr(0, 32)), STAMP_OK);
+  EXPECT_EQ(StoredText(forty.substr(0, 32)), forty);
+}
+
+// Defaults (1406) loads the built-in stamp of the name, or the default
+// stamp, and keeps the name the dialog shows.
+TEST_F(StampPageTest, DefaultsReloadsTheBuiltInStampUnderTheShownName) {
+  StoreUserStamp(u"Mine", u"KEEP OUT");
+  struct Case {
+    const char* what;
+    std::u16string row;  // chosen for Edit; empty: New
+    std::u16string name, text;
+    DWORD colorChoice;
+  } const cases[] = {
+      // The name followed the text typed before.
+      {"the new-stamp dialog", u"", u"CHANGED", u"SAMPLE", 1},
+      {"a built-in stamp edited", u"Draft", u"Draft", u"DRAFT", 1},
+      {"a user stamp edited", u"Mine", u"Mine", u"SAMPLE", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::u16string name, text, textShown;
+    DWORD choice = 0;
+    std::vector<BYTE> out;
+    ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+                if (!c.row.empty()) ClickRow(GetDlgItem(page, 1361), c.row);
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  TypeInto(dialog, 1388, u"CHANGED");
+                  kp::press_key(VK_TAB);
+                });
+                kp::on_modal_idle(u"#525", [&](HWND dialog) { Choose(dialog, 1372, u"Green"); });
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  ASSERT_EQ(WorkingText(dialog, 299), u"CHANGED");
+                  ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1406)));
+                  kp::pump_until_idle();
+                  name = WorkingText(dialog, 297);
+                  text = WorkingText(dialog, 299);
+                  textShown = WindowText(GetDlgItem(dialog, 1388));
+                  choice = WorkingNumber(dialog, 300, SETTING_TYPE_WORD);
+                  ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
+                });
+                ASSERT_TRUE(kp::click(GetDlgItem(page, c.row.empty() ? 1358 : 1359)));
+                kp::pump_until_idle();
+              }),
+              IDOK);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(textShown, c.text);
+    EXPECT_EQ(choice, c.colorChoice);
+  }
+  EXPECT_TRUE(kp::stall_history().empty());
+}
+
+// The bold box shows the weight the stamp prints with: a built-in stamp of
+// weight 0 (any weight, printed regular) shows it clear, not ticked; the
+// size list shows the stamp's size.
+TEST_F(StampPageTest, TheStyleBoxesAndTheSizeListShowTheStampsFont) {
+  struct Case {
+    std::u16string row;
+    bool bold;
+    std::u16string size;
+  } const cases[] = {
+      {u"Confidential", false, u"60"},  // weight 0
+      {u"Draft", true, u"36"},          // weight 700
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.row));
+    bool bold = !c.bold, italic = true, boldAfterClick = false;
+    DWORD weight = 0;
+    std::u16string size;
+    LONG boldFontWeight = 0, italicFontItalic = 0;
+    std::vector<BYTE> out;
+    ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+                ClickRow(GetDlgItem(page, 1361), c.row);
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  bold = Checked(dialog, 1435);
+                  italic = Checked(dialog, 1436);
+                  size = ComboText(dialog, 1390);
+                  LOGFONTW font{};
+                  if (GetObjectW(reinterpret_cast<HFONT>(SendDlgItemMessageW(dialog, 1435, WM_GETFONT, 0, 0)),
+                                 sizeof font, &font))
+                    boldFontWeight = font.lfWeight;
+                  if (GetObjectW(reinterpret_cast<HFONT>(SendDlgItemMessageW(dialog, 1436, WM_GETFONT, 0, 0)),
+                                 sizeof font, &font))
+                    italicFontItalic = font.lfItalic;
+                  MaybeScreenshot(dialog, "stamp-edit-" + Narrow(c.row) + ".png");
+                  ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1435)));
+                  kp::pump_until_idle();
+                  boldAfterClick = Checked(dialog, 1435);
+                  weight = WorkingNumber(dialog, 307, SETTING_TYPE_LONG);
+                  ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
+                });
+                ASSERT_TRUE(kp::click(GetDlgItem(page, 1359)));
+                kp::pump_until_idle();
+              }),
+              IDOK);
+    EXPECT_EQ(bold, c.bold);
+    EXPECT_FALSE(italic);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(boldAfterClick, !c.bold);
+    EXPECT_EQ(weight, c.bold ? 400u : 700u) << "a click gives the other style";
+    EXPECT_EQ(boldFontWeight, FW_BOLD) << "the box's caption is drawn bold";
+    EXPECT_EQ(italicFontItalic, TRUE) << "the italic box's caption is drawn italic";
+  }
+}
+
+// Bold, italic and the size chosen in the new-stamp dialog are what the
+// store keeps, what the preview draws and what the job prints.
+TEST_F(StampPageTest, TheChosenStyleAndSizeAreStoredPreviewedAndPrinted) {
+  struct Case {
+    const char* what;
+    bool bold, italic;
+    std::u16string size;
+    LONG points;
+    const char* face;  // the downloaded font's name begins with it
+  } const cases[] = {
+      {"regular, 120 points", false, false, u"120", 120, "DejaVu Serif:"},
+      {"bold italic, 36 points", true, true, u"36", 36, "DejaVu Serif Bold Italic:"},
+  };
+  std::vector<size_t> inks;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Find(u"Styled") == STAMP_OK) DeleteStamp(Open(), u"Styled", Model());
+    size_t ink = 0;
+    std::vector<BYTE> out;
+    ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  TypeInto(dialog, 1369, u"Styled");
+                  kp::press_key(VK_TAB);
+                });
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  TypeInto(dialog, 1388, u"KEEP OUT");
+                  kp::press_key(VK_TAB);
+                });
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  Choose(dialog, 1371, u"DejaVu Serif");
+                  Choose(dialog, 1390, c.size);
+                  Choose(dialog, 1372, u"Black");
+                  if (Checked(dialog, 1368)) ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1368)));  // not lighter
+                  if (Checked(dialog, 1435) != c.bold) ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1435)));
+                  if (Checked(dialog, 1436) != c.italic) ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1436)));
+                  kp::pump_until_idle();
+                });
+                kp::on_modal_idle(u"#525", [&](HWND dialog) {
+                  HWND preview = GetDlgItem(dialog, 1453);
+                  RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+                  kp::pump_until_idle();
+                  const kp::WindowCapture picture = kp::capture_window(preview);
+                  for (uint32_t p : picture.pixels)
+                    if (((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80) ++ink;
+                  MaybeScreenshot(dialog, std::string("stamp-style-") + (c.bold ? "bold" : "regular") + ".png");
+                  ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1408)));
+                });
+                ASSERT_TRUE(kp::click(GetDlgItem(page, 1358)));
+                kp::pump_until_idle();
+              }),
+              IDOK);
+    StampRecord record{};
+    ASSERT_EQ(LoadStamp(Open(), u"Styled", &record, FALSE, Model()), STAMP_OK);
+    EXPECT_EQ(record.font.lfHeight, c.points);
+    EXPECT_EQ(record.font.lfWeight, c.bold ? FW_BOLD : FW_NORMAL);
+    EXPECT_EQ(record.font.lfItalic, c.italic ? 1 : 0);
+    EXPECT_GT(ink, 0u) << "the preview draws the text";
+    inks.push_back(ink);
+
+    // The job: the font of that style, at that size (600 dots per inch).
+    const std::vector<std::string> lines = DecodedLines(Print(out));
+    const std::string all = Joined(lines);
+    // The stamp is turned by 45 degrees: the size comes out of the turned
+    // font's matrix, within a fraction of a dot.
+    static const std::regex size("CharSize=([0-9.]+)");
+    double charSize = 0;
+    for (const std::string& line : lines) {
+      std::smatch m;
+      if (line.find(" SetFont FontName=") != std::string::npos &&
+          line.find(std::string("\"") + c.face) != std::string::npos && std::regex_search(line, m, size))
+        charSize = std::stod(m[1]);
+    }
+    EXPECT_NEAR(charSize, c.points * 600.0 / 72, c.points * 600.0 / 72 / 100) << all;
+  }
+  ASSERT_EQ(inks.size(), 2u);
+  EXPECT_GT(inks[0], inks[1]) << "the larger size draws larger";
+}
+
+}  // namespace
+
+namespace {
+
+// The preview follows the document: a sideways sheet for landscape, and
+// every colour grey when the document prints in grey.
+TEST_F(StampPageTest, ThePreviewFollowsTheOrientationAndTheGreyMode) {
+  struct Case {
+    const char* what;
+    WORD setting;
+    ULONG_PTR value;
+    RECT sheet;  // in the preview control
+    bool red;
+  } const cases[] = {
+      {"landscape", 7, 2 /* landscape */, {7, 42, 7 + 151, 42 + 106}, true},
+      {"grey", 270, 1, {42, 7, 42 + 106, 7 + 151}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> document = DocumentWithStamp(u"Mine", u"KEEP OUT");
+    SETTING_VALUE slot = c.value;
+    ASSERT_TRUE(SetSettingValue(c.setting, Dm(document), nullptr, -1,
+                                c.setting == 7 ? SETTING_TYPE_SHORT : SETTING_TYPE_WORD, &slot));
+    size_t red = 0, grey = 0, outside = 0, white = 0;
+    std::vector<BYTE> out;
+    ASSERT_EQ(OnStampPage(out, [&](HWND sheet, HWND page) {
+                HWND preview = GetDlgItem(page, 1451);
+                ASSERT_TRUE(preview);
+                MaybeScreenshot(sheet, std::string("stamp-preview-") + c.what + ".png");
+                RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+                kp::pump_until_idle();
+                const kp::WindowCapture picture = kp::capture_window(preview);
+                for (int y = 0; y < picture.height; ++y) {
+                  for (int x = 0; x < picture.width; ++x) {
+                    const uint32_t p = picture.at(x, y);
+                    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                    const bool inside = x >= c.sheet.left && x < c.sheet.right && y >= c.sheet.top &&
+                                        y < c.sheet.bottom;
+                    if (r > g + 60 && r > b + 60) {
+                      ++red;
+                      if (!inside) ++outside;
+                    }
+                    if (inside && r == g && g == b && r < 200) ++grey;
+                    if (inside && p == 0xFFFFFF) ++white;
+                  }
+                }
+              }, &document),
+              IDOK);
+    EXPECT_EQ(red > 0, c.red) << red;
+    EXPECT_EQ(outside, 0u) << "the stamp stays on the sheet";
+    EXPECT_GT(white, 151u * 106u / 3) << "the sheet is where it belongs";
+    if (!c.red) EXPECT_GT(grey, 0u) << "the red stamp drawn in grey";
+  }
+}
+
+}  // namespace

@@ -159,6 +159,13 @@ struct UiSession {
   // The stamp page's font families (a StampFontList) while the page is
   // active; the page frees it when it is left, the session at the latest.
   StampFontList* stampFonts;
+  // The stamp dialogs: the stamp name the new-stamp dialog opened with
+  // (owned, 33 characters, only while that dialog is open), the bold and
+  // italic fonts of the style check boxes (while a stamp or annotation
+  // dialog is active) and the page's edit flag (set when one of them opens).
+  LPWSTR stampNameBuffer;
+  HFONT stampStyleFonts[2];
+  DWORD stampPageEdit;
 };
 
 // Snapshots.
