@@ -39,6 +39,7 @@ constexpr WORD kUserColorSetting = 1855;
 constexpr WORD kUserColorChoice = 8;
 
 constexpr WORD kMinVisibleEntries = 7;
+constexpr int kOptionPictureSide = 24;  // the option pictures of entry flag 0x0200
 
 struct ListMessages {
   UINT selectString, addString, setItemData, getItemData, getText, getCurSel, getTextLength, resetContent, setCurSel,
@@ -659,14 +660,22 @@ LONG OwnerDrawListEntry(CallbackContext* context, DRAWITEMSTRUCT* draw, ControlD
     textLeft = r.left + scaled(20, LOGPIXELSX);
   }
   if ((flags & OPTION_ENTRY_PICTURE) && params && params->picture) {
+    // The picture callback answers the icon of the entry's option by its
+    // value; a text-valued option has none.
     const OptionItemList* list = GetOptionListOfSelection(context->window, control);
-    LONG option = OptionOfEntry(list, draw->itemID, text);
-    LONG id = params->picture(GetSelectedSettingId(context->window, control), option, context->settings,
-                              context->printerData);
-    if (HMODULE resources = id ? GetResourceModule() : nullptr) {
-      if (auto picture =
-              static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR))) {
-        DrawIconEx(dc, textLeft, r.top + (height - iconSide) / 2, picture, iconSide, iconSide, 0, nullptr, DI_NORMAL);
+    const OptionItem* option = ItemListGet(list, OptionOfEntry(list, draw->itemID, text));
+    LONG id = 0;
+    if (option && list->valueType != SETTING_TYPE_TEXT) {
+      const LONG value = static_cast<LONG>(option->value);
+      id = params->picture(GetSelectedSettingId(context->window, control), &value, context->settings,
+                           context->printerData);
+    }
+    if (HMODULE resources = id > 0 && id <= 0xFFFF ? GetResourceModule() : nullptr) {
+      // Option pictures are 24 pixels square at 96 dots per inch, before the text.
+      const int side = scaled(kOptionPictureSide, LOGPIXELSY);
+      if (auto picture = static_cast<HICON>(
+              LoadImageW(resources, MAKEINTRESOURCEW(id), IMAGE_ICON, side, side, LR_DEFAULTCOLOR))) {
+        DrawIconEx(dc, textLeft, r.top + (height - side) / 2, picture, side, side, 0, nullptr, DI_NORMAL);
         DestroyIcon(picture);
       }
     }

@@ -362,8 +362,16 @@ INT_PTR OnMeasureItem(HWND window, UINT, WPARAM, LPARAM lParam, DialogId, Dispat
   for (LONG i = 0; i < record->count; ++i) {
     if (record->controls[i].controlId == static_cast<LONG>(measure->CtlID)) {
       measure->itemHeight = static_cast<UINT>(GetOwnerDrawItemHeight(window, &record->controls[i]));
-      break;
+      return 0;
     }
+  }
+  // Owner-drawn combo and list boxes are measured while the dialog creates
+  // them, before WM_INITDIALOG gives the window its session and tables: the
+  // height depends on the control id alone.
+  if (measure->CtlType == ODT_COMBOBOX || measure->CtlType == ODT_LISTBOX) {
+    ControlDescriptor control{};
+    control.controlId = static_cast<LONG>(measure->CtlID);
+    measure->itemHeight = static_cast<UINT>(GetOwnerDrawItemHeight(window, &control));
   }
   return 0;
 }

@@ -30,6 +30,7 @@
 #include "kemaro/ui/ui-session.h"
 #include "kemaro/ui/ui-units.h"
 #include "kemaro/ui/ui-utilities.h"
+#include "../preview/summaries.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ PushButtonParams kBalanceButton{PUSH_ACTION_NESTED_SHEET, &kBalanceSheet};
 PushButtonParams kProfileButton{PUSH_ACTION_NESTED_SHEET, &kProfileSheet};
 
 ControlDescriptor gPage3Controls[] = {
-    ROW(COLOUR_ID_MODE, kCodes270, CONTROL_TYPE_COMBO, nullptr, nullptr, 1075, 9048, nullptr),
+    ROW(COLOUR_ID_MODE, kCodes270, CONTROL_TYPE_COMBO, nullptr, &gColourModeOptionList, 1075, 9048, nullptr),
     ROW(COLOUR_ID_QUALITY, kCodes271, CONTROL_TYPE_COMBO, nullptr, nullptr, 1077, 9049, nullptr),
     ROW(COLOUR_ID_MANAGEMENT, kCodes293, CONTROL_TYPE_COMBO, nullptr, nullptr, 1082, 9050, nullptr),
     ROW(COLOUR_ID_INTENT, kIntentCodes, CONTROL_TYPE_LIST, ColourIntentItemHandler, nullptr, 1084, 9051, nullptr),
@@ -83,7 +84,7 @@ ControlDescriptor gPage3Controls[] = {
     ROW(COLOUR_ID_MANAGEMENT_TEXT, kManagementCodes, CONTROL_TYPE_FILE_NAME, ColourManagementTextItemHandler,
         &kManagementText,
         ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
-    ROW(COLOUR_ID_ENGINE, kCodes291, CONTROL_TYPE_LIST, nullptr, nullptr, 1170, 9053, nullptr),
+    ROW(COLOUR_ID_ENGINE, kCodes291, CONTROL_TYPE_LIST, nullptr, &gSetting291OptionList, 1170, 9053, nullptr),
     BARE(COLOUR_ID_ADJUST_BUTTON, CONTROL_TYPE_PUSH_BUTTON, nullptr, &kAdjustButton, ITEM_NO_CONTROL, ITEM_NO_STRING,
          &kUntouched),
     BARE(COLOUR_ID_BALANCE_BUTTON, CONTROL_TYPE_PUSH_BUTTON, nullptr, &kBalanceButton, ITEM_NO_CONTROL,

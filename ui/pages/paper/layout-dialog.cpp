@@ -65,7 +65,7 @@ NumericEditSlot kGutterSlot = &kGutterEdit;
 ControlDescriptor gControls[] = {
     BARE(ITEM_NO_CONTROL, CONTROL_TYPE_NONE, LayoutDialogNotifyItemHandler, nullptr, ITEM_NO_CONTROL, ITEM_NO_STRING,
          nullptr),
-    ROW(1476, kCodes296, CONTROL_TYPE_COMBO, nullptr, nullptr, 1475, 9126, nullptr),
+    ROW(1476, kCodes296, CONTROL_TYPE_COMBO, nullptr, &gPosterOptionList, 1475, 9126, nullptr),
     ROW(1477, kCodes1285, CONTROL_TYPE_CHECK_BOX, nullptr, nullptr, 1477, 9127, nullptr),
     ROW(1513, kCodes321, CONTROL_TYPE_RADIO, nullptr, &kLayoutRadios, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),
     ROW(1514, kCodes321, CONTROL_TYPE_RADIO, nullptr, &kLayoutRadios, ITEM_NO_CONTROL, ITEM_NO_STRING, nullptr),

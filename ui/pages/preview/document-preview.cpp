@@ -59,16 +59,24 @@ int R(const PreviewState& s, int i) {
   if (i < 0 || s.rotation > 2) return -1;
   return 2 * i + ((s.rotation == 1 && s.orientation == 2) || (s.rotation == 2 && s.orientation == 1));
 }
+// A page order of 0 is no order at all: the model offers no page order
+// (setting 264 keeps its default), and the pages print in reading order,
+// which the preview shows as the first order of the list (1 for two pages,
+// 3, across then down, for more).
 int N(const PreviewState& s, int i) {
   if (i < 0) return -1;
   switch (s.pagesPerSheet) {
     case 1: return i;
-    case 2:
-      if (s.pageOrder != 1 && s.pageOrder != 2) return -1;
-      return 2 * i + (s.pageOrder == 2);
-    case 4: case 8: case 16: case 32:
-      if (s.pageOrder < 3 || s.pageOrder > 6) return -1;
-      return 4 * i + s.pageOrder - 3;
+    case 2: {
+      const WORD order = s.pageOrder == 0 ? 1 : s.pageOrder;
+      if (order != 1 && order != 2) return -1;
+      return 2 * i + (order == 2);
+    }
+    case 4: case 6: case 8: case 9: case 16: case 32: {
+      const WORD order = s.pageOrder == 0 ? 3 : s.pageOrder;
+      if (order < 3 || order > 6) return -1;
+      return 4 * i + order - 3;
+    }
     default: return -1;
   }
 }
@@ -117,6 +125,9 @@ int PageClass(WORD pages) {
     default: return -1;
   }
 }
+// Six and nine pages a sheet have tables of their own: k = 0 and 1.
+bool SixOrNine(WORD pages) { return pages == 6 || pages == 9; }
+int SixNineClass(WORD pages) { return pages == 9 ? 1 : 0; }
 
 struct Collector {
   const PreviewLayerEntry** rows;
@@ -148,6 +159,7 @@ void LayoutNormal(const PreviewState& s, Collector& c) {
       c.Add(PV_PAGES_4_16, B(s, R(s, N(s, O(s, k)))));
       break;
     }
+    case 6: case 9: c.Add(PV_PAGES_6_9, B(s, R(s, N(s, O(s, SixNineClass(s.pagesPerSheet)))))); break;
     case 32: c.Add(PV_PAGES_32, B(s, R(s, O(s, 0)))); break;
     default: c.Add(PV_PAGES_1, -1); break;
   }
@@ -155,6 +167,8 @@ void LayoutNormal(const PreviewState& s, Collector& c) {
   if (s.grey != 1) {
     if (s.pagesPerSheet == 1)
       c.Add(PV_COLOUR_PAGES_1, B(s, O(s, 0)));
+    else if (SixOrNine(s.pagesPerSheet))
+      c.Add(PV_COLOUR_PAGES_6_9, B(s, R(s, O(s, SixNineClass(s.pagesPerSheet)))));
     else
       c.Add(PV_COLOUR_PAGES_N, B(s, R(s, O(s, PageClass(s.pagesPerSheet)))));
   }
@@ -166,11 +180,20 @@ void LayoutNormal(const PreviewState& s, Collector& c) {
       c.Add(PV_BACK_PAGES_1, -1);
     } else {
       const int k = s.duplex == 3 ? 1 : 0;
-      const bool single = s.pagesPerSheet == 1;
+      const bool single = s.pagesPerSheet == 1, sixNine = SixOrNine(s.pagesPerSheet);
       const int pc = PageClass(s.pagesPerSheet);
-      const int index = single ? B(s, F(s, O(s, k))) : B(s, R(s, F(s, O(s, pc < 0 ? -1 : 5 * k + pc))));
-      c.Add(single ? PV_BACK_PAGES_1 : PV_BACK_PAGES_N, index);
-      if (s.grey != 1) c.Add(single ? PV_COLOUR_BACK_PAGES_1 : PV_COLOUR_BACK_PAGES_N, index);
+      int index = 0, pages = PV_BACK_PAGES_N, colour = PV_COLOUR_BACK_PAGES_N;
+      if (single) {
+        index = B(s, F(s, O(s, k)));
+        pages = PV_BACK_PAGES_1, colour = PV_COLOUR_BACK_PAGES_1;
+      } else if (sixNine) {
+        index = B(s, R(s, F(s, O(s, 2 * k + SixNineClass(s.pagesPerSheet)))));
+        pages = PV_BACK_PAGES_6_9, colour = PV_COLOUR_BACK_PAGES_6_9;
+      } else {
+        index = B(s, R(s, F(s, O(s, pc < 0 ? -1 : 5 * k + pc))));
+      }
+      c.Add(pages, index);
+      if (s.grey != 1) c.Add(colour, index);
       c.Add(PV_BACK_SHEET, (so == 1 || so == 2) ? F(s, 2 * k + (so == 2)) : -1);
     }
   }
@@ -329,7 +352,7 @@ WORD BuildPreviewStateFrom(PDEVMODEW settings, LPVOID printerData, HWND page, Pr
     if (r != 0) return r;
     s.grey = static_cast<WORD>(v);
   }
-  const bool square = s.pagesPerSheet == 1 || s.pagesPerSheet == 4 || s.pagesPerSheet == 16;
+  const bool square = PreviewSquareLayout(s.pagesPerSheet);
   s.sheetOrientation = ((s.orientation == 1 && !square) || (s.orientation != 1 && square)) ? 2 : 1;
   *state = s;
   return 0;

@@ -16,7 +16,11 @@ constexpr int kRows[PV_TABLE_COUNT] = {
     4, 4, 4, 8, 8, 4,                              // booklet steps
     24, 6,                                         // tiles, tile marks
     8, 2, 18, 8, 2, 8,                             // overlays
+    64, 16, 64, 64,                                // six and nine pages: pages, colour, back, colour back
 };
+
+// Six or nine pages a sheet by k.
+constexpr int kPagesOf69[2] = {6, 9};
 
 constexpr int kPagesOfClass[5] = {2, 4, 8, 16, 32};
 
@@ -111,8 +115,10 @@ PreviewRect PreviewSheetRect(bool sideways) {
   return sideways ? PreviewRect{87, 27, 84, 64} : PreviewRect{95, 15, 64, 84};
 }
 
+bool PreviewSquareLayout(int pages) { return pages == 1 || pages == 4 || pages == 9 || pages == 16; }
+
 bool PreviewSheetSideways(int documentSideways, int pages) {
-  const bool square = pages == 1 || pages == 4 || pages == 16;
+  const bool square = PreviewSquareLayout(pages);
   return documentSideways ? square : !square;
 }
 
@@ -121,7 +127,9 @@ void PreviewPageGrid(bool sheetSideways, int pages, int* columns, int* rows) {
   switch (pages) {
     case 2: a = 2; b = 1; break;
     case 4: a = 2; b = 2; break;
+    case 6: a = 3; b = 2; break;
     case 8: a = 4; b = 2; break;
+    case 9: a = 3; b = 3; break;
     case 16: a = 4; b = 4; break;
     case 32: a = 8; b = 4; break;
     default: break;
@@ -172,6 +180,26 @@ PreviewArt DescribePreviewRow(int table, int row, BYTE* x, BYTE* y) {
       const int pages = 4 << k;
       const bool side = PreviewSheetSideways(o, pages);
       return OnSheet(side, ART_PAGES, x, y, side, pages, order, b ^ r);
+    }
+    case PV_PAGES_6_9: {
+      const int b = row % 2, r = row / 2 % 2, order = row / 4 % 4 + 3, o = row / 16 % 2, k = row / 32;
+      const int pages = kPagesOf69[k];
+      const bool side = PreviewSheetSideways(o, pages);
+      return OnSheet(side, ART_PAGES, x, y, side, pages, order, b ^ r);
+    }
+    case PV_COLOUR_PAGES_6_9: {
+      const int b = row % 2, r = row / 2 % 2, o = row / 4 % 2, k = row / 8;
+      const int pages = kPagesOf69[k];
+      const bool side = PreviewSheetSideways(o, pages);
+      return OnSheet(side, ART_COLOUR_PAGES, x, y, side, pages, 0, b ^ r);
+    }
+    case PV_BACK_PAGES_6_9:
+    case PV_COLOUR_BACK_PAGES_6_9: {
+      const int b = row % 2, r = row / 2 % 2, o = row / 8 % 2, i = row / 16;
+      const int k = i / 2, pages = kPagesOf69[i % 2];
+      const bool side = PreviewSheetSideways(o, pages);
+      return OnSheet(side, table == PV_BACK_PAGES_6_9 ? ART_BACK_PAGES : ART_COLOUR_BACK, x, y, side, pages, 0,
+                     b ^ r, 0, k);
     }
     case PV_PAGES_32: {
       const int o = row / 4;

@@ -45,6 +45,13 @@ enum PreviewTable : BYTE {
   PV_STAMP_OVERLAY,
   PV_EXTRA_OVERLAY,
   PV_OVERLAY_448,
+  // Six and nine pages a sheet (after the others, so that the ids of the
+  // other rows stay as they were): pages, colour pages, back pages and
+  // colour back pages, each for 6 (k = 0) and 9 (k = 1).
+  PV_PAGES_6_9,
+  PV_COLOUR_PAGES_6_9,
+  PV_BACK_PAGES_6_9,
+  PV_COLOUR_BACK_PAGES_6_9,
   PV_TABLE_COUNT
 };
 
@@ -115,6 +122,9 @@ struct PreviewRect {
 };
 // The sheet's rectangle in the control (upright or sideways).
 PreviewRect PreviewSheetRect(bool sideways);
+// Pages per sheet laid out in as many columns as rows (1, 4, 9, 16): the
+// sheet lies as the pages do. The others (2, 6, 8, 32) turn the sheet.
+bool PreviewSquareLayout(int pagesPerSheet);
 // The sideways flag of the sheet for a document orientation (0 upright,
 // 1 sideways) and the pages per sheet.
 bool PreviewSheetSideways(int documentSideways, int pagesPerSheet);

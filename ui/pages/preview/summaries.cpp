@@ -350,7 +350,7 @@ LONG DuplexOptionIcon(LONG, const LONG* value, LPBYTE settings, LPBYTE printerDa
   ReadSettingLong(settings, printerData, 321, &kind);
   ReadSettingLong(settings, printerData, 295, &pages);
   // Pages that lie on a turned sheet turn the binding edge's picture too.
-  if (kind != 2 && pages != 1 && pages != 4 && pages != 16) orientation = orientation == 1 ? 2 : 1;
+  if (kind != 2 && !PreviewSquareLayout(pages)) orientation = orientation == 1 ? 2 : 1;
   static constexpr LONG kIcons[3][2] = {{2354, 2405}, {2355, 2406}, {2356, 2407}};
   if (*value < 1 || *value > 3 || (orientation != 1 && orientation != 2)) return 0;
   return kIcons[*value - 1][orientation - 1];
@@ -362,7 +362,8 @@ LONG NupOptionIcon(LONG, const LONG* value, LPBYTE settings, LPBYTE printerData)
   if (orientation != 1 && orientation != 2) return 0;
   static constexpr struct {
     LONG value, upright, sideways;
-  } kIcons[] = {{1, 2357, 2357}, {2, 2358, 2359}, {4, 2360, 2361}, {8, 2362, 2363}, {16, 2364, 2365}, {32, 2366, 2367}};
+  } kIcons[] = {{1, 2357, 2357}, {2, 2358, 2359}, {4, 2360, 2361},   {6, 2382, 2383},
+                {8, 2362, 2363}, {9, 2384, 2385}, {16, 2364, 2365}, {32, 2366, 2367}};
   for (const auto& row : kIcons)
     if (row.value == *value) return orientation == 1 ? row.upright : row.sideways;
   return 0;
@@ -409,6 +410,18 @@ LONG Setting291OptionIcon(LONG, const LONG* value, LPBYTE settings, LPBYTE) {
     default: return 0;
   }
 }
+
+// The option lists of the picture controls: the options of their setting,
+// each entry with its option's icon before the text.
+OptionListParams gDuplexOptionList{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_PICTURE, nullptr, {nullptr}, DuplexOptionIcon};
+OptionListParams gNupOptionList{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_PICTURE, nullptr, {nullptr}, NupOptionIcon};
+OptionListParams gSetting264OptionList{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_PICTURE, nullptr, {nullptr},
+                                       Setting264OptionIcon};
+OptionListParams gColourModeOptionList{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_PICTURE, nullptr, {nullptr},
+                                       ColourModeOptionIcon};
+OptionListParams gPosterOptionList{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_PICTURE, nullptr, {nullptr}, PosterOptionIcon};
+OptionListParams gSetting291OptionList{OPTION_LIST_OPTIONS, 0, 0, OPTION_ENTRY_PICTURE, nullptr, {nullptr},
+                                       Setting291OptionIcon};
 
 BOOL IsPageActivation(UINT message, LPARAM lParam) {
   if (message != WM_NOTIFY) return FALSE;

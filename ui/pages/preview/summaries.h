@@ -7,6 +7,7 @@
 
 #include "document-preview.h"
 #include "kemaro/ui/callback-context.h"
+#include "kemaro/ui/control-types.h"
 #include "kemaro/ui/ui-session.h"
 
 struct ModelHandle;
@@ -53,13 +54,24 @@ LONG OutputSizeSummaryItemHandler(CallbackContext* context, UINT message, WPARAM
                                   ControlDescriptor* control, LPVOID params);
 
 // Option icons: (call flag, the option's value, settings buffer, printer
-// data block) -> icon id, 0 for none.
+// data block) -> icon id, 0 for none. They are the picture callbacks
+// (OptionListPictureCallback) of the option lists below; the call flag is
+// the setting the framework draws an entry of, and is not looked at.
 LONG DuplexOptionIcon(LONG flag, const LONG* value, LPBYTE settings, LPBYTE printerData);
 LONG NupOptionIcon(LONG flag, const LONG* value, LPBYTE settings, LPBYTE printerData);
 LONG Setting264OptionIcon(LONG flag, const LONG* value, LPBYTE settings, LPBYTE printerData);
 LONG ColourModeOptionIcon(LONG flag, const LONG* value, LPBYTE settings, LPBYTE printerData);
 LONG PosterOptionIcon(LONG flag, const LONG* value, LPBYTE settings, LPBYTE printerData);
 LONG Setting291OptionIcon(LONG flag, const LONG* value, LPBYTE settings, LPBYTE printerData);
+// The option-list blocks of the picture controls (entry flag 0x0200 with
+// the callback above): duplex 1012, pages per sheet 1351, page order 1007,
+// colour mode 1615 and 1079, poster 1476, setting 291 1225.
+extern OptionListParams gDuplexOptionList;
+extern OptionListParams gNupOptionList;
+extern OptionListParams gSetting264OptionList;
+extern OptionListParams gColourModeOptionList;
+extern OptionListParams gPosterOptionList;
+extern OptionListParams gSetting291OptionList;
 // The activation of the page as its controls hear it: WM_NOTIFY without a
 // header (the framework's own call) or with PSN_SETACTIVE.
 BOOL IsPageActivation(UINT message, LPARAM lParam);

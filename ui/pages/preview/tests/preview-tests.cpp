@@ -195,7 +195,7 @@ PreviewState Upright() {
 
 // The sheet orientation as the state reader derives it.
 PreviewState& Derive(PreviewState& s) {
-  const bool square = s.pagesPerSheet == 1 || s.pagesPerSheet == 4 || s.pagesPerSheet == 16;
+  const bool square = PreviewSquareLayout(s.pagesPerSheet);
   s.sheetOrientation = ((s.orientation == 1 && !square) || (s.orientation != 1 && square)) ? 2 : 1;
   return s;
 }
@@ -337,8 +337,17 @@ TEST(PreviewRows, TheSettingsChooseTheirRows) {
       {"layout kind 3 shows nothing", [](PreviewState& s) { s.layoutKind = 3; }, PICTURE_SETTING_FAILED, {}, {}},
       {"setting 458 at 3 fails the 1313 overlay", [](PreviewState& s) { s.setting458 = 3; }, PICTURE_BAD_ARGUMENT,
        {}, {}},
-      {"six pages per sheet are not drawn", [](PreviewState& s) { s.pagesPerSheet = 6; }, PICTURE_BAD_ARGUMENT, {},
-       {}},
+      {"six pages: the sideways sheet and the rows of six", [](PreviewState& s) { s.pagesPerSheet = 6, s.pageOrder = 3; },
+       0, {{PV_SHEET, 1}, {PV_PAGES_6_9, 0}}, {PV_PAGES_4_16, PV_PAGES_1}},
+      {"nine pages down then across: the upright sheet",
+       [](PreviewState& s) { s.pagesPerSheet = 9, s.pageOrder = 4; }, 0, {{PV_SHEET, 0}, {PV_PAGES_6_9, 32 + 4}}, {}},
+      {"nine colour pages printed on both sides",
+       [](PreviewState& s) { s.pagesPerSheet = 9, s.pageOrder = 3, s.grey = 0, s.duplex = 2; }, 0,
+       {{PV_COLOUR_PAGES_6_9, 8}, {PV_BACK_PAGES_6_9, 16}, {PV_COLOUR_BACK_PAGES_6_9, 16}, {PV_BACK_SHEET, 0}}, {}},
+      {"six pages need a page order of four or more pages",
+       [](PreviewState& s) { s.pagesPerSheet = 6, s.pageOrder = 2; }, PICTURE_BAD_ARGUMENT, {}, {}},
+      {"seven pages per sheet are not drawn", [](PreviewState& s) { s.pagesPerSheet = 7, s.pageOrder = 3; },
+       PICTURE_BAD_ARGUMENT, {}, {}},
       {"an empty stamp name is no stamp", [](PreviewState& s) { s.stampName[0] = 0; }, 0, {}, {PV_STAMP_OVERLAY}},
       {"a stamp", [](PreviewState& s) { std::memcpy(s.stampName, u"Draft", 12); }, 0, {{PV_STAMP_OVERLAY, 2}}, {}},
       {"a staple at the top left, two holes on the left",
@@ -396,6 +405,14 @@ TEST(PreviewPicture, TheSheetTurnsWithTheOrientationAndThePagesPerSheet) {
       {"four pages down from the right", 1, 4, 6, false, "3,1/4,2"},
       {"eight pages", 1, 8, 3, true, "1,2,3,4/5,6,7,8"},
       {"sixteen pages", 1, 16, 3, false, "1,2,3,4/5,6,7,8/9,10,11,12/13,14,15,16"},
+      {"two pages of a model without a page order", 1, 2, 0, true, "1,2"},
+      {"four pages of a model without a page order", 1, 4, 0, false, "1,2/3,4"},
+      {"six pages across then down", 1, 6, 3, true, "1,2,3/4,5,6"},
+      {"six pages down then across", 1, 6, 4, true, "1,3,5/2,4,6"},
+      {"six sideways pages", 2, 6, 3, false, "1,2/3,4/5,6"},
+      {"nine pages across then down", 1, 9, 3, false, "1,2,3/4,5,6/7,8,9"},
+      {"nine pages down from the right", 1, 9, 6, false, "7,4,1/8,5,2/9,6,3"},
+      {"nine sideways pages", 2, 9, 3, true, "1,2,3/4,5,6/7,8,9"},
   };
   for (const Case& c : cases) {
     PreviewState s = Upright();
@@ -922,8 +939,9 @@ Image Shown(HWND control) {
   for (int y = 0; y < std::min(kHeight, shot.height); ++y)
     for (int x = 0; x < std::min(kWidth, shot.width); ++x) {
       const uint32_t c = shot.at(x, y);
+      // The capture holds 0x00RRGGBB.
       image.px[static_cast<size_t>(y * kWidth + x)] =
-          Rgb{static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)};
+          Rgb{static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF)};
     }
   return image;
 }
@@ -1007,6 +1025,96 @@ TEST_F(PreviewPrinterTest, ThePagesShowThePreviewOfTheirSettings) {
   });
   DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
   EXPECT_TRUE(looked);
+}
+
+// Chooses an entry of a combo box as a user does: the list opened with a
+// click on the box, then a click on the entry.
+void ChooseEntry(HWND combo, const std::u16string& text) {
+  const LRESULT at =
+      SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  ASSERT_GE(at, 0) << std::string(text.begin(), text.end());
+  ASSERT_TRUE(kp::click(combo));
+  kp::pump_until_idle();
+  HWND dropped = nullptr;
+  EnumWindows(
+      [](HWND window, LPARAM found) -> BOOL {
+        WCHAR name[32] = {};
+        GetClassNameW(window, name, 32);
+        if (std::u16string(name) != u"ComboLBox" || !IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&dropped));
+  ASSERT_TRUE(dropped) << "the list of the box is open";
+  RECT list{};
+  GetClientRect(dropped, &list);
+  const LONG height = static_cast<LONG>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(height, 0);
+  ASSERT_TRUE(kp::click_at(dropped, POINT{list.right / 2, static_cast<LONG>(at) * height + height / 2}));
+  kp::pump_until_idle();
+  ASSERT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), at);
+}
+
+// The sample printer offers six and nine pages a sheet besides 1, 2, 4, 8
+// and 16. A document that comes with six or nine pages a sheet shows them
+// on the sheet they make, in the order the printer prints them; the pages
+// chosen in the box show theirs (the model has no page order setting: the
+// pages are in reading order).
+TEST_F(PreviewPrinterTest, EveryPagesPerSheetOfTheModelShowsItsPreview) {
+  std::u16string name(kPrinter);
+  HANDLE printer = Open();
+  struct Case {
+    LONG pages;
+    bool sideways;
+    const char* pages_read;
+    const char16_t* then;  // an entry chosen in the box afterwards
+    bool thenSideways;
+    const char* thenRead;
+  };
+  const Case cases[] = {
+      {6, true, "1,2,3/4,5,6", u"2", true, "1,2"},
+      {9, false, "1,2,3/4,5,6/7,8,9", u"4", false, "1,2/3,4"},
+      {1, false, "1", u"8", true, "1,2,3,4/5,6,7,8"},
+      {2, true, "1,2", u"16", false, "1,2,3,4/5,6,7,8/9,10,11,12/13,14,15,16"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.pages) + " pages a sheet";
+    std::vector<BYTE> in = DefaultDevmode(printer);
+    std::vector<BYTE> printerData(4472, 0);
+    WORD type = 0;
+    DWORD length = 0;
+    SETTING_VALUE slot = 0;
+    ASSERT_EQ(DeviceDataGetValue(295, Dm(in), printerData.data(), &type, &length, &slot), 0);
+    ASSERT_TRUE(WriteSettingLong(in.data(), printerData.data(), 295, type, c.pages));
+    std::vector<BYTE> out(in.size(), 0);
+    bool looked = false;
+    kp::on_modal_idle(name + u" Printing Preferences", [&](HWND sheet) {
+      HWND page = ShowPage(sheet, u"Paper");
+      ASSERT_TRUE(page);
+      HWND preview = GetDlgItem(page, PICTURE_ID_PREVIEW_1);
+      HWND pages = GetDlgItem(page, 1351);
+      ASSERT_TRUE(preview && pages);
+      WCHAR shown[16] = {};
+      GetWindowTextW(pages, shown, 16);
+      EXPECT_EQ(std::u16string(shown), Number(c.pages)) << what << ": the box shows the document's pages";
+      Image image = Shown(preview);
+      Box sheetBox = SheetBox(image);
+      ASSERT_FALSE(sheetBox.Empty()) << what << ": the preview shows a sheet";
+      EXPECT_EQ(sheetBox.W() > sheetBox.H(), c.sideways) << what;
+      EXPECT_EQ(ReadPages(image), c.pages_read) << what;
+      MaybeScreenshot(sheet, ("preview-pages-per-sheet-" + std::to_string(c.pages) + ".png").c_str());
+      ChooseEntry(pages, c.then);
+      image = Shown(preview);
+      sheetBox = SheetBox(image);
+      ASSERT_FALSE(sheetBox.Empty()) << what << ", then " << std::string(c.then, c.then + 2);
+      EXPECT_EQ(sheetBox.W() > sheetBox.H(), c.thenSideways) << std::string(c.then, c.then + 2);
+      EXPECT_EQ(ReadPages(image), c.thenRead);
+      looked = true;
+      ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDCANCEL)));
+    });
+    DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), Dm(in), DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+    EXPECT_TRUE(looked) << what;
+  }
 }
 
 // ---- the printer picture's tray tooltips ---------------------------------------------------

@@ -107,8 +107,12 @@ typedef BOOL (*OptionListFillCallback)(CallbackContext* context, ControlDescript
 // Draws one entry itself (entry flag 0x0020).
 typedef LONG (*OptionListDrawCallback)(CallbackContext* context, DRAWITEMSTRUCT* draw, ControlDescriptor* control,
                                        OptionListParams* params, LONG variant);
-// The icon of an entry's picture column, or 0 (entry flag 0x0200).
-typedef LONG (*OptionListPictureCallback)(WORD settingId, LONG option, LPBYTE settings, LPBYTE printerData);
+// The icon of an entry's picture column, or 0 (entry flag 0x0200): called
+// with the control's active setting (the callback's call flag), the value
+// of the entry's option, and the working settings buffer and printer data
+// block. The icon is loaded from the resource module.
+typedef LONG (*OptionListPictureCallback)(LONG settingId, const LONG* optionValue, LPBYTE settings,
+                                          LPBYTE printerData);
 // Draws an entry's text instead of TextOut; TRUE when it drew.
 typedef BOOL (*OptionListTextCallback)(CallbackContext* context, DRAWITEMSTRUCT* draw, ControlDescriptor* control,
                                        LPCWSTR text, const RECT* textRect);
