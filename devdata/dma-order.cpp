@@ -25,8 +25,9 @@ constexpr int16_t kPortrait = 1;   // dmOrientation values
 constexpr int16_t kLandscape = 2;
 
 Turn LayoutTurn(int16_t orientation, uint16_t pages_per_sheet) {
-  const bool square = pages_per_sheet == 1 || pages_per_sheet == 4 || pages_per_sheet == 16;
-  const bool oblong = pages_per_sheet == 2 || pages_per_sheet == 8 || pages_per_sheet == 32;
+  // Nine pages are imposed upright like four, six turned like two.
+  const bool square = pages_per_sheet == 1 || pages_per_sheet == 4 || pages_per_sheet == 9 || pages_per_sheet == 16;
+  const bool oblong = pages_per_sheet == 2 || pages_per_sheet == 6 || pages_per_sheet == 8 || pages_per_sheet == 32;
   if (orientation == kPortrait) return square ? Turn::Upright : oblong ? Turn::Turned : Turn::None;
   if (orientation == kLandscape) return oblong ? Turn::Upright : square ? Turn::Turned : Turn::None;
   return Turn::None;

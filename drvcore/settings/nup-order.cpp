@@ -16,8 +16,11 @@ constexpr SHORT kLandscape = 2;
 
 WORD LayoutClass(WORD pagesPerSheet) {
   switch (pagesPerSheet) {
-    case 1: case 4: case 16: return LAYOUT_CLASS_SQUARE;
-    case 2: case 8: case 32: return LAYOUT_CLASS_OBLONG;
+    // Nine pages lie three by three on an upright sheet like four and
+    // sixteen; six lie three by two on a turned sheet like two and eight,
+    // as the pages are imposed when printed.
+    case 1: case 4: case 9: case 16: return LAYOUT_CLASS_SQUARE;
+    case 2: case 6: case 8: case 32: return LAYOUT_CLASS_OBLONG;
     default: return 0;
   }
 }

@@ -22,7 +22,7 @@ Function Bind(HMODULE module, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-constexpr WORD kPagesPerSheet[] = {1, 2, 4, 8, 16, 32};
+constexpr WORD kPagesPerSheet[] = {1, 2, 4, 6, 8, 9, 16, 32};
 
 TEST(PickLayoutValue, FirstRowOfOrientationAndClass) {
   const LayoutRow rows[] = {
@@ -40,7 +40,7 @@ TEST(PickLayoutValue, FirstRowOfOrientationAndClass) {
   EXPECT_EQ(value, 21);
   layout = {2, 8, 0};  // no landscape oblong row
   EXPECT_EQ(PickLayoutValue(LAYOUT_PICK_A, rows, &layout, &value), 1);
-  layout = {1, 6, 0};  // six pages per sheet: neither class
+  layout = {1, 3, 0};  // three pages per sheet: neither class
   EXPECT_EQ(PickLayoutValue(LAYOUT_PICK_A, rows, &layout, &value), 1);
   layout = {1, 4, 0};
   EXPECT_EQ(PickLayoutValue(3, rows, &layout, &value), 1);
@@ -60,7 +60,9 @@ TEST(GetNupOrder, ByLayout) {
   const NupOrderCase cases[] = {
       {2, 2, 8, 8},       // upright
       {2, 2, 4, 4},       // turned
-      {2, 2, 6, 0xFFFF},  // neither
+      {2, 2, 6, 8},       // six pages lie like two
+      {2, 2, 9, 4},       // nine pages lie like four
+      {2, 2, 3, 0xFFFF},  // neither
       {1, 1, 1, 6},       {1, 1, 2, 5}, {3, 1, 16, 1}, {3, 2, 16, 3}, {4, 1, 4, 2}, {4, 1, 32, 7},
       {0, 1, 2, 0},       {5, 1, 1, 0xFFFF},
       {1, 3, 1, 0xFFFF},  // an orientation of neither kind
@@ -101,10 +103,10 @@ TEST(DeriveNupOrderSetting, FromPackedCode) {
   EXPECT_EQ(value, 4);
 
   // Codes 0, 9 and 10 do not depend on the layout, even on one of neither kind.
-  layout = {1, 6, 0x0606};
+  layout = {1, 3, 0x0606};
   ASSERT_EQ(DeriveNupOrderSetting(320, &layout, &value), 0);
   EXPECT_EQ(value, 9);
-  layout = {1, 6, 0x0103};
+  layout = {1, 3, 0x0103};
   EXPECT_EQ(DeriveNupOrderSetting(320, &layout, &value), 1);
 
   layout = {1, 1, 0x0707};  // code 10 has no value of 341
