@@ -104,6 +104,7 @@ struct StoredPrinterData {
   // A text setting ("" when it is none).
   std::u16string Text(WORD id) const;
 };
+// The block `printer` has stored now, read through its model.
 StoredPrinterData ReadStoredPrinterData(HANDLE printer);
 
 // One page (a rectangle) printed through a printer DC of `printer` with
@@ -170,6 +171,7 @@ inline constexpr SampleModel kSampleModels[] = {
     {"VK4800QX", ui_testing::kPrinter},
     {"VK4200DN", u"Vosk 4200dn"},
 };
+// The model's stem as the name of a parameterised test.
 std::string SampleModelName(const ::testing::TestParamInfo<SampleModel>& info);
 
 // A test on each sample model's printer (INSTANTIATE_TEST_SUITE_P with
