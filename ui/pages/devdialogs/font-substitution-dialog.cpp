@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "device-dialog-frame.h"
 #include "device-dialogs.h"
 #include "kemaro/drvcore/ddd-records.h"
 #include "kemaro/drvcore/font-substitution.h"
@@ -26,6 +27,8 @@
 #include "kemaro/ui/ui-utilities.h"
 
 namespace {
+
+using namespace device_dialogs;
 
 constexpr LONG kNoSubstitute = 81;
 constexpr LONG kCaption = 265;
@@ -52,13 +55,6 @@ ControlDescriptor gControls[] = {
     {FONT_SUB_ID_DEFAULTS, -1, nullptr, CONTROL_TYPE_PUSH_BUTTON, FontSubstitutionDefaultsHandler, nullptr, N,
      ITEM_NO_STRING, &kFixed},
 };
-
-// Only commands and scrolling concern the dialog's controls; other
-// broadcasts get the neutral answer 0 (an answered WM_PAINT would leave the
-// dialog unpainted).
-bool IsControlMessage(UINT message) { return message == WM_COMMAND || message == WM_VSCROLL; }
-
-bool IsClick(UINT message, WPARAM wParam) { return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED; }
 
 bool MayChange(const UiSession* ui) { return ui && ui->mayChange; }
 
@@ -221,22 +217,21 @@ void UpdateSubstitutionRow(HWND window, LRESULT row) {
   SelectSubstitutionRow(window, row);
 }
 
+void ReleaseFontSubstitution(HWND window) { FreeFontList(GetUiSession(window)); }
+
 void EndFontSubstitution(HWND window, INT_PTR result) {
-  FreeFontList(GetUiSession(window));
+  ReleaseFontSubstitution(window);
   EndDialog(window, result);
 }
+
+void CancelFontSubstitution(HWND window) { EndFontSubstitution(window, IDCANCEL); }
 
 // Stores the table as the printer's "FontSubTable" through a handle with
 // full access; false when the printer cannot be opened or written.
 bool StoreSubstitutionTable(UiSession* ui) {
   if (!ui || !ui->fontList || !ui->fontList->substitutionTable) return false;
-  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(GetPrinterInfo(ui->printer, 2));
-  if (!info) return false;
-  std::u16string name(info->pPrinterName ? info->pPrinterName : u"");
-  GlobalFree(info);
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  HANDLE printer = nullptr;
-  if (name.empty() || !OpenPrinterW(name.data(), &printer, &defaults) || !printer) return false;
+  HANDLE printer = OpenPrinterForWriting(ui);
+  if (!printer) return false;
   const BOOL written = WriteFontSubTable(printer, ui->fontList->substitutionTable);
   ClosePrinter(printer);
   return written != FALSE;
@@ -320,7 +315,7 @@ LONG FontSubstitutionCancelHandler(CallbackContext* context, UINT message, WPARA
                                    ControlDescriptor*, LPVOID) {
   if (!IsControlMessage(message)) return 0;
   if (!context || !IsClick(message, wParam)) return 1;
-  EndFontSubstitution(context->window, IDCANCEL);
+  CancelFontSubstitution(context->window);
   return 1;
 }
 
@@ -343,34 +338,13 @@ INT_PTR FontSubstitutionOnInitDialog(HWND window, UINT message, WPARAM wParam, L
   return result;
 }
 
-INT_PTR FontSubstitutionOnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DialogId id,
-                                  DispatchRecord* record) {
-  // The Escape key and the close box.
-  if (LOWORD(wParam) == IDCANCEL) {
-    EndFontSubstitution(window, IDCANCEL);
-    return TRUE;
-  }
-  LONG column = -1;
-  FrameworkHandler framework = LookupMessageHandler(message, wParam, lParam, UI_DIALOG_MODAL, &column);
-  return framework ? framework(window, message, wParam, lParam, id, record) : 0;
-}
-
 }  // namespace
 
 ItemTable g_DialogItems23 = {gControls, sizeof gControls / sizeof gControls[0], 4150, nullptr, nullptr, 0};
 
 INT_PTR CALLBACK FontSubstitutionDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LONG column = -1;
-  FrameworkHandler handler = LookupMessageHandler(message, wParam, lParam, UI_DIALOG_MODAL, &column);
-  if (message == WM_INITDIALOG) {
-    OverrideHandler(FontSubstitutionOnInitDialog, column, &handler, column);
-  } else if (message == WM_COMMAND) {
-    OverrideHandler(FontSubstitutionOnCommand, column, &handler, column);
-  } else if (message == WM_DESTROY) {
-    // A dialog destroyed without its buttons (its owner went away).
-    FreeFontList(GetUiSession(window));
-  }
-  return DispatchDialogMessage(window, message, wParam, lParam, FONT_SUB_DIALOG_INDEX, UI_DIALOG_MODAL, handler);
+  return DeviceDialogProc(window, message, wParam, lParam, FONT_SUB_DIALOG_INDEX, FontSubstitutionOnInitDialog,
+                          DeviceDialogCommandOf<CancelFontSubstitution>, ReleaseFontSubstitution);
 }
 
 const SubDialogRecord kFontSubstitutionDialog{FONT_SUB_DIALOG_TEMPLATE, FontSubstitutionDlgProc,

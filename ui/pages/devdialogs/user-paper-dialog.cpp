@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "device-dialog-frame.h"
 #include "device-dialogs.h"
 #include "kemaro/drvcore/admin-check.h"
 #include "kemaro/drvcore/ddd-file.h"
@@ -38,6 +39,8 @@
 #include "kemaro/ui/ui-utilities.h"
 
 namespace {
+
+using namespace device_dialogs;
 
 constexpr LONG kCaption = 265;
 constexpr LONG kWidthName = 372, kHeightName = 373;
@@ -431,17 +434,6 @@ LONG StepUserPaperLength(CallbackContext* context, UserPaperState* state, UserPa
 
 // ---- storing ----------------------------------------------------------------------------
 
-HANDLE OpenPrinterFully(UiSession* ui) {
-  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(GetPrinterInfo(ui->printer, 2));
-  if (!info) return nullptr;
-  std::u16string name(info->pPrinterName ? info->pPrinterName : u"");
-  GlobalFree(info);
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  HANDLE printer = nullptr;
-  if (name.empty() || !OpenPrinterW(name.data(), &printer, &defaults)) return nullptr;
-  return printer;
-}
-
 bool WriteSize(WORD id, LPBYTE settings, LPBYTE printerData, WORD value) {
   return DeviceDataSetValue(id, reinterpret_cast<PDEVMODEW>(settings), printerData, SETTING_TYPE_WORD, 2, &value) ==
          DEVICE_DATA_OK;
@@ -455,7 +447,7 @@ bool WriteName(WORD id, LPBYTE settings, LPBYTE printerData, LPCWSTR name) {
 // The sizes as the spooler's user forms and as settings of the printer and
 // of the working settings; false when any of it failed.
 bool RegisterUserPaperForms(UiSession* ui, UserPaperState* state, LPBYTE settings, LPBYTE workingData) {
-  HANDLE printer = OpenPrinterFully(ui);
+  HANDLE printer = OpenPrinterForWriting(ui);
   if (!printer) return false;
   bool ok = true;
   for (UserPaperEntry& entry : state->entries) {
@@ -489,7 +481,7 @@ bool RegisterUserPaperForms(UiSession* ui, UserPaperState* state, LPBYTE setting
 }
 
 bool StoreUserPaperNames(UiSession* ui, UserPaperState* state, LPBYTE settings, LPBYTE workingData) {
-  HANDLE printer = OpenPrinterFully(ui);
+  HANDLE printer = OpenPrinterForWriting(ui);
   if (!printer) return false;
   bool ok = true;
   std::vector<BYTE> block(UI_PRINTER_DATA_BYTES);
@@ -512,13 +504,6 @@ void EndUserPaper(HWND window, INT_PTR result) {
   FreeUserPaperList(window);
   EndDialog(window, result);
 }
-
-// Only commands and scrolling concern the dialog's controls; other
-// broadcasts get the neutral answer 0 (an answered WM_PAINT would leave the
-// dialog unpainted).
-bool IsControlMessage(UINT message) { return message == WM_COMMAND || message == WM_VSCROLL; }
-
-bool IsClick(UINT message, WPARAM wParam) { return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED; }
 
 // ---- item handlers ------------------------------------------------------------------------
 
@@ -772,17 +757,6 @@ INT_PTR UserPaperOnInitDialog(HWND window, UINT message, WPARAM wParam, LPARAM l
   return result;
 }
 
-INT_PTR UserPaperOnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DialogId id,
-                           DispatchRecord* record) {
-  if (LOWORD(wParam) == IDCANCEL) {
-    CancelUserPaper(window);
-    return TRUE;
-  }
-  LONG column = -1;
-  FrameworkHandler framework = LookupMessageHandler(message, wParam, lParam, UI_DIALOG_MODAL, &column);
-  return framework ? framework(window, message, wParam, lParam, id, record) : 0;
-}
-
 }  // namespace
 
 ItemTable g_DialogItems24 = {gControls, sizeof gControls / sizeof gControls[0], 4270, nullptr, nullptr, 0};
@@ -825,17 +799,8 @@ BOOL FormatTenths(LONG value, LPWSTR text, int capacity, WORD unit) {
 }
 
 INT_PTR CALLBACK UserPaperDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LONG column = -1;
-  FrameworkHandler handler = LookupMessageHandler(message, wParam, lParam, UI_DIALOG_MODAL, &column);
-  if (message == WM_INITDIALOG) {
-    OverrideHandler(UserPaperOnInitDialog, column, &handler, column);
-  } else if (message == WM_COMMAND) {
-    OverrideHandler(UserPaperOnCommand, column, &handler, column);
-  } else if (message == WM_DESTROY) {
-    // A dialog destroyed without its buttons (its owner went away).
-    FreeUserPaperList(window);
-  }
-  return DispatchDialogMessage(window, message, wParam, lParam, USER_PAPER_DIALOG_INDEX, UI_DIALOG_MODAL, handler);
+  return DeviceDialogProc(window, message, wParam, lParam, USER_PAPER_DIALOG_INDEX, UserPaperOnInitDialog,
+                          DeviceDialogCommandOf<CancelUserPaper>, FreeUserPaperList);
 }
 
 const SubDialogRecord kUserPaperDialog{USER_PAPER_DIALOG_TEMPLATE, UserPaperDlgProc, USER_PAPER_DIALOG_INDEX,

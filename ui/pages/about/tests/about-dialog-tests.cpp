@@ -9,8 +9,6 @@
 #include <win/gdi-draw.h>
 #include <win/ui.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,21 +20,13 @@
 #include "kemaro/ui/item-controls.h"
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"
-#include "ui-test-support.h"
+#include "page-test-support.h"
 
-namespace fs = std::filesystem;
 namespace kp = kemaro::platform;
 using namespace ui_testing;
+using namespace page_testing;
 
 namespace {
-
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
-
-std::u16string ControlText(HWND dialog, int id) {
-  WCHAR text[512] = {};
-  GetDlgItemTextW(dialog, id, text, 512);
-  return text;
-}
 
 LOGFONTW FontOf(HWND control) {
   LOGFONTW font{};
@@ -53,52 +43,34 @@ int ScreenDpi() {
   return dpi;
 }
 
-class AboutDialogTest : public SamplePrinterTest {
+class AboutDialogTest : public PageTest {
  protected:
   void SetUp() override {
-    SamplePrinterTest::SetUp();
+    PageTest::SetUp();
     kp::reset_shell_history();
-    main_ = CreateUiSession(Open(), nullptr, 0);
+    main_ = OpenUiSession(Open(), UI_MODE_DOCUMENT, false);
     ASSERT_TRUE(main_);
-    UiSession* ui = main_->ui;
-    if (!ui->model) ui->model = ModelOpen(ui->printer);
-    ASSERT_TRUE(ui->model);
-    ui->mayChange = 1;
-    ui->sheetMode = UI_MODE_DOCUMENT;
     static const PageEntry kEntry{ABOUT_DIALOG_INDEX, &g_DialogItems8, nullptr};
-    const PageEntry* list[] = {&kEntry};
-    FreePageItemTables(&ui->pageTables);
-    ui->pageTables = BuildPageItemTables(list, 1);
-    ASSERT_TRUE(ui->pageTables);
-    opener_ = CreateWindowExW(0, u"#32770", u"Settings", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                              nullptr, nullptr, nullptr);
+    ASSERT_TRUE(UsePageTables(main_->ui, {&kEntry}));
+    opener_ = CreateSessionWindow(main_, u"Settings");
     ASSERT_TRUE(opener_);
-    SetWindowLongPtrW(opener_, DWLP_USER, reinterpret_cast<LONG_PTR>(main_));
   }
   void TearDown() override {
     if (opener_) DestroyWindow(opener_);
     if (main_) FreeUiSession(main_);
     kp::reset_shell_history();
-    SamplePrinterTest::TearDown();
+    PageTest::TearDown();
   }
 
   // Opens the about dialog over `owner`, runs `steps` once it is idle and
   // closes it with its OK button.
-  void RunAbout(HWND owner, std::function<void(HWND dialog)> steps) {
+  void RunAbout(HWND owner, const std::function<void(HWND dialog)>& steps) {
     SheetSession* session = CreateSheetSession(owner, main_->ui, main_->working, nullptr);
     ASSERT_TRUE(session);
-    bool ran = false;
-    kp::on_modal_idle(u"#510", [&](HWND dialog) {
-      ran = true;
-      steps(dialog);
-      if (IsWindow(dialog)) {
-        kp::click(GetDlgItem(dialog, 1092));
-        kp::pump_until_idle();
-      }
+    RunModalDialog(ABOUT_TEMPLATE, AboutDlgProc, owner, reinterpret_cast<LPARAM>(session), steps, [](HWND dialog) {
+      kp::click(GetDlgItem(dialog, 1092));
+      kp::pump_until_idle();
     });
-    DialogBoxParamW(GetResourceModule(), MAKEINTRESOURCEW(ABOUT_TEMPLATE), owner, AboutDlgProc,
-                    reinterpret_cast<LPARAM>(session));
-    EXPECT_TRUE(ran) << "the about dialog opened";
     FreeSheetSession(&session);
   }
 
@@ -115,8 +87,7 @@ TEST_F(AboutDialogTest, ShowsTheModelsTextsInTheirFontsAndTheModelPicture) {
   const int dpi = ScreenDpi();
   RunAbout(opener_, [&](HWND dialog) {
     Paint(dialog);
-    if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS"))
-      kp::screenshot(dialog, fs::path(directory) / "about.png");
+    ScreenshotIfAsked(dialog, "about.png");
     EXPECT_EQ(ControlText(dialog, 1215), u"Vosk Laser Printer 4800qx");
     EXPECT_EQ(ControlText(dialog, 1213),
               u"Vosk Laser Printer 4800qx Version 1.0.16.0 (model data 1600)\n"
@@ -228,7 +199,7 @@ TEST(AboutFonts, FaceAndSizeStringsAndTheDialogsCharacterSet) {
   // double-byte sets.
   HWND label = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(label);
-  for (const auto [own, expected] : {std::pair<BYTE, BYTE>{204, 204}, {128, 0}, {129, 0}, {134, 0}, {136, 0}, {0, 0},
+  for (const auto& [own, expected] : {std::pair<BYTE, BYTE>{204, 204}, {128, 0}, {129, 0}, {134, 0}, {136, 0}, {0, 0},
                                      {161, 161}}) {
     LOGFONTW dialogFont{};
     dialogFont.lfHeight = -11;

@@ -13,14 +13,9 @@
 #include <win/spooler.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <fstream>
-#include <iterator>
 
 #include <pxl-decoder.h>
 #include <win/gdi-draw.h>
@@ -37,92 +32,24 @@
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"
 #include "kemaro/ui/ui-utilities.h"
-#include "ui-test-support.h"
+#include "page-test-support.h"
 
 using namespace ui_testing;
+using namespace page_testing;
 namespace kp = kemaro::platform;
 
 namespace {
-
-void MaybeScreenshot(HWND window, const char* name) {
-  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    kp::pump_until_idle();
-    kp::screenshot(window, std::filesystem::path(directory) / name);
-  }
-}
-
-std::u16string Number(int n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
-}
-
-std::u16string ListText(HWND list, LRESULT row) {
-  WCHAR text[512] = {};
-  const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, row, 0);
-  if (length < 0 || length >= 512) return {};
-  SendMessageW(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text));
-  return text;
-}
 
 // The row whose text begins with `prefix` followed by a tab; -1 when none.
 LRESULT RowOf(HWND list, const std::u16string& prefix) {
   const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
   for (LRESULT row = 0; row < count; ++row)
-    if (ListText(list, row).rfind(prefix + u"\t", 0) == 0) return row;
+    if (ListEntry(list, row).rfind(prefix + u"\t", 0) == 0) return row;
   return -1;
 }
 
-POINT RowCentre(HWND list, LRESULT row) {
-  SendMessageW(list, LB_SETTOPINDEX, row, 0);
-  RECT item{};
-  SendMessageW(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&item));
-  return POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-}
-
-void ClickRow(HWND list, LRESULT row) {
-  ASSERT_GE(row, 0);
-  kp::click_at(list, RowCentre(list, row));
-  kp::pump_until_idle();
-}
-
-void DoubleClickRow(HWND list, LRESULT row) {
-  ASSERT_GE(row, 0);
-  kp::double_click_at(list, RowCentre(list, row));
-  kp::pump_until_idle();
-}
-
-// A pick in a drop-down list as the person's choice reaches the dialog.
-void Choose(HWND dialog, HWND combo, const std::u16string& entry) {
-  const LRESULT n =
-      SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry.c_str()));
-  ASSERT_GE(n, 0) << "no entry of that text";
-  SendMessageW(combo, CB_SETCURSEL, n, 0);
-  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
-  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-  kp::pump_until_idle();
-}
-
-void Press(HWND dialog, int id) {
-  ASSERT_TRUE(kp::click(GetDlgItem(dialog, id)));
-  kp::pump_until_idle();
-}
-
 // Clicks into the edit, selects its text and types over it.
-void TypeInto(HWND dialog, int id, const std::u16string& text) {
-  HWND edit = GetDlgItem(dialog, id);
-  ASSERT_TRUE(kp::click(edit));
-  kp::pump_until_idle();
-  SendMessageW(edit, EM_SETSEL, 0, -1);
-  kp::type_text(text);
-  kp::pump_until_idle();
-}
-
-std::u16string Text(HWND dialog, int id) {
-  WCHAR text[256] = {};
-  GetDlgItemTextW(dialog, id, text, 256);
-  return text;
-}
+void TypeInto(HWND dialog, int id, const std::u16string& text) { TypeOver(GetDlgItem(dialog, id), text); }
 
 std::vector<std::u16string> MessageTexts() {
   std::vector<std::u16string> texts;
@@ -135,53 +62,36 @@ std::u16string StoredValue(LPCWSTR table, const std::u16string& key) {
   return value ? value : u"(none)";
 }
 
-class DeviceDialogTest : public SamplePrinterTest {
+class DeviceDialogTest : public PageTest {
  protected:
   void SetUp() override {
-    SamplePrinterTest::SetUp();
+    PageTest::SetUp();
     // The device sheet's host has made the common controls' classes.
     INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_UPDOWN_CLASS};
     ASSERT_TRUE(InitCommonControlsEx(&classes));
     printer_ = Open();
-    main_ = CreateUiSession(printer_, nullptr, 0);
+    main_ = OpenUiSession(printer_, UI_MODE_DEVICE);
     ASSERT_TRUE(main_);
-    UiSession* ui = main_->ui;
-    if (!ui->model) ui->model = ModelOpen(ui->printer);
-    ASSERT_TRUE(ui->model);
-    ui->mayChange = 1;
-    ui->sheetMode = UI_MODE_DEVICE;
-    ASSERT_TRUE(LoadModelCapabilities(ui));
     static const PageEntry kFonts{FONT_SUB_DIALOG_INDEX, &g_DialogItems23, nullptr};
     static const PageEntry kPapers{USER_PAPER_DIALOG_INDEX, &g_DialogItems24, nullptr};
-    const PageEntry* list[] = {&kFonts, &kPapers};
-    FreePageItemTables(&ui->pageTables);
-    ui->pageTables = BuildPageItemTables(list, 2);
-    ASSERT_TRUE(ui->pageTables);
+    ASSERT_TRUE(UsePageTables(main_->ui, {&kFonts, &kPapers}));
   }
   void TearDown() override {
     if (sub_) FreeSheetSession(&sub_);
     if (main_) FreeUiSession(main_);
-    SamplePrinterTest::TearDown();
+    PageTest::TearDown();
   }
 
   // The dialog on a new sheet session made from the sheet's working
   // settings, as a device page's push button opens it; `steps` run once it
-  // is up. The dialog's answer.
-  INT_PTR Run(const SubDialogRecord& dialog, std::function<void(HWND)> steps) {
+  // is up, and a dialog the steps left open ends as Cancel would. The
+  // dialog's answer.
+  INT_PTR Run(const SubDialogRecord& dialog, const std::function<void(HWND)>& steps) {
     if (sub_) FreeSheetSession(&sub_);
     sub_ = CreateSheetSession(nullptr, main_->ui, main_->working, nullptr);
     EXPECT_TRUE(sub_);
-    bool ran = false;
-    kp::on_modal_idle(u"#" + Number(int(dialog.templateId)), [&](HWND window) {
-      ran = true;
-      steps(window);
-      // A dialog the steps left open ends as Cancel would.
-      if (IsWindow(window)) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-    });
-    const INT_PTR answer = DialogBoxParamW(GetResourceModule(), MAKEINTRESOURCEW(dialog.templateId), nullptr,
-                                           dialog.procedure, reinterpret_cast<LPARAM>(sub_));
-    EXPECT_TRUE(ran);
-    return answer;
+    return RunModalDialog(dialog.templateId, dialog.procedure, nullptr, reinterpret_cast<LPARAM>(sub_), steps,
+                          PostCancel);
   }
 
   std::vector<BYTE> StoredTable() {
@@ -223,34 +133,30 @@ TEST_F(DeviceDialogTest, SubstitutesChosenInTheListAreStoredByOk) {
   std::vector<std::u16string> printerFonts;
   std::u16string monoRows[6];
   const INT_PTR answer = Run(kFontSubstitutionDialog, [&](HWND dialog) {
-    MaybeScreenshot(dialog, "font-substitution.png");
+    ScreenshotIfAsked(dialog, "font-substitution.png");
     HWND list = GetDlgItem(dialog, FONT_SUB_ID_LIST);
     HWND combo = GetDlgItem(dialog, FONT_SUB_ID_COMBO);
-    for (LRESULT i = 0, n = SendMessageW(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
-      WCHAR entry[64] = {};
-      SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry));
-      printerFonts.push_back(entry);
-    }
+    printerFonts = ComboEntries(combo);
     // The TrueType fonts of the computer (fontconfig's DejaVu family).
     const LRESULT sans = RowOf(list, u"DejaVu Sans");
     ASSERT_GE(sans, 0) << "a row per TrueType font";
-    EXPECT_EQ(ListText(list, sans), std::u16string(u"DejaVu Sans\t") + kSoftFont);
-    ClickRow(list, sans);
+    EXPECT_EQ(ListEntry(list, sans), std::u16string(u"DejaVu Sans\t") + kSoftFont);
+    ClickListRow(list, sans);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0) << "no substitute yet";
     EXPECT_TRUE(IsWindowEnabled(combo));
-    Choose(dialog, combo, u"Univers");
-    EXPECT_EQ(ListText(list, RowOf(list, u"DejaVu Sans")), u"DejaVu Sans\tUnivers");
+    ChooseComboEntry(dialog, combo, u"Univers");
+    EXPECT_EQ(ListEntry(list, RowOf(list, u"DejaVu Sans")), u"DejaVu Sans\tUnivers");
     // A double click steps through every printer font and back to none.
     const LRESULT mono = RowOf(list, u"DejaVu Sans Mono");
     ASSERT_GE(mono, 0);
     for (int k = 0; k < 6; ++k) {
-      DoubleClickRow(list, RowOf(list, u"DejaVu Sans Mono"));
-      monoRows[k] = ListText(list, RowOf(list, u"DejaVu Sans Mono"));
+      DoubleClickListRow(list, RowOf(list, u"DejaVu Sans Mono"));
+      monoRows[k] = ListEntry(list, RowOf(list, u"DejaVu Sans Mono"));
     }
     // One step from none: the first printer font, kept.
-    DoubleClickRow(list, RowOf(list, u"DejaVu Serif"));
-    EXPECT_EQ(ListText(list, RowOf(list, u"DejaVu Serif")), u"DejaVu Serif\tCourier");
-    MaybeScreenshot(dialog, "font-substitution-chosen.png");
+    DoubleClickListRow(list, RowOf(list, u"DejaVu Serif"));
+    EXPECT_EQ(ListEntry(list, RowOf(list, u"DejaVu Serif")), u"DejaVu Serif\tCourier");
+    ScreenshotIfAsked(dialog, "font-substitution-chosen.png");
     Press(dialog, FONT_SUB_ID_OK);
   });
   EXPECT_EQ(answer, IDOK);
@@ -272,11 +178,11 @@ TEST_F(DeviceDialogTest, ASubstituteThatIsNoPrinterFontIsKeptUntilTheRowChanges)
   EXPECT_EQ(Run(kFontSubstitutionDialog,
                 [&](HWND dialog) {
                   HWND list = GetDlgItem(dialog, FONT_SUB_ID_LIST);
-                  sansRow = ListText(list, RowOf(list, u"DejaVu Sans"));
-                  serifRow = ListText(list, RowOf(list, u"DejaVu Serif"));
+                  sansRow = ListEntry(list, RowOf(list, u"DejaVu Sans"));
+                  serifRow = ListEntry(list, RowOf(list, u"DejaVu Serif"));
                   // Choosing "none" removes the pair.
-                  ClickRow(list, RowOf(list, u"DejaVu Sans Mono"));
-                  Choose(dialog, GetDlgItem(dialog, FONT_SUB_ID_COMBO), kSoftFont);
+                  ClickListRow(list, RowOf(list, u"DejaVu Sans Mono"));
+                  ChooseComboEntry(dialog, GetDlgItem(dialog, FONT_SUB_ID_COMBO), kSoftFont);
                   Press(dialog, FONT_SUB_ID_OK);
                 }),
             IDOK);
@@ -293,9 +199,9 @@ TEST_F(DeviceDialogTest, DefaultsBringBackTheModelsTable) {
   EXPECT_EQ(Run(kFontSubstitutionDialog,
                 [&](HWND dialog) {
                   HWND list = GetDlgItem(dialog, FONT_SUB_ID_LIST);
-                  before = ListText(list, RowOf(list, u"DejaVu Sans"));
+                  before = ListEntry(list, RowOf(list, u"DejaVu Sans"));
                   Press(dialog, FONT_SUB_ID_DEFAULTS);
-                  after = ListText(list, RowOf(list, u"DejaVu Sans"));
+                  after = ListEntry(list, RowOf(list, u"DejaVu Sans"));
                   EXPECT_EQ(GetFocus(), GetDlgItem(dialog, FONT_SUB_ID_DEFAULTS));
                   Press(dialog, FONT_SUB_ID_OK);
                 }),
@@ -317,7 +223,7 @@ TEST_F(DeviceDialogTest, CancelAndEscapeStoreNothing) {
     EXPECT_EQ(Run(kFontSubstitutionDialog,
                   [&](HWND dialog) {
                     HWND list = GetDlgItem(dialog, FONT_SUB_ID_LIST);
-                    DoubleClickRow(list, RowOf(list, u"DejaVu Sans"));
+                    DoubleClickListRow(list, RowOf(list, u"DejaVu Sans"));
                     Press(dialog, FONT_SUB_ID_DEFAULTS);
                     if (escape) {
                       SetFocus(list);
@@ -343,14 +249,14 @@ TEST_F(DeviceDialogTest, WithoutPermissionNothingChangesAndNothingIsWritten) {
   EXPECT_EQ(Run(kFontSubstitutionDialog,
                 [&](HWND dialog) {
                   HWND list = GetDlgItem(dialog, FONT_SUB_ID_LIST);
-                  ClickRow(list, RowOf(list, u"DejaVu Sans"));
+                  ClickListRow(list, RowOf(list, u"DejaVu Sans"));
                   comboEnabled = IsWindowEnabled(GetDlgItem(dialog, FONT_SUB_ID_COMBO));
                   defaultsEnabled = IsWindowEnabled(GetDlgItem(dialog, FONT_SUB_ID_DEFAULTS));
-                  DoubleClickRow(list, RowOf(list, u"DejaVu Sans"));
+                  DoubleClickListRow(list, RowOf(list, u"DejaVu Sans"));
                   // A disabled button's command, as a keyboard accelerator could send it.
                   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(FONT_SUB_ID_DEFAULTS, BN_CLICKED),
                                reinterpret_cast<LPARAM>(GetDlgItem(dialog, FONT_SUB_ID_DEFAULTS)));
-                  row = ListText(list, RowOf(list, u"DejaVu Sans"));
+                  row = ListEntry(list, RowOf(list, u"DejaVu Sans"));
                   Press(dialog, FONT_SUB_ID_OK);
                 }),
             IDOK);
@@ -370,8 +276,8 @@ TEST_F(DeviceDialogTest, APrinterThatCannotBeWrittenIsReported) {
   EXPECT_EQ(Run(kFontSubstitutionDialog,
                 [&](HWND dialog) {
                   HWND list = GetDlgItem(dialog, FONT_SUB_ID_LIST);
-                  ClickRow(list, RowOf(list, u"DejaVu Sans"));
-                  Choose(dialog, GetDlgItem(dialog, FONT_SUB_ID_COMBO), u"Univers");
+                  ClickListRow(list, RowOf(list, u"DejaVu Sans"));
+                  ChooseComboEntry(dialog, GetDlgItem(dialog, FONT_SUB_ID_COMBO), u"Univers");
                   Press(dialog, FONT_SUB_ID_OK);
                   open = IsWindow(dialog);
                   Press(dialog, FONT_SUB_ID_CANCEL);
@@ -414,18 +320,13 @@ TEST(UserPaperLengths, ParseAndFormat) {
 class UserPaperTest : public DeviceDialogTest {
  protected:
   WORD PrinterDataSize(HANDLE printer, WORD id) {
-    std::vector<BYTE> block(UI_PRINTER_DATA_BYTES), settings(UI_SETTINGS_BUFFER_BYTES);
-    EXPECT_TRUE(LoadPrinterDataBlock(printer, block.data(), main_->ui->model));
+    StoredPrinterData stored = ReadStoredPrinterData(printer);
     LONG value = -1;
-    EXPECT_TRUE(ReadSettingLong(settings.data(), block.data(), id, &value));
+    EXPECT_TRUE(ReadSettingLong(stored.settings.data(), stored.block.data(), id, &value));
     return WORD(value);
   }
   std::u16string PrinterDataName(HANDLE printer, WORD slot) {
-    std::vector<BYTE> block(UI_PRINTER_DATA_BYTES);
-    EXPECT_TRUE(LoadPrinterDataBlock(printer, block.data(), main_->ui->model));
-    auto text = reinterpret_cast<LPCWSTR>(GetSettingAs(nullptr, block.data(), WORD(USER_PAPER_NAME_SETTING(slot)),
-                                                       SETTING_TYPE_TEXT));
-    return text ? text : u"";
+    return ReadStoredPrinterData(printer).Text(WORD(USER_PAPER_NAME_SETTING(slot)));
   }
   SIZE FormSize(WORD slot) {
     WCHAR name[USER_DEFINED_NAME_CHARS] = {};
@@ -447,20 +348,20 @@ TEST_F(UserPaperTest, TypedSizesAndANameAreStoredByOk) {
   const INT_PTR answer = Run(kUserPaperDialog, [&](HWND dialog) {
     HWND list = GetDlgItem(dialog, USER_PAPER_ID_LIST);
     EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 20);
-    firstRow = ListText(list, 0);
-    widthRange = Text(dialog, USER_PAPER_ID_WIDTH_RANGE);
-    EXPECT_EQ(Text(dialog, USER_PAPER_ID_WIDTH), u"210.0");
-    EXPECT_EQ(Text(dialog, USER_PAPER_ID_HEIGHT), u"297.0");
+    firstRow = ListEntry(list, 0);
+    widthRange = ControlText(dialog, USER_PAPER_ID_WIDTH_RANGE);
+    EXPECT_EQ(ControlText(dialog, USER_PAPER_ID_WIDTH), u"210.0");
+    EXPECT_EQ(ControlText(dialog, USER_PAPER_ID_HEIGHT), u"297.0");
     EXPECT_EQ(IsDlgButtonChecked(dialog, USER_PAPER_ID_MM), BST_CHECKED) << "a metric session";
-    MaybeScreenshot(dialog, "user-paper.png");
-    ClickRow(list, 2);
+    ScreenshotIfAsked(dialog, "user-paper.png");
+    ClickListRow(list, 2);
     TypeInto(dialog, USER_PAPER_ID_WIDTH, u"150.5");
     TypeInto(dialog, USER_PAPER_ID_HEIGHT, u"200");  // the width's focus loss validates it
     // The slot is named (its default name): the name edit is open.
     EXPECT_EQ(IsDlgButtonChecked(dialog, USER_PAPER_ID_NAME_CHECK), BST_CHECKED);
     TypeInto(dialog, USER_PAPER_ID_NAME, u"Half Letter");
-    editedRow = ListText(list, 2);
-    MaybeScreenshot(dialog, "user-paper-edited.png");
+    editedRow = ListEntry(list, 2);
+    ScreenshotIfAsked(dialog, "user-paper-edited.png");
     Press(dialog, USER_PAPER_ID_OK);
   });
   EXPECT_EQ(answer, IDOK);
@@ -515,10 +416,10 @@ TEST_F(UserPaperTest, TypedLengthsAreCheckedWhenTheEditLosesTheFocus) {
       if (c.inches) Press(dialog, USER_PAPER_ID_INCH);
       for (const auto& [id, text] : c.typed) TypeInto(dialog, id, text);
       // The focus moves on to the list.
-      ClickRow(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
-      width = Text(dialog, USER_PAPER_ID_WIDTH);
-      height = Text(dialog, USER_PAPER_ID_HEIGHT);
-      row = ListText(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
+      ClickListRow(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
+      width = ControlText(dialog, USER_PAPER_ID_WIDTH);
+      height = ControlText(dialog, USER_PAPER_ID_HEIGHT);
+      row = ListEntry(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
       Press(dialog, USER_PAPER_ID_CANCEL);
     });
     const auto texts = MessageTexts();
@@ -552,7 +453,7 @@ TEST_F(UserPaperTest, NamesAreCheckedByTheirAnsiBytes) {
     std::u16string shown;
     Run(kUserPaperDialog, [&](HWND dialog) {
       TypeInto(dialog, USER_PAPER_ID_NAME, c.typed);
-      shown = Text(dialog, USER_PAPER_ID_NAME);
+      shown = ControlText(dialog, USER_PAPER_ID_NAME);
       Press(dialog, USER_PAPER_ID_OK);
     });
     kp::set_ansi_code_page(1252);
@@ -592,7 +493,7 @@ TEST_F(UserPaperTest, DefaultsResetSizesAndNames) {
   std::u16string row;
   Run(kUserPaperDialog, [&](HWND dialog) {
     Press(dialog, USER_PAPER_ID_DEFAULTS);
-    row = ListText(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
+    row = ListEntry(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
     Press(dialog, USER_PAPER_ID_OK);
   });
   EXPECT_EQ(row, u"User Paper 1\t210 x 297 mm\tUser Paper 1");
@@ -613,11 +514,11 @@ TEST_F(UserPaperTest, SteppingTheWidthStopsAtTheHeight) {
     for (int k = 0; k < 2; ++k) {
       kp::click_at(spin, up);
       kp::pump_until_idle();
-      widths.push_back(Text(dialog, USER_PAPER_ID_WIDTH));
+      widths.push_back(ControlText(dialog, USER_PAPER_ID_WIDTH));
     }
     kp::click_at(spin, down);
     kp::pump_until_idle();
-    widths.push_back(Text(dialog, USER_PAPER_ID_WIDTH));
+    widths.push_back(ControlText(dialog, USER_PAPER_ID_WIDTH));
     Press(dialog, USER_PAPER_ID_CANCEL);
   });
   ASSERT_EQ(widths.size(), 3u);
@@ -680,8 +581,7 @@ TEST_F(UserPaperTest, AStoredSizeIsOfferedAndPrinted) {
   ASSERT_GT(EndPage(dc), 0);
   ASSERT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
-  std::ifstream in(kemaro::sample::PortFile(), std::ios::binary);
-  const std::vector<uint8_t> job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> job = ReadFileBytes(kemaro::sample::PortFile());
   const kemaro::pxl::DecodeResult decoded = kemaro::pxl::DecodeJob(job);
   ASSERT_TRUE(decoded.ok) << decoded.error;
   int pages = 0;
@@ -715,13 +615,13 @@ TEST_F(UserPaperTest, AUsSessionStartsInInchesAndTheListFollowsTheSession) {
   UINT inchRadio = 0;
   Run(kUserPaperDialog, [&](HWND dialog) {
     inchRadio = IsDlgButtonChecked(dialog, USER_PAPER_ID_INCH);
-    width = Text(dialog, USER_PAPER_ID_WIDTH);
-    range = Text(dialog, USER_PAPER_ID_WIDTH_RANGE);
-    row = ListText(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
-    MaybeScreenshot(dialog, "user-paper-inches.png");
+    width = ControlText(dialog, USER_PAPER_ID_WIDTH);
+    range = ControlText(dialog, USER_PAPER_ID_WIDTH_RANGE);
+    row = ListEntry(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
+    ScreenshotIfAsked(dialog, "user-paper-inches.png");
     Press(dialog, USER_PAPER_ID_MM);
-    widthInMm = Text(dialog, USER_PAPER_ID_WIDTH);
-    rowInMm = ListText(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
+    widthInMm = ControlText(dialog, USER_PAPER_ID_WIDTH);
+    rowInMm = ListEntry(GetDlgItem(dialog, USER_PAPER_ID_LIST), 0);
     Press(dialog, USER_PAPER_ID_CANCEL);
   });
   EXPECT_EQ(inchRadio, BST_CHECKED);

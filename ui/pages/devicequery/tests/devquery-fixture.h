@@ -16,11 +16,9 @@
 #include "kemaro/drvcore/model-handle.h"
 #include "kemaro/testing.h"
 #include "kemaro/ui/ui-session.h"
-#include "ui-test-support.h"
+#include "page-test-support.h"
 
 namespace devquery_test {
-
-inline std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // A language monitor tray record: tray number, capacity kind and detail,
 // media type code, (unused), feed and cross dimension, media direction.
@@ -48,7 +46,7 @@ struct FileModel {
   ModelHandle* handle = nullptr;
   explicit FileModel(const std::string& name) {
     handle = ModelHandleAlloc();
-    const std::u16string path = Wide((kemaro::testing::bin_dir() / "devquery-models" / name).string());
+    const std::u16string path = page_testing::WidePath(kemaro::testing::bin_dir() / "devquery-models" / name);
     if (handle && DddOpenFiles(path.c_str(), handle->model, handle->partner) != 0) {
       ModelHandleFree(handle);
       handle = nullptr;
@@ -59,10 +57,10 @@ struct FileModel {
   }
 };
 
-class DeviceQueryTest : public ui_testing::SamplePrinterTest {
+class DeviceQueryTest : public page_testing::PageTest {
  protected:
   void SetUp() override {
-    SamplePrinterTest::SetUp();
+    PageTest::SetUp();
     if (HasFatalFailure()) return;
     admin_ = Open(PRINTER_ALL_ACCESS);
     ASSERT_NE(admin_, nullptr);
@@ -84,7 +82,7 @@ class DeviceQueryTest : public ui_testing::SamplePrinterTest {
   void TearDown() override {
     if (window_) DestroyWindow(window_);
     if (main_) FreeUiSession(main_);
-    SamplePrinterTest::TearDown();
+    PageTest::TearDown();
   }
 
   // The printer's port and bidirectional support; false when the spooler
@@ -108,7 +106,7 @@ class DeviceQueryTest : public ui_testing::SamplePrinterTest {
     ASSERT_EQ(SetPrinterDataW(admin_, value.data(), REG_BINARY, const_cast<BYTE*>(bytes.data()),
                               static_cast<DWORD>(bytes.size())),
               static_cast<DWORD>(ERROR_SUCCESS))
-        << std::string(name.begin(), name.end());
+        << page_testing::Narrow(name);
   }
 
   LPBYTE Settings() { return main_->working->settings; }

@@ -10,8 +10,6 @@
 #include <win/prsht.h>
 #include <win/ui.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,9 +21,10 @@
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"
 #include "kemaro/ui/ui-utilities.h"
-#include "ui-test-support.h"
+#include "page-test-support.h"
 
 using namespace ui_testing;
+using namespace page_testing;
 namespace kp = kemaro::platform;
 
 namespace {
@@ -33,16 +32,6 @@ namespace {
 constexpr WORD kJobType = 334;
 constexpr WORD kHour = 451;
 constexpr WORD kMinute = 452;
-
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
-
-void MaybeScreenshot(HWND window, const char* name) {
-  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    kp::pump_until_idle();
-    kp::screenshot(window, std::filesystem::path(directory) / name);
-  }
-}
 
 TEST(JobTypeDialogs, EachJobTypeWithDetailsHasItsDialog) {
   const struct {
@@ -72,37 +61,26 @@ TEST(JobTypeDialogs, EachJobTypeWithDetailsHasItsDialog) {
 
 // A UI session of the sample printer with the four dialogs' tables, and the
 // window the dialogs are opened from (holding the session's settings).
-class JobTypeDialogTest : public SamplePrinterTest {
+class JobTypeDialogTest : public PageTest {
  protected:
   void SetUp() override {
-    SamplePrinterTest::SetUp();
+    PageTest::SetUp();
     INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_UPDOWN_CLASS};
     ASSERT_TRUE(InitCommonControlsEx(&classes));
-    main_ = CreateUiSession(Open(), nullptr, 0);
+    main_ = OpenUiSession(Open(), UI_MODE_DOCUMENT);
     ASSERT_TRUE(main_);
-    UiSession* ui = main_->ui;
-    if (!ui->model) ui->model = ModelOpen(ui->printer);
-    ASSERT_TRUE(ui->model);
-    ui->mayChange = 1;
-    ui->sheetMode = UI_MODE_DOCUMENT;
-    ASSERT_TRUE(LoadModelCapabilities(ui));
     static const PageEntry kEntries[] = {{22, &g_DialogItems22, nullptr},
                                          {42, &g_DialogItems42, nullptr},
                                          {43, &g_DialogItems43, nullptr},
                                          {44, &g_DialogItems44, nullptr}};
-    const PageEntry* list[] = {&kEntries[0], &kEntries[1], &kEntries[2], &kEntries[3]};
-    FreePageItemTables(&ui->pageTables);
-    ui->pageTables = BuildPageItemTables(list, 4);
-    ASSERT_TRUE(ui->pageTables);
-    opener_ = CreateWindowExW(0, u"#32770", u"Paper", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                              nullptr, nullptr, nullptr);
+    ASSERT_TRUE(UsePageTables(main_->ui, {&kEntries[0], &kEntries[1], &kEntries[2], &kEntries[3]}));
+    opener_ = CreateSessionWindow(main_, u"Paper");
     ASSERT_TRUE(opener_);
-    SetWindowLongPtrW(opener_, DWLP_USER, reinterpret_cast<LONG_PTR>(main_));
   }
   void TearDown() override {
     if (opener_) DestroyWindow(opener_);
     if (main_) FreeUiSession(main_);
-    SamplePrinterTest::TearDown();
+    PageTest::TearDown();
   }
 
   LONG MainSetting(WORD id) {
@@ -121,39 +99,13 @@ class JobTypeDialogTest : public SamplePrinterTest {
   }
 
   // Opens the dialog of `templateId` on a copy of the session's settings as
-  // a sub-dialog does, runs `steps` in it, and ends it with `end`.
-  void RunDialog(WORD templateId, DLGPROC procedure, std::function<void(HWND dialog)> steps) {
+  // a sub-dialog does, runs `steps` in it, and ends it as Cancel when the
+  // steps have not.
+  void RunDialog(WORD templateId, DLGPROC procedure, const std::function<void(HWND dialog)>& steps) {
     SheetSession* session = CreateSheetSession(opener_, main_->ui, main_->working, nullptr);
     ASSERT_TRUE(session);
-    bool ran = false;
-    kp::on_modal_idle(u"#" + Number(templateId), [&](HWND dialog) {
-      ran = true;
-      steps(dialog);
-      if (IsWindow(dialog)) EndDialog(dialog, IDCANCEL);
-    });
-    DialogBoxParamW(GetResourceModule(), MAKEINTRESOURCEW(templateId), opener_, procedure,
-                    reinterpret_cast<LPARAM>(session));
-    EXPECT_TRUE(ran) << "the dialog of template " << templateId << " opened";
+    RunModalDialog(templateId, procedure, opener_, reinterpret_cast<LPARAM>(session), steps, EndAsCancel);
     FreeSheetSession(&session);
-  }
-  static std::u16string Number(WORD n) {
-    std::string digits = std::to_string(n);
-    return std::u16string(digits.begin(), digits.end());
-  }
-
-  // Typing into an edit and leaving it with Tab, as a person does.
-  static void TypeInto(HWND dialog, LONG id, const std::u16string& text) {
-    HWND edit = GetDlgItem(dialog, id);
-    ASSERT_TRUE(edit);
-    kp::click(edit);
-    kp::pump_until_idle();
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    kp::press_key(VK_DELETE);
-    if (!text.empty()) kp::type_text(text);
-    kp::pump_until_idle();
-    // Tab, as the dialog manager takes it: the focus goes to the next field.
-    SendMessageW(dialog, WM_NEXTDLGCTL, 0, FALSE);
-    kp::pump_until_idle();
   }
 
   // The validation query OK asks every control of the dialog before it
@@ -193,7 +145,7 @@ class JobTypeDialogTest : public SamplePrinterTest {
 TEST_F(JobTypeDialogTest, LeavingTheSecurePrintDetailsWithoutAUserIsRefusedAndCancellingSwitchesTheJobTypeOff) {
   SetMain(kJobType, 1);  // secure print
   RunDialog(JOB_TYPE_DIALOG_USER_TEMPLATE, JobTypeDialog22Proc, [&](HWND dialog) {
-    MaybeScreenshot(dialog, "job-type-secure.png");
+    ScreenshotIfAsked(dialog, "job-type-secure.png");
     for (LONG id : {1549L, 1550L, 1552L, 1553L}) EXPECT_TRUE(GetDlgItem(dialog, id)) << id;
     // OK asks every control first; the empty user text keeps the dialog open.
     kp::reset_message_boxes();
@@ -221,9 +173,7 @@ TEST_F(JobTypeDialogTest, AUserTextLetsTheDialogBeLeftAndCancelKeepsTheStoredOne
   SetMain(kJobType, 2);  // sample print
   SetMainText(5129, u"anna");
   RunDialog(JOB_TYPE_DIALOG_PROOF_TEMPLATE, JobTypeDialog42Proc, [&](HWND dialog) {
-    WCHAR shown[32] = {};
-    GetDlgItemTextW(dialog, 1549, shown, 32);
-    EXPECT_EQ(std::u16string(shown), u"anna");
+    EXPECT_EQ(ControlText(dialog, 1549), u"anna");
     kp::reset_message_boxes();
     EXPECT_EQ(Validate(dialog, g_DialogItems42, JOB_TYPE_DIALOG_PROOF), 0) << "OK may close the dialog";
     Cancel(dialog);
@@ -233,7 +183,7 @@ TEST_F(JobTypeDialogTest, AUserTextLetsTheDialogBeLeftAndCancelKeepsTheStoredOne
   // A user text typed and then cancelled is not kept: the job type goes too.
   SetMainText(5129, u"");
   RunDialog(JOB_TYPE_DIALOG_PROOF_TEMPLATE, JobTypeDialog42Proc, [&](HWND dialog) {
-    TypeInto(dialog, 1549, u"bert");
+    TypeAndTab(dialog, 1549, u"bert");
     LPBYTE settings = nullptr, printerData = nullptr;
     ASSERT_TRUE(GetWindowSettingsBuffers(dialog, &settings, &printerData));
     auto typed = reinterpret_cast<LPCWSTR>(GetSettingAs(reinterpret_cast<PDEVMODEW>(settings), printerData, 5129,
@@ -257,11 +207,11 @@ TEST_F(JobTypeDialogTest, BoxNumbersLieFromOneTo500) {
   } cases[] = {{u"0", true, true},    {u"501", true, true}, {u"1", false, false},
                {u"500", false, false}, {u"", false, false}, {u"12a", false, false}};
   RunDialog(JOB_TYPE_DIALOG_BOX_TEMPLATE, JobTypeDialog44Proc, [&](HWND dialog) {
-    MaybeScreenshot(dialog, "job-type-box.png");
+    ScreenshotIfAsked(dialog, "job-type-box.png");
     for (const auto& c : cases) {
       SCOPED_TRACE(Narrow(c.typed));
       kp::reset_message_boxes();
-      TypeInto(dialog, 1557, c.typed);
+      TypeAndTab(dialog, 1557, c.typed);
       const auto boxes = Boxes();
       size_t range = 0;
       for (const auto& box : boxes) range += box.text.find(u"from 1 to 500") != std::u16string::npos;
@@ -281,7 +231,7 @@ TEST_F(JobTypeDialogTest, ABoxCodeIsEmptyOrOfItsFullLength) {
     for (const auto& c : cases) {
       SCOPED_TRACE(Narrow(c.typed));
       kp::reset_message_boxes();
-      TypeInto(dialog, 1558, c.typed);
+      TypeAndTab(dialog, 1558, c.typed);
       EXPECT_EQ(GetFocus() == GetDlgItem(dialog, 1558), c.refused) << "a refused code keeps the focus";
     }
   });
@@ -292,12 +242,9 @@ TEST_F(JobTypeDialogTest, TheTimeShowsTwoDigits) {
   SetMain(kHour, 7);
   SetMain(kMinute, 5);
   RunDialog(JOB_TYPE_DIALOG_TIMED_TEMPLATE, JobTypeDialog43Proc, [&](HWND dialog) {
-    MaybeScreenshot(dialog, "job-type-time.png");
-    WCHAR hour[8] = {}, minute[8] = {};
-    GetDlgItemTextW(dialog, 3371, hour, 8);
-    GetDlgItemTextW(dialog, 3374, minute, 8);
-    EXPECT_EQ(std::u16string(hour), u"07");
-    EXPECT_EQ(std::u16string(minute), u"05");
+    ScreenshotIfAsked(dialog, "job-type-time.png");
+    EXPECT_EQ(ControlText(dialog, 3371), u"07");
+    EXPECT_EQ(ControlText(dialog, 3374), u"05");
   });
 }
 

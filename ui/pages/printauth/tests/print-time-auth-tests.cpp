@@ -9,14 +9,9 @@
 
 #include <windows.h>
 #include <win/controls.h>
-#include <win/gdi-draw.h>
-#include <win/gdi-print.h>
 #include <win/ui.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
@@ -29,56 +24,14 @@
 #include "kemaro/drvcore/user-settings-store.h"
 #include "kemaro/testing.h"
 #include "kemaro/ui/ui-utilities.h"
+#include "page-test-support.h"
 #include "print-time-auth.h"
-#include "ui-test-support.h"
 
-namespace fs = std::filesystem;
 namespace kp = kemaro::platform;
 using namespace ui_testing;
+using namespace page_testing;
 
 namespace {
-
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void MaybeScreenshot(HWND window, const char* name) {
-  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    kp::pump_until_idle();
-    kp::screenshot(window, fs::path(directory) / name);
-  }
-}
-
-std::u16string ControlText(HWND dialog, int id) {
-  WCHAR text[80] = {};
-  GetDlgItemTextW(dialog, id, text, 80);
-  return text;
-}
-
-// Typing into an edit and leaving it for the next field, as a person does.
-void TypeInto(HWND dialog, int id, const std::u16string& text) {
-  HWND edit = GetDlgItem(dialog, id);
-  ASSERT_TRUE(edit) << id;
-  kp::click(edit);
-  kp::pump_until_idle();
-  SendMessageW(edit, EM_SETSEL, 0, -1);
-  kp::press_key(VK_DELETE);
-  if (!text.empty()) kp::type_text(text);
-  kp::pump_until_idle();
-  SendMessageW(dialog, WM_NEXTDLGCTL, 0, FALSE);
-  kp::pump_until_idle();
-}
-
-void ClickButton(HWND dialog, int id) {
-  HWND button = GetDlgItem(dialog, id);
-  ASSERT_TRUE(button) << id;
-  kp::click(button);
-  kp::pump_until_idle();
-}
 
 std::u16string Decoded(const std::u16string& encoded) {
   LPWSTR text = nullptr;
@@ -112,10 +65,10 @@ std::string PjlValue(const std::string& job, const std::string& key, bool* found
   return value;
 }
 
-class PrintTimeAuthTest : public SamplePrinterTest {
+class PrintTimeAuthTest : public PageTest {
  protected:
   void SetUp() override {
-    SamplePrinterTest::SetUp();
+    PageTest::SetUp();
     printer_ = Open(PRINTER_ALL_ACCESS);
     ASSERT_TRUE(printer_);
     model_ = ModelOpen(printer_);
@@ -123,7 +76,7 @@ class PrintTimeAuthTest : public SamplePrinterTest {
   }
   void TearDown() override {
     if (model_) ModelClose(model_);
-    SamplePrinterTest::TearDown();
+    PageTest::TearDown();
   }
 
   // The printer's stored printer data block with some settings changed.
@@ -144,32 +97,15 @@ class PrintTimeAuthTest : public SamplePrinterTest {
   // Prints one page; the job file's bytes, or "" when StartDoc failed.
   std::string Print(int* startDoc = nullptr) {
     std::vector<BYTE> devmode = DefaultDevmode(printer_);
-    std::error_code ignored;
-    fs::remove(kemaro::sample::PortFile(), ignored);
-    std::u16string name(kPrinter);
-    HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, Dm(devmode));
-    EXPECT_TRUE(dc) << GetLastError();
-    if (!dc) return {};
-    DOCINFOW doc{};
-    doc.cbSize = sizeof doc;
-    doc.lpszDocName = u"Expenses";
-    const int started = StartDocW(dc, &doc);
-    if (startDoc) *startDoc = started;
-    if (started > 0) {
-      EXPECT_GT(StartPage(dc), 0);
-      EXPECT_TRUE(Rectangle(dc, 100, 100, 400, 300));
-      EXPECT_GT(EndPage(dc), 0);
-      EXPECT_GT(EndDoc(dc), 0);
-    }
-    DeleteDC(dc);
-    return fs::exists(kemaro::sample::PortFile()) ? ReadBytes(kemaro::sample::PortFile()) : std::string();
+    const std::vector<uint8_t> job = PrintOnePage(kPrinter, devmode, u"Expenses", startDoc);
+    return std::string(job.begin(), job.end());
   }
 
   // Runs `steps` in the dialog when it opens during the next job; false
   // when it never opened.
   void WhenTheDialogOpens(std::function<void(HWND dialog)> steps) {
     opened_ = false;
-    kp::on_modal_idle(u"#3550", [this, steps](HWND dialog) {
+    kp::on_modal_idle(DialogTitle(3550), [this, steps](HWND dialog) {
       opened_ = true;
       steps(dialog);
     });
@@ -197,12 +133,12 @@ TEST_F(PrintTimeAuthTest, AJobWithThePromptOnCarriesTheTypedIdentificationAndThe
     EXPECT_EQ(IsDlgButtonChecked(dialog, 3552), static_cast<UINT>(BST_CHECKED));
     // Without a user ID OK cannot be pressed.
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1092)));
-    TypeInto(dialog, 1343, u"alice");
+    TypeAndTab(dialog, 1343, u"alice");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1092)));
-    TypeInto(dialog, 1347, u"S3CRET");
-    TypeInto(dialog, 3523, u"ACCOUNT 7");
-    MaybeScreenshot(dialog, "print-time-auth.png");
-    ClickButton(dialog, 1092);
+    TypeAndTab(dialog, 1347, u"S3CRET");
+    TypeAndTab(dialog, 3523, u"ACCOUNT 7");
+    ScreenshotIfAsked(dialog, "print-time-auth.png");
+    Press(dialog, 1092);
   });
   int started = 0;
   const std::string job = Print(&started);
@@ -232,8 +168,8 @@ TEST_F(PrintTimeAuthTest, AJobWithThePromptOnCarriesTheTypedIdentificationAndThe
   WhenTheDialogOpens([&](HWND dialog) {
     shownId = ControlText(dialog, 1343);
     shownPassword = ControlText(dialog, 1347);
-    TypeInto(dialog, 1347, u"OTHER1");
-    ClickButton(dialog, 1092);
+    TypeAndTab(dialog, 1347, u"OTHER1");
+    Press(dialog, 1092);
   });
   const std::string second = Print();
   ASSERT_TRUE(opened_);
@@ -247,9 +183,9 @@ TEST_F(PrintTimeAuthTest, CancelWarnsAndTheJobIsNotPrinted) {
   StorePrinterData({{5164, 1}});
   const std::u16string before = RecordText(StoredUserRecord(), 642);
   WhenTheDialogOpens([](HWND dialog) {
-    TypeInto(dialog, 1343, u"bob");
+    TypeAndTab(dialog, 1343, u"bob");
     kp::reset_message_boxes();
-    ClickButton(dialog, 1091);
+    Press(dialog, 1091);
   });
   int started = 1;
   const std::string job = Print(&started);
@@ -319,7 +255,7 @@ class AuthDialogTest : public PrintTimeAuthTest {
   // `ends`: the steps end the dialog themselves.
   INT_PTR Run(std::function<void(HWND dialog)> steps, bool ends = false) {
     bool ran = false;
-    kp::on_modal_idle(u"#3550", [&](HWND dialog) {
+    kp::on_modal_idle(DialogTitle(3550), [&](HWND dialog) {
       ran = true;
       steps(dialog);
       if (!ends) EndDialog(dialog, 7);
@@ -377,7 +313,7 @@ TEST_F(AuthDialogTest, TheChoiceLockKeepsTheFirstKindOfId) {
   // Without the lock the second kind of ID can be chosen.
   data_.choiceLock = 0;
   Run([&](HWND dialog) {
-    ClickButton(dialog, 3553);
+    Press(dialog, 3553);
     EXPECT_EQ(Get(5183), 1);
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 3531)));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 1343)));
@@ -413,9 +349,9 @@ TEST_F(AuthDialogTest, WithoutTheKeepSettingEveryJobStartsFromTheDefaults) {
 
 TEST_F(AuthDialogTest, APasswordIsStoredEncodedAndShownDecoded) {
   EXPECT_EQ(Run([&](HWND dialog) {
-              TypeInto(dialog, 1343, u"carol");
-              TypeInto(dialog, 1347, u"PIN 42");
-              ClickButton(dialog, 1092);
+              TypeAndTab(dialog, 1343, u"carol");
+              TypeAndTab(dialog, 1347, u"PIN 42");
+              Press(dialog, 1092);
             }, true),
             1);
   const std::u16string stored = Text(5175);
@@ -430,15 +366,15 @@ TEST_F(AuthDialogTest, OkWithTheSecondKindClearsTheFirstKindsEntries) {
   SetText(5174, u"dave");
   SetText(5176, u"ACC");
   EXPECT_EQ(Run([&](HWND dialog) {
-              ClickButton(dialog, 3553);
+              Press(dialog, 3553);
               // No second ID yet: OK and its password wait for one.
               EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1092)));
               EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 3532)));
-              TypeInto(dialog, 3531, u"D 900");
+              TypeAndTab(dialog, 3531, u"D 900");
               EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1092)));
-              TypeInto(dialog, 3532, u"0042");
-              MaybeScreenshot(dialog, "print-time-auth-second.png");
-              ClickButton(dialog, 1092);
+              TypeAndTab(dialog, 3532, u"0042");
+              ScreenshotIfAsked(dialog, "print-time-auth-second.png");
+              Press(dialog, 1092);
             }, true),
             1);
   EXPECT_EQ(Get(5183), 1);
@@ -454,7 +390,7 @@ TEST_F(AuthDialogTest, TextsBreakingTheirRulesAreRefused) {
   // field takes: the 32nd keystroke is undone at once.
   const std::u16string longest(31, u'x');
   Run([&](HWND dialog) {
-    TypeInto(dialog, 1343, longest + u"y");
+    TypeAndTab(dialog, 1343, longest + u"y");
     EXPECT_EQ(ControlText(dialog, 1343), longest);
     EXPECT_EQ(Text(5174), longest);
   });
@@ -463,11 +399,11 @@ TEST_F(AuthDialogTest, TextsBreakingTheirRulesAreRefused) {
   SetText(5174, u"erin");
   kp::reset_message_boxes();
   Run([&](HWND dialog) {
-    TypeInto(dialog, 1343, u"erin!");
+    TypeAndTab(dialog, 1343, u"erin!");
     EXPECT_EQ(ControlText(dialog, 1343), u"erin") << "the stored text is shown again";
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1343)) << "the focus comes back";
     // A password of small letters breaks its classes (blank, digits, capitals).
-    TypeInto(dialog, 1347, u"secret");
+    TypeAndTab(dialog, 1347, u"secret");
   });
   const auto boxes = kp::message_box_history();
   ASSERT_EQ(boxes.size(), 2u);

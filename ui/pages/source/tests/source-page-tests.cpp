@@ -11,8 +11,6 @@
 #include <win/spooler.h>
 #include <win/ui.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -25,10 +23,11 @@
 #include "kemaro/ui/page-list.h"
 #include "kemaro/ui/ui-session.h"
 #include "kemaro/ui/ui-utilities.h"
+#include "page-test-support.h"
 #include "paper-source.h"
-#include "ui-test-support.h"
 
 using namespace ui_testing;
+using namespace page_testing;
 namespace kp = kemaro::platform;
 
 namespace {
@@ -194,75 +193,7 @@ TEST(PaperSourceTexts, ClippedTextsEndInTheEllipsisAndFit) {
 
 constexpr WORD kPaperSource = 265;
 constexpr WORD kCollate = 18;
-
-void MaybeScreenshot(HWND window, const char* name) {
-  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    kp::pump_until_idle();
-    kp::screenshot(window, std::filesystem::path(directory) / name);
-  }
-}
-
-std::u16string TabText(HWND tabs, int n) {
-  WCHAR caption[64] = {};
-  TCITEMW tab{};
-  tab.mask = TCIF_TEXT;
-  tab.pszText = caption;
-  tab.cchTextMax = 64;
-  SendMessageW(tabs, TCM_GETITEMW, n, reinterpret_cast<LPARAM>(&tab));
-  return caption;
-}
-
-// The page of the sheet whose tab reads `title`, shown by clicking its tab.
-HWND ShowPage(HWND sheet, const std::u16string& title) {
-  HWND tabs = PropSheet_GetTabControl(sheet);
-  if (!tabs) return nullptr;
-  const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
-  for (int n = 0; n < count; ++n) {
-    if (TabText(tabs, n) != title) continue;
-    RECT item{};
-    SendMessageW(tabs, TCM_GETITEMRECT, n, reinterpret_cast<LPARAM>(&item));
-    kp::click_at(tabs, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
-    kp::pump_until_idle();
-    return PropSheet_GetCurrentPageHwnd(sheet);
-  }
-  return nullptr;
-}
-
-std::u16string Number(int n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
-}
-
-std::vector<std::u16string> ComboEntries(HWND combo) {
-  std::vector<std::u16string> entries;
-  const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    WCHAR text[256] = {};
-    SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-    entries.push_back(text);
-  }
-  return entries;
-}
-
-std::u16string Selected(HWND combo) {
-  const LRESULT n = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-  WCHAR text[256] = {};
-  if (n >= 0) SendMessageW(combo, CB_GETLBTEXT, n, reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
-// A choice in the combo box as a person makes it: the entry selected in its
-// list; the combo box reports the pick (CBN_SELENDOK) and the change.
-void Choose(HWND page, HWND combo, const std::u16string& entry) {
-  const LRESULT n = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                 reinterpret_cast<LPARAM>(entry.c_str()));
-  ASSERT_GE(n, 0) << "no entry of that text";
-  SendMessageW(combo, CB_SETCURSEL, n, 0);
-  SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
-  SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-  kp::pump_until_idle();
-}
+constexpr char16_t kMonoPrinter[] = u"Kemaro Mono Printer";
 
 // Pixels of text between x0 and x1 of a window's picture, inside its
 // border: those that differ from the entry's background (its most frequent
@@ -282,64 +213,13 @@ int InkPixels(HWND window, int x0, int x1) {
   return ink;
 }
 
-constexpr char16_t kMonoPrinter[] = u"Kemaro Mono Printer";
-
-// A printer of the sample monochrome model with the package's driver, as
-// the sample printer is installed (an administrator adds it).
-void InstallMonoPrinter() {
-  const std::filesystem::path files = kemaro::sample::ProgramDirectory();
-  auto wide = [](const std::filesystem::path& path) {
-    const std::string text = path.string();
-    return std::u16string(text.begin(), text.end());
-  };
-  std::u16string dependents;
-  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4200DN.DPF", "VK4200DN.cfg"})
-    if (std::filesystem::is_regular_file(files / file)) dependents += wide(files / file) + u'\0';
-  dependents += u'\0';
-  std::u16string name(u"Kemaro VK4200DN"), driver = wide(files / "kemaroim.so"), config = wide(files / "kemaroiu.so"),
-      data = wide(files / "VK4200DN.DDD");
-  DRIVER_INFO_3W info{};
-  info.cVersion = 3;
-  info.pName = name.data();
-  info.pDriverPath = driver.data();
-  info.pConfigFile = config.data();
-  info.pDataFile = data.data();
-  info.pDependentFiles = dependents.data();
-  kp::set_administrator(true);
-  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
-  std::u16string printer(kMonoPrinter), port(u"FILE:"), processor(u"winprint");
-  PRINTER_INFO_2W printerInfo{};
-  printerInfo.pPrinterName = printer.data();
-  printerInfo.pPortName = port.data();
-  printerInfo.pDriverName = name.data();
-  printerInfo.pPrintProcessor = processor.data();
-  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printerInfo));
-  ASSERT_TRUE(added) << GetLastError();
-  ClosePrinter(added);
-}
-
-class SourcePageTest : public SamplePrinterTest {
+class SourcePageTest : public PageTest {
  protected:
   // Printing Preferences of `printerName` with `steps` run on the paper
   // source page once the sheet is up; the DEVMODE the sheet hands back.
-  LONG Preferences(std::vector<BYTE>& out, std::function<void(HWND sheet, HWND page)> steps,
+  LONG Preferences(std::vector<BYTE>& out, const std::function<void(HWND sheet, HWND page)>& steps,
                    const std::u16string& printerName = kPrinter) {
-    std::u16string name(printerName);
-    HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    EXPECT_TRUE(OpenPrinterW(name.data(), &printer, &defaults));
-    if (printer) opened_.push_back(printer);
-    out.assign(1532, 0);
-    kp::on_modal_idle(name + u" Printing Preferences", [&](HWND sheet) {
-      HWND page = ShowPage(sheet, u"Paper Source");
-      ASSERT_TRUE(page) << "the sheet has a paper source page";
-      steps(sheet, page);
-    });
-    return DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
-  }
-  static void Press(HWND sheet, int id) {
-    ASSERT_TRUE(kp::click(GetDlgItem(sheet, id)));
-    kp::pump_until_idle();
+    return RunPreferencesPage(out, u"Paper Source", steps, printerName);
   }
 };
 
@@ -351,8 +231,8 @@ TEST_F(SourcePageTest, ChoosingASourceAndCollationIsStoredByOk) {
                           HWND combo = GetDlgItem(page, SOURCE_ID_COMBO);
                           ASSERT_TRUE(combo);
                           entries = ComboEntries(combo);
-                          EXPECT_EQ(Selected(combo), u"Same as Paper Source") << "the model's default";
-                          MaybeScreenshot(sheet, "source-page.png");
+                          EXPECT_EQ(ComboSelection(combo), u"Same as Paper Source") << "the model's default";
+                          ScreenshotIfAsked(sheet, "source-page.png");
                           // The closed combo box shows the chosen entry in
                           // columns: a source without a tray shows its name
                           // alone; a tray its loaded paper in the size column
@@ -368,7 +248,7 @@ TEST_F(SourcePageTest, ChoosingASourceAndCollationIsStoredByOk) {
                           ASSERT_LT(half, end);
                           EXPECT_GT(InkPixels(combo, 4, half), 0) << "the source's name";
                           EXPECT_EQ(InkPixels(combo, half, end), 0) << "no paper for the override's own choice";
-                          Choose(page, combo, u"Tray 2");
+                          ChooseComboEntry(page, combo, u"Tray 2");
                           RedrawWindow(combo, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
                           kp::pump_until_idle();
                           EXPECT_GT(InkPixels(combo, half, end), 0) << "the paper loaded in tray 2";
@@ -376,7 +256,7 @@ TEST_F(SourcePageTest, ChoosingASourceAndCollationIsStoredByOk) {
                           ASSERT_TRUE(collate);
                           ASSERT_TRUE(kp::click(collate));
                           kp::pump_until_idle();
-                          MaybeScreenshot(sheet, "source-page-tray2.png");
+                          ScreenshotIfAsked(sheet, "source-page-tray2.png");
                           Press(sheet, IDOK);
                         }),
             IDOK);
@@ -412,24 +292,24 @@ TEST_F(SourcePageTest, TheBypassAndAutomaticButtonsOfferTheirSource) {
     ASSERT_EQ(Preferences(out,
                           [&](HWND sheet, HWND page) {
                             HWND combo = GetDlgItem(page, SOURCE_ID_COMBO);
-                            if (c.before) Choose(page, combo, c.before);
+                            if (c.before) ChooseComboEntry(page, combo, c.before);
                             kp::reset_message_boxes();
                             kp::script_message_box_answers(c.answers);
                             // The button's dialog opens whatever the answer; it is
                             // looked at and cancelled.
                             const WORD dialogTemplate =
                                 c.button == SOURCE_ID_FOUR_BUTTON ? SOURCE_FOUR_TEMPLATE : SOURCE_SEVEN_TEMPLATE;
-                            kp::on_modal_idle(u"#" + Number(dialogTemplate), [&](HWND dialog) {
+                            kp::on_modal_idle(DialogTitle(dialogTemplate), [&](HWND dialog) {
                               opened = true;
                               const LONG combo = c.button == SOURCE_ID_FOUR_BUTTON ? 3464 : 3492;
                               EXPECT_TRUE(GetDlgItem(dialog, combo)) << "the paper type";
-                              MaybeScreenshot(dialog, c.button == SOURCE_ID_FOUR_BUTTON ? "source-bypass-dialog.png"
+                              ScreenshotIfAsked(dialog, c.button == SOURCE_ID_FOUR_BUTTON ? "source-bypass-dialog.png"
                                                                                         : "source-auto-dialog.png");
                               ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
                             });
                             ASSERT_TRUE(kp::click(GetDlgItem(page, c.button)));
                             kp::pump_until_idle();
-                            shown = Selected(combo);
+                            shown = ComboSelection(combo);
                             Press(sheet, IDOK);
                           }),
               IDOK);
@@ -455,7 +335,7 @@ TEST_F(SourcePageTest, TheBypassAndAutomaticButtonsOfferTheirSource) {
 }
 
 TEST_F(SourcePageTest, OnTheMonochromeModelTheButtonsOfferOnlyTheSourcesItHas) {
-  InstallMonoPrinter();
+  InstallMonochromePrinter(kMonoPrinter, u"FILE:");
   std::vector<BYTE> out;
   std::vector<std::u16string> entries;
   bool opened = false;
@@ -465,11 +345,11 @@ TEST_F(SourcePageTest, OnTheMonochromeModelTheButtonsOfferOnlyTheSourcesItHas) {
                   HWND combo = GetDlgItem(page, SOURCE_ID_COMBO);
                   ASSERT_TRUE(combo);
                   entries = ComboEntries(combo);
-                  MaybeScreenshot(sheet, "source-page-mono.png");
+                  ScreenshotIfAsked(sheet, "source-page-mono.png");
                   // No automatic selection on this model: nothing to offer,
                   // the dialog opens all the same.
                   kp::reset_message_boxes();
-                  kp::on_modal_idle(u"#" + Number(SOURCE_SEVEN_TEMPLATE), [&](HWND dialog) {
+                  kp::on_modal_idle(DialogTitle(SOURCE_SEVEN_TEMPLATE), [&](HWND dialog) {
                     opened = true;
                     ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
                   });
@@ -478,14 +358,14 @@ TEST_F(SourcePageTest, OnTheMonochromeModelTheButtonsOfferOnlyTheSourcesItHas) {
                   EXPECT_TRUE(kp::message_box_history().empty()) << "no question";
                   // The bypass source is the manual feed here.
                   kp::script_message_box_answers({IDYES});
-                  kp::on_modal_idle(u"#" + Number(SOURCE_FOUR_TEMPLATE),
+                  kp::on_modal_idle(DialogTitle(SOURCE_FOUR_TEMPLATE),
                                     [&](HWND dialog) { ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091))); });
                   ASSERT_TRUE(kp::click(GetDlgItem(page, SOURCE_ID_FOUR_BUTTON)));
                   kp::pump_until_idle();
                   const auto boxes = kp::message_box_history();
                   ASSERT_EQ(boxes.size(), 1u);
                   EXPECT_NE(boxes[0].text.find(u"\"Manual Feed\""), std::u16string::npos);
-                  EXPECT_EQ(Selected(combo), u"Manual Feed");
+                  EXPECT_EQ(ComboSelection(combo), u"Manual Feed");
                   ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDOK)));
                   kp::pump_until_idle();
                 },
@@ -517,54 +397,40 @@ TEST(FontDialogNote, TheSecondPartOnlyWhileBothFit) {
   }
 }
 
-class FontDialogTest : public SamplePrinterTest {
+class FontDialogTest : public PageTest {
  protected:
   void SetUp() override {
-    SamplePrinterTest::SetUp();
-    main_ = CreateUiSession(Open(), nullptr, 0);
+    PageTest::SetUp();
+    main_ = OpenUiSession(Open(), UI_MODE_DOCUMENT);
     ASSERT_TRUE(main_);
-    UiSession* ui = main_->ui;
-    if (!ui->model) ui->model = ModelOpen(ui->printer);
-    ui->mayChange = 1;
-    ui->sheetMode = UI_MODE_DOCUMENT;
-    ASSERT_TRUE(LoadModelCapabilities(ui));
     static const PageEntry kEntry{FONT_DIALOG_INDEX, &g_DialogItems4, nullptr};
-    const PageEntry* list[] = {&kEntry};
-    FreePageItemTables(&ui->pageTables);
-    ui->pageTables = BuildPageItemTables(list, 1);
-    ASSERT_TRUE(ui->pageTables);
+    ASSERT_TRUE(UsePageTables(main_->ui, {&kEntry}));
   }
   void TearDown() override {
     if (main_) FreeUiSession(main_);
-    SamplePrinterTest::TearDown();
+    PageTest::TearDown();
   }
   SheetSession* main_ = nullptr;
 };
 
 TEST_F(FontDialogTest, ShowsItsNoteAndTheTrueTypeChoice) {
-  bool ran = false;
   LONG chosen = -1;
-  kp::on_modal_idle(u"#" + Number(FONT_DIALOG_TEMPLATE), [&](HWND dialog) {
-    ran = true;
-    MaybeScreenshot(dialog, "font-dialog.png");
-    WCHAR note[800] = {};
-    GetDlgItemTextW(dialog, FONT_ID_NOTE, note, 800);
-    const std::u16string text(note);
-    EXPECT_EQ(text.rfind(u"TrueType fonts are printed", 0), 0u) << "string 9257 first";
-    EXPECT_NE(text.find(u"\nThe default font"), std::u16string::npos) << "then string 9258";
-    // The model's default: device fonts substituted (option 1, button 1037).
-    EXPECT_EQ(SendDlgItemMessageW(dialog, 1037, BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(SendDlgItemMessageW(dialog, 1036, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-    ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1036)));
-    kp::pump_until_idle();
-    LPBYTE settings = nullptr, printerData = nullptr;
-    ASSERT_TRUE(GetWindowSettingsBuffers(dialog, &settings, &printerData));
-    ReadSettingLong(settings, printerData, 292, &chosen);
-    EndDialog(dialog, IDCANCEL);
-  });
-  DialogBoxParamW(GetResourceModule(), MAKEINTRESOURCEW(FONT_DIALOG_TEMPLATE), nullptr, FontDialogProc,
-                  reinterpret_cast<LPARAM>(main_));
-  EXPECT_TRUE(ran);
+  RunModalDialog(
+      FONT_DIALOG_TEMPLATE, FontDialogProc, nullptr, reinterpret_cast<LPARAM>(main_),
+      [&](HWND dialog) {
+        ScreenshotIfAsked(dialog, "font-dialog.png");
+        const std::u16string text = ControlText(dialog, FONT_ID_NOTE);
+        EXPECT_EQ(text.rfind(u"TrueType fonts are printed", 0), 0u) << "string 9257 first";
+        EXPECT_NE(text.find(u"\nThe default font"), std::u16string::npos) << "then string 9258";
+        // The model's default: device fonts substituted (option 1, button 1037).
+        EXPECT_EQ(SendDlgItemMessageW(dialog, 1037, BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_EQ(SendDlgItemMessageW(dialog, 1036, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        Press(dialog, 1036);
+        LPBYTE settings = nullptr, printerData = nullptr;
+        ASSERT_TRUE(GetWindowSettingsBuffers(dialog, &settings, &printerData));
+        ReadSettingLong(settings, printerData, 292, &chosen);
+      },
+      EndAsCancel);
   EXPECT_EQ(chosen, 0) << "TrueType fonts downloaded as outlines";
 }
 
