@@ -63,6 +63,10 @@ FavoritesList* GetFavoritesList(UiSession* ui);
 // 36888 gets an empty list.
 BOOL LoadFavoritesList(UiSession* ui, LPBYTE settings, LPBYTE printerData);
 void FreeFavoritesList(UiSession* ui);
+// At the end of a sheet: with `applied` (the sheet ended with OK) the
+// settings become the model's last-used favorite (slot 2); the list is
+// freed in every case.
+void SaveLastUsedSettings(UiSession* ui, LPBYTE settings, LPBYTE printerData, BOOL applied);
 LONG FavoriteCount(const FavoritesList* list);
 FavoriteEntry* FavoriteAt(const FavoritesList* list, LONG position);
 

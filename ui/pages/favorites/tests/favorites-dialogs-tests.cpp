@@ -25,6 +25,7 @@
 #include "kemaro/drvcore/setting-values.h"
 #include "kemaro/drvcore/model-handle.h"
 #include "kemaro/drvcore/settings-buffers.h"
+#include "kemaro/ui/ui-session.h"
 #include "paper-page.h"
 #include "paper-test-support.h"
 
@@ -341,7 +342,8 @@ TEST_P(FavoritesDialogTest, TheManageDialogRenamesMovesAndDeletes) {
 
 // A favorite exported from the manage dialog and imported again comes back
 // as a new row of the same name, which the dialog asks to rename; a file
-// that is no favorite adds nothing and says so.
+// that is no favorite adds nothing and says so. The export makes the
+// model's favorites folder.
 TEST_P(FavoritesDialogTest, ExportThenImportAddsTheFavoriteAgain) {
   std::vector<BYTE> out;
   Sheet(out, [&](HWND sheet) {
@@ -385,6 +387,9 @@ TEST_P(FavoritesDialogTest, ExportThenImportAddsTheFavoriteAgain) {
   EXPECT_EQ(dialogs[0].kind, kp::CommonDialogRecord::Kind::save);
   EXPECT_EQ(dialogs[0].title, u"Export Favorite");
   EXPECT_EQ(dialogs[1].kind, kp::CommonDialogRecord::Kind::open);
+  // The export made the model's favorites folder.
+  const DWORD folder = GetFileAttributesW(u"C:\\Kemaro\\Favorites");
+  EXPECT_TRUE(folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_EQ(rowsAfter, rowsBefore + 1) << "the imported favorite's row";
   EXPECT_EQ(focus, FAVORITE_ID_RENAME) << "a duplicate name is to be renamed";
   EXPECT_EQ(rowsAfterBad, rowsAfter) << "the broken file adds nothing";
@@ -541,9 +546,9 @@ TEST_P(FavoritesDialogTest, OkLeavesTheLastUsedSettingsInSlotTwo) {
   EXPECT_EQ(StoredNames().size(), Presets().size() + 1);
 }
 
-// The last-used settings carry a paper of the model: a sheet handed a
-// spooler form of the user's that is named as a paper of the model leaves
-// that paper's code in slot 2, not the form's number.
+// The last-used settings carry a paper of the model: settings that name a
+// spooler form of the user's by its number leave, in slot 2, the model's
+// paper of the form's name; the sheet's own settings keep the form.
 TEST_P(FavoritesDialogTest, TheLastUsedPaperIsAPaperOfTheModel) {
   if (!Colour()) GTEST_SKIP() << "the monochrome model has no postcard";
   {
@@ -562,25 +567,31 @@ TEST_P(FavoritesDialogTest, TheLastUsedPaperIsAPaperOfTheModel) {
   std::vector<BYTE> list(needed);
   ASSERT_TRUE(EnumFormsW(OpenModel(), 1, list.data(), needed, &needed, &forms));
   const short userForm = static_cast<short>(forms);  // the user's form comes last
-  ASSERT_NE(userForm, 43);
+  constexpr short kPostcard = 43;                     // the model's paper of that name
+  ASSERT_NE(userForm, kPostcard);
   std::vector<BYTE> out;
   // The first sheet stores the model's favorites.
   Sheet(out, [&](HWND sheet) { ASSERT_TRUE(Click(GetDlgItem(sheet, IDCANCEL))); });
-  kp::on_modal_idle(Title(), [&](HWND sheet) { ASSERT_TRUE(Click(GetDlgItem(sheet, IDOK))); });
-  std::vector<BYTE> in(1532, 0);
-  HANDLE printer = OpenModel();
-  std::u16string name(GetParam().printer);
-  ASSERT_GT(DocumentPropertiesW(nullptr, printer, name.data(), Dm(in), nullptr, DM_OUT_BUFFER), 0);
-  Dm(in)->dmPaperSize = userForm;
-  Dm(in)->dmFields |= DM_PAPERSIZE;
-  out.assign(1532, 0);
-  ASSERT_GT(DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), Dm(in), DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
-            0);
-  std::vector<BYTE> settings(FULL_SETTINGS_BUFFER_BYTES, 0);
-  ASSERT_TRUE(ReadFavorite(OpenModel(), nullptr, nullptr, FAVORITE_LAST_USED_SLOT, Dm(settings), nullptr, nullptr,
-                           nullptr, 32));
-  EXPECT_EQ(Dm(settings)->dmPaperSize, 43) << "handed form " << userForm << ", the sheet gave "
-                                           << Dm(out)->dmPaperSize;
+  auto lastUsedPaper = [&]() {
+    std::vector<BYTE> settings(FULL_SETTINGS_BUFFER_BYTES, 0);
+    EXPECT_TRUE(ReadFavorite(OpenModel(), nullptr, nullptr, FAVORITE_LAST_USED_SLOT, Dm(settings), nullptr, nullptr,
+                             nullptr, 32));
+    return Dm(settings)->dmPaperSize;
+  };
+  const short before = lastUsedPaper();
+  for (BOOL applied : {FALSE, TRUE}) {
+    SCOPED_TRACE(applied ? "OK" : "Cancel");
+    SheetSession* main = CreateUiSession(OpenModel(), nullptr, 0);
+    ASSERT_TRUE(main);
+    if (!main->ui->model) main->ui->model = ModelOpen(main->ui->printer);
+    ASSERT_TRUE(main->ui->model);
+    auto* working = reinterpret_cast<PDEVMODEW>(main->working->settings);
+    ASSERT_EQ(SetSettingAs(working, nullptr, 8, SETTING_TYPE_SHORT, userForm), 0);
+    SaveLastUsedSettings(main->ui, main->working->settings, main->working->printerData, applied);
+    EXPECT_EQ(working->dmPaperSize, userForm) << "the sheet's settings are left as they are";
+    FreeUiSession(main);
+    EXPECT_EQ(lastUsedPaper(), applied ? kPostcard : before);
+  }
 }
 
 // Whether the rectangle of the capture holds the colour.
