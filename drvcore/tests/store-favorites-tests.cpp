@@ -64,19 +64,25 @@ TEST_F(Favorites, TheModelPredefinesAllButItsLastOption) {
   ASSERT_TRUE(StorePredefinedFavorites(printer_.handle(), model_, u"Sample", index.data(), &selected, kCapacity));
   EXPECT_EQ(index[0], 1);
   EXPECT_EQ(index[1], 2);
-  EXPECT_EQ(index[2], 0);
+  EXPECT_EQ(index[2], 3);
+  EXPECT_EQ(index[3], 0);
   EXPECT_EQ(selected, 0);
 
   std::array<WORD, kCapacity> stored{};
   ASSERT_TRUE(ReadFavoriteIndex(printer_.handle(), stored.data(), kCapacity));
   EXPECT_EQ(stored[0], 1);
   EXPECT_EQ(stored[1], 2);
-  EXPECT_EQ(stored[2], 0);
+  EXPECT_EQ(stored[2], 3);
+  EXPECT_EQ(stored[3], 0);
 
   WCHAR name[FAVORITE_NAME_CHARS], comment[FAVORITE_COMMENT_CHARS];
   DWORD flag = 7;
+  // Slot 2 is the last-used favorite, the driver's defaults until a sheet is closed with OK.
+  ASSERT_TRUE(ReadFavorite(printer_.handle(), nullptr, nullptr, 2, nullptr, name, nullptr, &flag, kCapacity));
+  EXPECT_EQ(std::u16string(name), u"Last Used Settings");
+  EXPECT_EQ(flag, 0u);
   Settings booklet;
-  ASSERT_TRUE(ReadFavorite(printer_.handle(), current_.get(), nullptr, 2, booklet.get(), name, comment, &flag,
+  ASSERT_TRUE(ReadFavorite(printer_.handle(), current_.get(), nullptr, 3, booklet.get(), name, comment, &flag,
                            kCapacity));
   EXPECT_EQ(std::u16string(name), u"Two-sided Booklet");
   EXPECT_EQ(std::u16string(comment), u"A4 sheets folded into a booklet");
@@ -87,7 +93,7 @@ TEST_F(Favorites, TheModelPredefinesAllButItsLastOption) {
 
   ASSERT_TRUE(ReadFavorite(printer_.handle(), nullptr, nullptr, 1, nullptr, name, nullptr, nullptr, kCapacity));
   EXPECT_EQ(std::u16string(name), u"Driver Defaults");
-  EXPECT_FALSE(ReadFavorite(printer_.handle(), nullptr, nullptr, 3, nullptr, name, nullptr, nullptr, kCapacity));
+  EXPECT_FALSE(ReadFavorite(printer_.handle(), nullptr, nullptr, 4, nullptr, name, nullptr, nullptr, kCapacity));
 }
 
 TEST_F(Favorites, AreWrittenAndReadBackPartByPart) {

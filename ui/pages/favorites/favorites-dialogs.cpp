@@ -438,6 +438,12 @@ bool AddRow(HWND dialog, FavoriteRowItem* row, LONG at = -1) {
   return true;
 }
 
+// Up for every row but the first, down for every row but the last.
+void EnableMoveButtons(HWND dialog, LONG selected, LONG count) {
+  EnableWindow(GetDlgItem(dialog, FAVORITE_ID_UP), selected > 0);
+  EnableWindow(GetDlgItem(dialog, FAVORITE_ID_DOWN), selected >= 0 && selected < count - 1);
+}
+
 void UpdateFavoriteButtons(HWND dialog, const FavoriteRowItem* row, LONG count, LONG selected, LONG capacity) {
   const LONG editable[] = {FAVORITE_ID_RENAME,        FAVORITE_ID_RENAME_LABEL, FAVORITE_ID_ROW_COMMENT,
                            FAVORITE_ID_ROW_COMMENT_LABEL, FAVORITE_ID_DELETE,   FAVORITE_ID_EXPORT};
@@ -450,8 +456,7 @@ void UpdateFavoriteButtons(HWND dialog, const FavoriteRowItem* row, LONG count, 
     SendDlgItemMessageW(dialog, FAVORITE_ID_SUMMARY, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   } else {
     for (LONG id : editable) EnableWindow(GetDlgItem(dialog, id), row->flag != 0);
-    EnableWindow(GetDlgItem(dialog, FAVORITE_ID_UP), selected > 0);
-    EnableWindow(GetDlgItem(dialog, FAVORITE_ID_DOWN), selected < count - 1);
+    EnableMoveButtons(dialog, selected, count);
   }
   EnableWindow(GetDlgItem(dialog, FAVORITE_ID_IMPORT), count < capacity);
 }
@@ -535,38 +540,34 @@ LONG FavoriteRowsItemHandler(CallbackContext* context, UINT message, WPARAM wPar
   }
 }
 
-void MoveFavoriteRow(HWND dialog, LONG step) {
+// Moves the selected row one place up (-1) or down (+1), on the click of
+// either button. A button that can move no further is disabled, and the
+// focus goes to the other one.
+LONG MoveFavoriteRow(CallbackContext* context, UINT message, WPARAM wParam, LONG step) {
+  if (!IsClick(message, wParam)) return 0;
+  HWND dialog = CtxGetWindow(context);
   const LONG from = SelectedRow(dialog), to = from + step, count = RowCount(dialog);
   FavoriteRowItem* row = RowAt(dialog, from);
-  if (!row || to < 0 || to >= count) return;
+  if (!row || to < 0 || to >= count) return 0;
   SendMessageW(Rows(dialog), LB_DELETESTRING, from, 0);
   AddRow(dialog, row, to);
   SendMessageW(Rows(dialog), LB_SETCURSEL, to, 0);
-  HWND up = GetDlgItem(dialog, FAVORITE_ID_UP), down = GetDlgItem(dialog, FAVORITE_ID_DOWN);
-  if (to == 0) {
-    SetFocus(down);
-    EnableWindow(up, FALSE);
-    EnableWindow(down, count > 1);
-  } else if (to == count - 1) {
-    SetFocus(up);
-    EnableWindow(down, FALSE);
-    EnableWindow(up, TRUE);
-  } else {
-    EnableWindow(up, TRUE);
-    EnableWindow(down, TRUE);
-  }
+  EnableMoveButtons(dialog, to, count);
+  if (to == 0)
+    SetFocus(GetDlgItem(dialog, FAVORITE_ID_DOWN));
+  else if (to == count - 1)
+    SetFocus(GetDlgItem(dialog, FAVORITE_ID_UP));
+  return 0;
 }
 
 LONG MoveFavoriteUpItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                                LPVOID) {
-  if (IsClick(message, wParam)) MoveFavoriteRow(CtxGetWindow(context), -1);
-  return 0;
+  return MoveFavoriteRow(context, message, wParam, -1);
 }
 
 LONG MoveFavoriteDownItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
                                  LPVOID) {
-  if (IsClick(message, wParam)) MoveFavoriteRow(CtxGetWindow(context), 1);
-  return 0;
+  return MoveFavoriteRow(context, message, wParam, 1);
 }
 
 LONG DeleteFavoriteItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM, ControlDescriptor*,
@@ -741,8 +742,10 @@ LONG ExportFavoriteItemHandler(CallbackContext* context, UINT message, WPARAM wP
   // The export folder is made before the dialog lists it.
   ULONG_PTR folder = 0;
   WORD type = 0, error = 0;
-  if (ModelGetDefaultValue(ui->model, kExportDirectory, &folder, &type, &error) && type == SETTING_TYPE_TEXT && folder)
-    CreateExportDirectories(reinterpret_cast<LPCWSTR>(folder));
+  if (ModelGetDefaultValue(ui->model, kExportDirectory, &folder, &type, &error)) {
+    if (type == SETTING_TYPE_TEXT && folder) CreateExportDirectories(reinterpret_cast<LPCWSTR>(folder));
+    ModelFreeValue(folder, type);
+  }
   if (RunFileDialog(dialog, context, control, &gExportButton) == FILE_DIALOG_TAKEN) {
     auto path = reinterpret_cast<LPCWSTR>(GetSettingAs(devmode, printerData, kExportName, SETTING_TYPE_TEXT));
     std::vector<BYTE> favorite(FULL_SETTINGS_BUFFER_BYTES, 0);

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "kemaro/ui/button-controls.h"
 
 struct CallbackContext;
@@ -76,3 +78,6 @@ BOOL ImportFavoriteFile(CallbackContext* context, LPCWSTR path, WORD nameOffset,
 // given) in tree view `treeId` of the dialog: 1 shown.
 BOOL ShowSettingsSummaryTree(CallbackContext* context, HWND dialog, ModelHandle* model, LPBYTE settings, WORD slot,
                              LONG treeId);
+// The numbers joined by "," for the summary tree: zeros before the first
+// value are passed over, the list ends at the first zero after a value.
+std::u16string FormatNumberList(const WORD* numbers, size_t count);

@@ -1,65 +1,95 @@
 // The last-used settings: when a sheet closes with OK its settings go into
-// favorite slot 2 (without name, comment or flag), with the paper margins
-// the settings carry, so that they can be chosen again. The codes of one
-// job never go with them. A slot the model fills with one of its own
-// favorites is never overwritten.
+// favorite slot 2, the model's "last used" favorite (its settings only; the
+// name, comment and flag the model gave it stay), with the paper margins the
+// settings carry, so that they can be chosen again. The paper size is made
+// consistent with the spooler's form first, and the codes of one job never
+// go with them. A model that keeps no favorite of its own in slot 2 has a
+// user's favorite there, which is never overwritten.
 #include <windows.h>
 
 #include <cstring>
 
+#include <kemaro/drvcore/conflict-checker.h>
 #include <kemaro/drvcore/devdata-binding.h>
 #include <kemaro/drvcore/favorites-store.h>
 #include <kemaro/drvcore/margin-store.h>
+#include <kemaro/drvcore/model-handle.h>
 #include <kemaro/drvcore/setting-values.h>
 #include <kemaro/drvcore/settings-buffers.h>
 
 #include "favorites-list.h"
+#include "kemaro/ui/conflict-resolution.h"
 #include "kemaro/ui/ui-session.h"
-
-#define LAST_USED_SLOT 2
 
 namespace {
 
-LONG NumberSetting(LPBYTE settings, LPBYTE printerData, WORD id) {
+constexpr WORD kOrientation = 7;
+constexpr WORD kOwnMargins = 387;
+constexpr WORD kMarginsPerUser = 463;
+
+bool NumberSetting(LPBYTE settings, LPBYTE printerData, WORD id, LONG* number) {
   WORD type = 0;
   DWORD length = 0;
   SETTING_VALUE slot = 0;
   if (DeviceDataGetValue(id, reinterpret_cast<PDEVMODEW>(settings), printerData, &type, &length, &slot) !=
       DEVICE_DATA_OK)
-    return 0;
-  return ReadTypedInt(type, &slot);
+    return false;
+  *number = ReadTypedInt(type, &slot);
+  return true;
 }
 
-// Whether the slot holds one of the model's own favorites.
-bool IsPresetSlot(UiSession* ui, const FavoritesList* list, WORD slot) {
-  if (list && list->presetCount && slot < list->presetCount) return true;
-  DWORD flag = 1;
-  WCHAR name[FAVORITE_NAME_CHARS] = {};
-  return ReadFavorite(ui->printer, nullptr, nullptr, slot, nullptr, name, nullptr, &flag, 0) && flag == 0;
+// Whether slot 2 is the model's own last-used favorite: the model defines
+// it (options 1 to n-1 of the favorites feature are its favorites) and the
+// store does not hold a user's favorite there.
+bool IsLastUsedSlot(UiSession* ui) {
+  WORD kind = 0, options = 0, error = 0;
+  LPCWSTR name = nullptr;
+  DddRecord* feature = nullptr;
+  if (!ui->model || !ModelGetFeature(ui->model, FAVORITES_FEATURE, &kind, &options, &name, &feature, &error))
+    return false;
+  if (feature) ModelReleaseRecord(feature);
+  if (options < FAVORITE_LAST_USED_SLOT + 1) return false;
+  DWORD flag = 0;
+  WCHAR stored[FAVORITE_NAME_CHARS] = {};
+  // Not stored yet: the model's favorites are written when the sheet first
+  // shows the favorites; until then slot 2 is the model's.
+  if (!ReadFavorite(ui->printer, nullptr, nullptr, FAVORITE_LAST_USED_SLOT, nullptr, stored, nullptr, &flag, 0))
+    return true;
+  return flag == 0;
+}
+
+void StoreLastUsed(UiSession* ui, LPBYTE settings, LPBYTE printerData) {
+  auto* copy = static_cast<LPBYTE>(GlobalAlloc(GMEM_FIXED, FULL_SETTINGS_BUFFER_BYTES));
+  if (!copy) return;
+  std::memcpy(copy, settings, FULL_SETTINGS_BUFFER_BYTES);
+  ClearJobOnlyCodes(copy, printerData);
+  // A spooler form that names a paper of the model becomes that paper; a
+  // paper that cannot be matched is kept as it is.
+  const ConflictContext conflicts{ui->model->model, ui->model->partner, reinterpret_cast<PDEVMODEW>(copy),
+                                  printerData};
+  ResolvePaperConflict(ui->printer, &conflicts);
+  LONG own = 0, orientation = 1, perUser = 0;
+  const bool read = NumberSetting(copy, printerData, kOwnMargins, &own) &&
+                    NumberSetting(copy, printerData, kOrientation, &orientation) &&
+                    NumberSetting(copy, printerData, kMarginsPerUser, &perUser);
+  if (read &&
+      WriteFavorite(ui->printer, FAVORITE_LAST_USED_SLOT, reinterpret_cast<PDEVMODEW>(copy), nullptr, nullptr,
+                    nullptr)) {
+    if (own == 1) {
+      CopyFavoriteMargins(ui->printer, ui->model, perUser != 0, FAVORITE_LAST_USED_SLOT,
+                          orientation == 2 ? MARGIN_ORDER_2 : MARGIN_ORDER_1);
+    } else {
+      DeleteFavoriteMargins(ui->printer, FAVORITE_LAST_USED_SLOT);
+    }
+  }
+  GlobalFree(copy);
 }
 
 }  // namespace
 
 void SaveLastUsedSettings(UiSession* ui, LPBYTE settings, LPBYTE printerData, BOOL applied) {
   if (!ui) return;
-  FavoritesList* list = GetFavoritesList(ui);
-  if (applied && settings && ui->printer && !IsPresetSlot(ui, list, LAST_USED_SLOT)) {
-    auto* copy = static_cast<LPBYTE>(GlobalAlloc(GMEM_FIXED, FULL_SETTINGS_BUFFER_BYTES));
-    if (copy) {
-      std::memcpy(copy, settings, FULL_SETTINGS_BUFFER_BYTES);
-      ClearJobOnlyCodes(copy, printerData);
-      const bool stored = WriteFavorite(ui->printer, LAST_USED_SLOT, reinterpret_cast<PDEVMODEW>(copy), nullptr,
-                                        nullptr, nullptr) != FALSE;
-      if (stored) {
-        DeleteFavoriteMargins(ui->printer, LAST_USED_SLOT);
-        if (NumberSetting(copy, printerData, 387) == 1) {
-          const int order = NumberSetting(copy, printerData, 7) == 2 ? MARGIN_ORDER_2 : MARGIN_ORDER_1;
-          CopyFavoriteMargins(ui->printer, ui->model, NumberSetting(copy, printerData, 463) != 0, LAST_USED_SLOT,
-                              order);
-        }
-      }
-      GlobalFree(copy);
-    }
-  }
+  if (applied && settings && printerData && ui->printer && ui->model && IsLastUsedSlot(ui))
+    StoreLastUsed(ui, settings, printerData);
   FreeFavoritesList(ui);
 }

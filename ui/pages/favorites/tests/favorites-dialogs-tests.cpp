@@ -10,15 +10,22 @@
 #include <win/ui.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "favorites-dialogs.h"
 #include "favorites-list.h"
+#include "kemaro/base-config.h"
 #include "kemaro/comdlg-responder.h"
+#include "kemaro/drvcore/default-settings.h"
 #include "kemaro/drvcore/favorites-store.h"
+#include "kemaro/drvcore/margin-store.h"
+#include "kemaro/drvcore/paper-slots.h"
+#include "kemaro/drvcore/setting-values.h"
 #include "kemaro/drvcore/model-handle.h"
 #include "kemaro/drvcore/settings-buffers.h"
+#include "kemaro/ui/ui-session.h"
 #include "paper-page.h"
 #include "paper-test-support.h"
 
@@ -173,9 +180,11 @@ class FavoritesDialogTest : public PaperModelTest {
     return names;
   }
 
+  bool Colour() const { return std::string(GetParam().stem) != "VK4200DN"; }
+
   std::vector<std::u16string> Presets() const {
-    if (std::string(GetParam().stem) == "VK4800QX") return {u"Driver Defaults", u"Two-sided Booklet"};
-    return {u"Driver Defaults"};
+    if (Colour()) return {u"Driver Defaults", u"Last Used Settings", u"Two-sided Booklet"};
+    return {u"Driver Defaults", u"Last Used Settings"};
   }
 
   std::u16string TempPath(const char16_t* name) {
@@ -333,7 +342,8 @@ TEST_P(FavoritesDialogTest, TheManageDialogRenamesMovesAndDeletes) {
 
 // A favorite exported from the manage dialog and imported again comes back
 // as a new row of the same name, which the dialog asks to rename; a file
-// that is no favorite adds nothing and says so.
+// that is no favorite adds nothing and says so. The export makes the
+// model's favorites folder.
 TEST_P(FavoritesDialogTest, ExportThenImportAddsTheFavoriteAgain) {
   std::vector<BYTE> out;
   Sheet(out, [&](HWND sheet) {
@@ -377,6 +387,9 @@ TEST_P(FavoritesDialogTest, ExportThenImportAddsTheFavoriteAgain) {
   EXPECT_EQ(dialogs[0].kind, kp::CommonDialogRecord::Kind::save);
   EXPECT_EQ(dialogs[0].title, u"Export Favorite");
   EXPECT_EQ(dialogs[1].kind, kp::CommonDialogRecord::Kind::open);
+  // The export made the model's favorites folder.
+  const DWORD folder = GetFileAttributesW(u"C:\\Kemaro\\Favorites");
+  EXPECT_TRUE(folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_EQ(rowsAfter, rowsBefore + 1) << "the imported favorite's row";
   EXPECT_EQ(focus, FAVORITE_ID_RENAME) << "a duplicate name is to be renamed";
   EXPECT_EQ(rowsAfterBad, rowsAfter) << "the broken file adds nothing";
@@ -494,37 +507,90 @@ TEST_P(FavoritesDialogTest, ChoosingAFavoriteEnablesApply) {
   EXPECT_EQ(Dm(out)->dmOrientation, 2) << "the favorite's orientation";
 }
 
-// A sheet closed with OK leaves its settings in favorite slot 2, unless the
-// model keeps one of its own favorites there; Cancel leaves the slot alone.
+// A sheet closed with OK leaves its settings in favorite slot 2, the
+// model's "Last Used Settings" (its name and flag stay); Cancel leaves the
+// slot alone, and a favorite the user saved is never in slot 2, so OK never
+// overwrites one.
 TEST_P(FavoritesDialogTest, OkLeavesTheLastUsedSettingsInSlotTwo) {
-  // The colour model keeps its booklet favorite in slot 2.
-  const bool presetInSlotTwo = Presets().size() >= 2;
   std::vector<BYTE> out;
-  auto lastUsed = [&]() {
+  auto slotOrientation = [&](WORD slot) {
     std::vector<BYTE> settings(FULL_SETTINGS_BUFFER_BYTES, 0);
-    // The slot's settings alone: the last-used settings have no name, comment or flag.
-    const bool read = ReadFavorite(OpenModel(), nullptr, nullptr, 2, Dm(settings), nullptr, nullptr, nullptr, 32) != FALSE;
+    const bool read = ReadFavorite(OpenModel(), nullptr, nullptr, slot, Dm(settings), nullptr, nullptr, nullptr, 32);
     return read ? static_cast<int>(Dm(settings)->dmOrientation) : 0;
   };
-  // The first sheet stores the model's favorites.
-  Sheet(out, [&](HWND sheet) { ASSERT_TRUE(Click(GetDlgItem(sheet, IDCANCEL))); });
+  Sheet(out, [&](HWND sheet) {
+    SaveFavorite(PaperPage(sheet), u"Mine", u"");
+    ASSERT_TRUE(Click(GetDlgItem(sheet, IDCANCEL)));
+  });
+  std::vector<Stored> store = Store();
+  ASSERT_FALSE(store.empty());
+  ASSERT_EQ(store[0].name, u"Mine");
+  const WORD mine = store[0].slot;
+  EXPECT_GT(mine, Presets().size()) << "a user's favorite takes a slot after the model's";
+  const int mineBefore = slotOrientation(mine);
   for (int button : {IDCANCEL, IDOK}) {
     SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
-    const int before = lastUsed();
     Sheet(out, [&](HWND sheet) {
       HWND page = PaperPage(sheet);
       ASSERT_TRUE(Click(GetDlgItem(page, PAPER_ID_LANDSCAPE)));
       ASSERT_TRUE(Click(GetDlgItem(sheet, button)));
     });
-    if (button == IDCANCEL || presetInSlotTwo) {
-      EXPECT_EQ(lastUsed(), before) << "slot 2 untouched";
-    } else {
-      EXPECT_EQ(lastUsed(), 2) << "the sheet's landscape";
-    }
+    EXPECT_EQ(slotOrientation(FAVORITE_LAST_USED_SLOT), button == IDOK ? 2 : 1);
+    EXPECT_EQ(slotOrientation(mine), mineBefore) << "the user's favorite is untouched";
   }
-  if (presetInSlotTwo) {
-    const std::vector<std::u16string> names = StoredNames();
-    EXPECT_NE(std::find(names.begin(), names.end(), u"Two-sided Booklet"), names.end());
+  for (const Stored& s : Store()) {
+    if (s.slot != FAVORITE_LAST_USED_SLOT) continue;
+    EXPECT_EQ(s.name, u"Last Used Settings");
+    EXPECT_EQ(s.flag, 0u) << "still the model's own favorite";
+  }
+  EXPECT_EQ(StoredNames().size(), Presets().size() + 1);
+}
+
+// The last-used settings carry a paper of the model: settings that name a
+// spooler form of the user's by its number leave, in slot 2, the model's
+// paper of the form's name; the sheet's own settings keep the form.
+TEST_P(FavoritesDialogTest, TheLastUsedPaperIsAPaperOfTheModel) {
+  if (!Colour()) GTEST_SKIP() << "the monochrome model has no postcard";
+  {
+    // The administrator adds the form.
+    const bool admin = kp::is_administrator();
+    kp::set_administrator(true);
+    HANDLE full = OpenModel(PRINTER_ALL_ACCESS);
+    WCHAR formName[] = u"Postcard";
+    FORM_INFO_1W form{0, formName, {100000, 148000}, {0, 0, 100000, 148000}};
+    const BOOL added = AddFormW(full, 1, reinterpret_cast<LPBYTE>(&form));
+    kp::set_administrator(admin);
+    ASSERT_TRUE(added) << GetLastError();
+  }
+  DWORD needed = 0, forms = 0;
+  EnumFormsW(OpenModel(), 1, nullptr, 0, &needed, &forms);
+  std::vector<BYTE> list(needed);
+  ASSERT_TRUE(EnumFormsW(OpenModel(), 1, list.data(), needed, &needed, &forms));
+  const short userForm = static_cast<short>(forms);  // the user's form comes last
+  constexpr short kPostcard = 43;                     // the model's paper of that name
+  ASSERT_NE(userForm, kPostcard);
+  std::vector<BYTE> out;
+  // The first sheet stores the model's favorites.
+  Sheet(out, [&](HWND sheet) { ASSERT_TRUE(Click(GetDlgItem(sheet, IDCANCEL))); });
+  auto lastUsedPaper = [&]() {
+    std::vector<BYTE> settings(FULL_SETTINGS_BUFFER_BYTES, 0);
+    EXPECT_TRUE(ReadFavorite(OpenModel(), nullptr, nullptr, FAVORITE_LAST_USED_SLOT, Dm(settings), nullptr, nullptr,
+                             nullptr, 32));
+    return Dm(settings)->dmPaperSize;
+  };
+  const short before = lastUsedPaper();
+  for (BOOL applied : {FALSE, TRUE}) {
+    SCOPED_TRACE(applied ? "OK" : "Cancel");
+    SheetSession* main = CreateUiSession(OpenModel(), nullptr, 0);
+    ASSERT_TRUE(main);
+    if (!main->ui->model) main->ui->model = ModelOpen(main->ui->printer);
+    ASSERT_TRUE(main->ui->model);
+    auto* working = reinterpret_cast<PDEVMODEW>(main->working->settings);
+    ASSERT_EQ(SetSettingAs(working, nullptr, 8, SETTING_TYPE_SHORT, userForm), 0);
+    SaveLastUsedSettings(main->ui, main->working->settings, main->working->printerData, applied);
+    EXPECT_EQ(working->dmPaperSize, userForm) << "the sheet's settings are left as they are";
+    FreeUiSession(main);
+    EXPECT_EQ(lastUsedPaper(), applied ? kPostcard : before);
   }
 }
 
@@ -579,5 +645,199 @@ TEST_P(FavoritesDialogTest, EntriesShowTheirIcons) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FavoritesDialogTest, ::testing::ValuesIn(kPaperModels), PaperModelName);
+
+// The summary tree's model (made by the tests' build from the colour sample
+// model): the tree's groups, the stamp's name and colour, the output size,
+// and the measurement system of the user's locale.
+constexpr PaperModel kSummaryModel{"VK4800SU", u"Vosk Summary"};
+
+void InstallSummaryPrinter() {
+  const std::filesystem::path bin = kemaro::sample::ProgramDirectory();
+  std::u16string name = u"Kemaro VK4800SU", driver = WidePath(bin / "kemaroim.so"),
+                 config = WidePath(bin / "kemaroiu.so"), data = WidePath(bin / "VK4800SU.DDD");
+  std::u16string files;
+  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4800SU.DPF", "VK4800QX.cfg",
+                           "VK4800QX.kce"})
+    files += WidePath(bin / file) + u'\0';
+  files += u'\0';
+  DRIVER_INFO_3W info{};
+  info.cVersion = 3;
+  info.pName = name.data();
+  info.pDriverPath = driver.data();
+  info.pConfigFile = config.data();
+  info.pDataFile = data.data();
+  info.pDependentFiles = files.data();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+  std::u16string printer(kSummaryModel.printer), port(kemaro::sample::kPortName), processor(u"winprint");
+  PRINTER_INFO_2W p{};
+  p.pPrinterName = printer.data();
+  p.pPortName = port.data();
+  p.pDriverName = name.data();
+  p.pPrintProcessor = processor.data();
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+  ASSERT_TRUE(added) << GetLastError();
+  ClosePrinter(added);
+}
+
+class SummaryTreeTest : public FavoritesDialogTest {
+ protected:
+  void SetUp() override {
+    FavoritesDialogTest::SetUp();
+    InstallSummaryPrinter();
+  }
+  void TearDown() override {
+    kp::reset_user_locale();
+    FavoritesDialogTest::TearDown();
+  }
+
+  // Stores a favorite of the given settings (over the driver's defaults)
+  // with A4's margins of its own, last in the order list; its slot.
+  WORD StoreFavorite(const std::function<void(PDEVMODEW)>& change, const LONG a4Margins[4]) {
+    HANDLE printer = OpenModel();
+    ModelHandle* model = ModelOpen(printer);
+    EXPECT_TRUE(model);
+    std::vector<BYTE> settings(FULL_SETTINGS_BUFFER_BYTES, 0);
+    std::u16string name(GetParam().printer);
+    EXPECT_TRUE(InitDefaultSettings(model, Dm(settings), nullptr, name.c_str()));
+    ModelClose(model);
+    change(Dm(settings));
+    std::vector<WORD> order(40, 0);
+    EXPECT_TRUE(ReadFavoriteIndex(printer, order.data(), 26));
+    const auto end = std::find(order.begin(), order.end(), 0);
+    constexpr WORD kSlot = 10;
+    *end = kSlot;
+    const DWORD flag = 1;
+    EXPECT_TRUE(WriteFavorite(printer, kSlot, Dm(settings), u"Summary", u"", &flag));
+    EXPECT_TRUE(WriteFavoriteIndex(printer, order.data(), 26));
+    DeleteFavoriteMargins(printer, kSlot);
+    if (a4Margins) {
+      EXPECT_TRUE(WriteFavoriteMargin(printer, kSlot, MARGIN_ORDER_1, u"9", a4Margins));
+      EXPECT_TRUE(WriteFavoriteMarginCount(printer, kSlot, 1));
+    }
+    return kSlot;
+  }
+
+  // The summary of the favorite "Summary" as the manage dialog shows it.
+  std::vector<std::string> Summary(kp::ModalStep extra = nullptr) {
+    std::vector<std::string> lines;
+    std::vector<BYTE> out;
+    Sheet(out, [&](HWND sheet) {
+      HWND page = PaperPage(sheet);
+      OpenDialog(page, PAPER_ID_MANAGE_FAVORITES, u"Manage Favorites", [&](HWND dialog) {
+        SelectRow(dialog, RowOf(dialog, u"Summary"));
+        lines = TreeLines(GetDlgItem(dialog, FAVORITE_ID_SUMMARY));
+        if (extra) extra(dialog);
+        ASSERT_TRUE(Click(GetDlgItem(dialog, FAVORITE_ID_CANCEL)));
+      });
+      ASSERT_TRUE(Click(GetDlgItem(sheet, IDCANCEL)));
+    });
+    return lines;
+  }
+};
+
+// The lines of a favorite that changes a little of everything, in the
+// units of a metric and of a U.S. locale: the user paper's name and size,
+// lengths with their decimals, the colour balance as the exponent the
+// edits show, the stamp colour's components, the profiles named by their
+// switches, the scale as the model's while scaling is off, and the
+// favorite's own paper margins under "Paper Margins".
+TEST_P(SummaryTreeTest, LinesShowTheFavoritesValuesInTheUsersUnits) {
+  std::vector<BYTE> out;
+  Sheet(out, [&](HWND sheet) { ASSERT_TRUE(Click(GetDlgItem(sheet, IDCANCEL))); });
+  const LONG a4[4] = {100, 200, 300, 400};  // left, top, right, bottom as the margin sheet has them
+  StoreFavorite(
+      [](PDEVMODEW dm) {
+        auto set = [&](WORD id, WORD type, auto value) {
+          EXPECT_EQ(SetSettingAs(dm, nullptr, id, type, value), 0) << id;
+        };
+        set(387, SETTING_TYPE_BYTE, 1);
+        set(8, SETTING_TYPE_SHORT, UserPaperCode(0));
+        set(297, SETTING_TYPE_TEXT, u"Draft");
+        set(301, SETTING_TYPE_DWORD, 0x000080FF);
+        set(460, SETTING_TYPE_SHORT, 1250);
+        set(392, SETTING_TYPE_DWORD, 64);
+        set(1303, SETTING_TYPE_LONG, 1);
+        set(1832, SETTING_TYPE_TEXT, u"office.icc");
+        set(1324, SETTING_TYPE_LONG, 0);
+        set(11, SETTING_TYPE_SHORT, 150);
+      },
+      a4);
+  struct Case {
+    const char* what;
+    LCID locale;
+    std::vector<std::string> lines;  // each in the tree, with its depth
+  } const cases[] = {
+      {"metric",
+       0x0809,
+       {"Paper +", "  *Paper Size : User Paper 1 210 x 297 mm", "      *Output Width : 125.0",
+        "      Output Length : 297.0", "      *Custom Margins : On", "      Paper Margins +", "        A4 +",
+        "          *Left Margin : 10.0", "          *Right Margin : 30.0", "          *Top Margin : 20.0",
+        "          *Bottom Margin : 40.0", "        Letter +", "          *Left Margin : 4.6"}},
+      {"U.S.",
+       0x0409,
+       {"Paper +", "  *Paper Size : User Paper 1 8.2 x 11.6 in", "      *Output Width : 4.92",
+        "      Output Length : 11.69", "      *Custom Margins : On", "      Paper Margins +", "        A4 +",
+        "          *Left Margin : 0.39", "          *Right Margin : 1.18", "          *Top Margin : 0.79",
+        "          *Bottom Margin : 1.57", "        Letter +", "          *Left Margin : 0.18"}},
+  };
+  // What no unit changes.
+  const std::vector<std::string> everywhere = {
+      "Colour +",          "  Colour Balance +",        "    Cyan +",          "      *Cyan Highlights : 3",
+      "      Cyan Midtones : 0", "  Colour Matching +", "    *Source Profile : office.icc",
+      "    Printer Profile : (None)", "Stamps +",         "  Stamp +",           "    *Stamp Name : Draft",
+      "    Stamp Colour +", "      R : 255",             "      *G : 128",      "      B : 0",
+      "    Scaling : Off", "    Scale : 100",           "  Layout",            "Paper Source"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kp::set_user_locale(c.locale);
+    const std::vector<std::string> tree = Summary([&](HWND dialog) {
+      if (c.locale == 0x0809) MaybeScreenshot(dialog, Shot("summary-tree"));
+    });
+    const std::string all = Joined(tree);
+    for (const std::string& line : c.lines) EXPECT_NE(("\n" + all).find("\n" + line + "\n"), std::string::npos) << line;
+    for (const std::string& line : everywhere) EXPECT_NE(("\n" + all).find("\n" + line + "\n"), std::string::npos) << line;
+    // A4's margins follow its line, in the order left, right, top, bottom.
+    const auto a4Line = std::find_if(tree.begin(), tree.end(), [](const std::string& l) { return l == "        A4 +"; });
+    ASSERT_NE(a4Line, tree.end()) << all;
+    ASSERT_GE(tree.end() - a4Line, 5);
+    EXPECT_EQ(a4Line[1], c.lines[7]);
+    EXPECT_EQ(a4Line[2], c.lines[8]);
+    EXPECT_EQ(a4Line[3], c.lines[9]);
+    EXPECT_EQ(a4Line[4], c.lines[10]);
+  }
+}
+
+// The driver's defaults (slot 1) have no margins of their own: no
+// "Paper Margins" heading, no "*" and nothing expanded.
+TEST_P(SummaryTreeTest, TheDriversDefaultsChangeNothing) {
+  std::vector<std::string> lines;
+  std::vector<BYTE> out;
+  Sheet(out, [&](HWND sheet) {
+    OpenDialog(PaperPage(sheet), PAPER_ID_MANAGE_FAVORITES, u"Manage Favorites", [&](HWND dialog) {
+      SelectRow(dialog, RowOf(dialog, u"Driver Defaults"));
+      lines = TreeLines(GetDlgItem(dialog, FAVORITE_ID_SUMMARY));
+      ASSERT_TRUE(Click(GetDlgItem(dialog, FAVORITE_ID_CANCEL)));
+    });
+    ASSERT_TRUE(Click(GetDlgItem(sheet, IDCANCEL)));
+  });
+  const std::string all = Joined(lines);
+  ASSERT_NE(all.find("      Custom Margins : Off\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("Paper Margins"), std::string::npos) << all;
+  EXPECT_EQ(all.find('*'), std::string::npos) << all;
+  EXPECT_EQ(all.find(" +"), std::string::npos) << all;
+  EXPECT_EQ(all.find("Stamp Colour"), std::string::npos) << "no stamp named: " << all;
+}
+
+TEST(SummaryNumberList, ZerosBeforeTheFirstValueArePassedOverTheFirstZeroAfterEnds) {
+  struct Case {
+    std::vector<WORD> numbers;
+    std::u16string list;
+  } const cases[] = {
+      {{0, 0, 3, 12, 0, 7}, u"3,12"}, {{5}, u"5"}, {{0, 0, 0}, u""}, {{1, 2, 3}, u"1,2,3"}, {{65535, 0}, u"65535"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatNumberList(c.numbers.data(), c.numbers.size()), c.list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Summary, SummaryTreeTest, ::testing::Values(kSummaryModel), PaperModelName);
 
 }  // namespace

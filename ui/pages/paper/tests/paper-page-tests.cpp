@@ -218,13 +218,14 @@ TEST_P(PaperPageTest, AFavoriteChosenIsWhatOkHandsBack) {
     EXPECT_EQ(entries.front(), u"Driver Defaults");
     EXPECT_EQ(shown, u"Driver Defaults");
     if (!colour) {
-      EXPECT_EQ(entries.size(), 1u) << "the monochrome model has the driver's defaults only";
+      EXPECT_EQ(entries, (std::vector<std::u16string>{u"Driver Defaults", u"Last Used Settings"}))
+          << "the monochrome model has the driver's defaults and the last-used settings only";
       continue;
     }
     EXPECT_NE(std::find(entries.begin(), entries.end(), u"Two-sided Booklet"), entries.end());
     if (c.button == IDOK) {
       EXPECT_EQ(Dm(out)->dmPaperSize, c.paper ? c.paper : Dm(defaults)->dmPaperSize);
-      EXPECT_EQ(Setting(out, 442, SETTING_TYPE_BYTE), c.paper ? 1u : 0u) << "the chosen favorite's position";
+      EXPECT_EQ(Setting(out, 442, SETTING_TYPE_BYTE), c.paper ? 2u : 0u) << "the chosen favorite's position";
     }
   }
 }

@@ -15,6 +15,9 @@ struct ModelHandle;
 #define FAVORITE_TEXT_CHARS 256
 // The slot of the driver's defaults.
 #define FAVORITE_DEFAULTS_SLOT 1
+// The slot of the model's last-used favorite, which every sheet closed with
+// OK rewrites.
+#define FAVORITE_LAST_USED_SLOT 2
 // The setting that names the favorites (its options are the presets).
 #define FAVORITES_FEATURE 36888
 // The setting that holds the selected favorite's position.
@@ -60,6 +63,10 @@ FavoritesList* GetFavoritesList(UiSession* ui);
 // 36888 gets an empty list.
 BOOL LoadFavoritesList(UiSession* ui, LPBYTE settings, LPBYTE printerData);
 void FreeFavoritesList(UiSession* ui);
+// At the end of a sheet: with `applied` (the sheet ended with OK) the
+// settings become the model's last-used favorite (slot 2); the list is
+// freed in every case.
+void SaveLastUsedSettings(UiSession* ui, LPBYTE settings, LPBYTE printerData, BOOL applied);
 LONG FavoriteCount(const FavoritesList* list);
 FavoriteEntry* FavoriteAt(const FavoritesList* list, LONG position);
 
