@@ -178,6 +178,10 @@ bool run_modal_loop(HWND window, const std::function<bool()>& ended, const std::
     // Nothing else can happen before the clock moves: it skips to the next
     // timer, or to the wake-up of a worker sleeping on the clock if that
     // comes first, so both happen in the order of their times.
+    // A worker that woke, posted and ended since the queue was looked at
+    // is no longer counted as busy: its message must be seen before the
+    // clock moves past the time it was posted at.
+    if (!queue_idle(q)) continue;
     ULONGLONG due = next_timer_due(q);
     if (ULONGLONG wake = next_park_deadline(); wake && (!due || wake < due)) due = wake;
     if (due && skipped < kMaxSkipWithoutEvents) {

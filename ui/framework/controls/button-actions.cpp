@@ -199,6 +199,15 @@ std::u16string DefaultTextOf(ModelHandle* model, WORD settingId) {
   if (GetSettingDefault(model, settingId, &type, &size, &value) == SETTING_DEFAULT_OK) {
     if (type == SETTING_TYPE_TEXT && value) text.assign(reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(value)));
     FreeSettingDefault(settingId, &value, type);
+    return text;
+  }
+  // A setting of the sheets alone (such as the favorites folder) is not in
+  // the settings layout; its default is the model's own.
+  ULONG_PTR modelValue = 0;
+  WORD modelType = 0, error = 0;
+  if (ModelGetDefaultValue(model, settingId, &modelValue, &modelType, &error)) {
+    if (modelType == SETTING_TYPE_TEXT && modelValue) text.assign(reinterpret_cast<LPCWSTR>(modelValue));
+    ModelFreeValue(modelValue, modelType);
   }
   return text;
 }

@@ -387,6 +387,10 @@ TEST_P(FavoritesDialogTest, ExportThenImportAddsTheFavoriteAgain) {
   EXPECT_EQ(dialogs[0].kind, kp::CommonDialogRecord::Kind::save);
   EXPECT_EQ(dialogs[0].title, u"Export Favorite");
   EXPECT_EQ(dialogs[1].kind, kp::CommonDialogRecord::Kind::open);
+  // Both file dialogs start in the model's favorites folder.
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_NE(dialogs[i].initial_directory.find(u"Favorites"), std::u16string::npos)
+        << "dialog " << i;
   // The export made the model's favorites folder.
   const DWORD folder = GetFileAttributesW(u"C:\\Kemaro\\Favorites");
   EXPECT_TRUE(folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY));
