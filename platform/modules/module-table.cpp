@@ -9,6 +9,7 @@
 
 #include "files/name-case.h"
 #include "modules/mapped-file.h"
+#include "modules/module-file-cache.h"
 #include "modules/module-search.h"
 #include "modules/system-module-table.h"
 #include "resources/resource-directory.h"
@@ -163,11 +164,15 @@ std::shared_ptr<const ResourceDirectory> module_resources(HMODULE handle) {
         bytes = resource_section_in_memory(module->elf);
         break;
       case ModuleKind::ResourceImage:
-      case ModuleKind::DataFile:
-        keep_alive = module->file;
-        bytes = module->file->bytes();
-        if (!looks_like_container(*bytes)) bytes = resource_section_in_file(*bytes);
+      case ModuleKind::DataFile: {
+        // Read once for each version of the file (module-file-cache.h).
+        auto contents = module->contents ? module->contents : module_file_contents(*module->file);
+        module->contents.reset();
+        if (contents->resources)
+          module->resources =
+              ResourceDirectory::adopt(resources_in(*contents, *module->file), module->handle, module->file);
         break;
+      }
       case ModuleKind::System:
         if (module->system && !module->system->resources.empty())
           bytes = std::span<const BYTE>(module->system->resources);

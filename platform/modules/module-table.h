@@ -16,6 +16,7 @@
 namespace kemaro::platform {
 
 class MappedFile;
+struct ModuleFileContents;
 class ResourceDirectory;
 struct SystemModuleInfo;
 
@@ -46,6 +47,8 @@ struct Module {
 
   // ResourceImage and DataFile
   std::shared_ptr<MappedFile> file;
+  // What the load read of the file, when it read it (module-file-cache.h).
+  std::shared_ptr<const ModuleFileContents> contents;
 
   // System
   SystemModuleInfo* system = nullptr;

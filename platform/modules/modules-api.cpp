@@ -10,6 +10,7 @@
 #include "core/utf.h"
 #include "files/path-map.h"
 #include "modules/mapped-file.h"
+#include "modules/module-file-cache.h"
 #include "modules/module-search.h"
 #include "modules/module-table.h"
 #include "modules/system-module-table.h"
@@ -95,6 +96,7 @@ void unload(const std::shared_ptr<Module>& module) {
   remove_module(module->handle);
   module->resources.reset();
   module->file.reset();
+  module->contents.reset();
   if (module->dl) dlclose(module->dl);
   module->dl = nullptr;
 }
@@ -192,9 +194,13 @@ HMODULE load_library(std::u16string_view name, HANDLE file_handle, DWORD flags) 
   auto mapped = MappedFile::open(*path);
   if (!mapped) return nullptr;
   if (looks_like_container(mapped->bytes())) {
-    std::string error;
-    if (!read_container(mapped->bytes(), &error)) return fail(ERROR_BAD_EXE_FORMAT);
-    return load_mapped(*path, std::move(mapped), as_data);
+    // Its checksum and directory are checked once for each version of the
+    // file (module-file-cache.h).
+    auto contents = module_file_contents(*mapped);
+    if (!contents->loadable) return fail(ERROR_BAD_EXE_FORMAT);
+    HMODULE handle = load_mapped(*path, std::move(mapped), as_data);
+    table_module(handle)->contents = std::move(contents);  // for its resources, read on first use
+    return handle;
   }
   if (!looks_like_elf(mapped->bytes())) return fail(ERROR_BAD_EXE_FORMAT);
   if (as_data) return load_mapped(*path, std::move(mapped), true);

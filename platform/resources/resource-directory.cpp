@@ -65,8 +65,13 @@ std::shared_ptr<ResourceDirectory> ResourceDirectory::open(std::span<const BYTE>
                                                            std::string* error) {
   auto resources = read_containers(bytes, error);
   if (!resources) return nullptr;
+  return adopt(std::move(*resources), owner, std::move(keep_alive));
+}
+
+std::shared_ptr<ResourceDirectory> ResourceDirectory::adopt(std::vector<ContainerResource> entries, HMODULE owner,
+                                                            std::shared_ptr<const void> keep_alive) {
   std::shared_ptr<ResourceDirectory> directory(new ResourceDirectory);
-  directory->entries_ = std::move(*resources);
+  directory->entries_ = std::move(entries);
   directory->owner_ = owner;
   directory->keep_alive_ = std::move(keep_alive);
   auto& l = live();

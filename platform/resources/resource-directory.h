@@ -22,6 +22,10 @@ class ResourceDirectory : public std::enable_shared_from_this<ResourceDirectory>
   static std::shared_ptr<ResourceDirectory> open(std::span<const BYTE> bytes, HMODULE owner,
                                                  std::shared_ptr<const void> keep_alive,
                                                  std::string* error = nullptr);
+  // A directory of resources read before (spans into the bytes `keep_alive`
+  // keeps readable).
+  static std::shared_ptr<ResourceDirectory> adopt(std::vector<ContainerResource> entries, HMODULE owner,
+                                                  std::shared_ptr<const void> keep_alive);
   ~ResourceDirectory();
   ResourceDirectory(const ResourceDirectory&) = delete;
   ResourceDirectory& operator=(const ResourceDirectory&) = delete;

@@ -8,14 +8,20 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "core/utf.h"
 #include "kemaro/platform.h"
 #include "kemaro/testing.h"
+#include "modules/mapped-file.h"
+#include "modules/module-file-cache.h"
 #include "resources/dialog-template.h"
 #include "resources/resource-format.h"
 
@@ -37,6 +43,8 @@ void write_bytes(const fs::path& file, std::span<const BYTE> bytes) {
   std::ofstream out(file, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+int run_rescomp(const fs::path& script, const fs::path& output, std::string* messages);
 
 std::span<const BYTE> resource_bytes(HMODULE module, LPCWSTR name, LPCWSTR type) {
   HRSRC info = FindResourceW(module, name, type);
@@ -363,6 +371,104 @@ TEST(ResourceModule, DamagedModulesAreRefused) {
               nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
   }
+}
+
+// A resource module file is read once for each version of it (the driver
+// loads its modules again for single strings); a file changed in any way
+// since is read anew.
+class KeptModuleFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& [name, text] : {std::pair{"first", "first"}, std::pair{"other", "other"}}) {
+      const fs::path script = test_root() / (std::string(name) + ".krc");
+      std::ofstream(script) << "STRINGTABLE {\n  1 \"" << text << "\"\n}\n";
+      std::string messages;
+      ASSERT_EQ(run_rescomp(script, test_root() / (std::string(name) + ".xrs"), &messages), 0) << messages;
+    }
+    first_ = read_bytes(test_root() / "first.xrs");
+    other_ = read_bytes(test_root() / "other.xrs");
+    ASSERT_EQ(first_.size(), other_.size());  // the same size: only the times and the bytes differ
+    ASSERT_NE(first_, other_);
+  }
+  void TearDown() override { kemaro::platform::set_settle_time(std::chrono::seconds(2)); }
+
+  // Writes the module in place (the same inode) with its last write at
+  // `seconds` past the epoch.
+  void write_module(std::span<const BYTE> bytes, time_t seconds) {
+    write_bytes(file_, bytes);
+    set_time(seconds);
+  }
+  void set_time(time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file_.c_str(), times, 0), 0);
+  }
+  // String 1 of the module, or "refused" with the error of the load.
+  std::string string_one() {
+    HMODULE module =
+        LoadLibraryExW(kemaro::platform::to_utf16(file_.string()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) return "refused " + std::to_string(GetLastError());
+    char text[16] = {};
+    LoadStringA(module, 1, text, sizeof text);
+    FreeLibrary(module);
+    return text;
+  }
+
+  fs::path file_ = test_root() / "changing.xrs";
+  std::vector<BYTE> first_, other_;
+};
+
+TEST_F(KeptModuleFiles, EveryChangeOfTheFileIsSeen) {
+  // Every file counts as settled at once: the identity alone decides.
+  kemaro::platform::set_settle_time(std::chrono::nanoseconds(0));
+  write_module(first_, 1'000'000);
+  EXPECT_EQ(string_one(), "first");
+  const auto reads = kemaro::platform::module_file_reads();
+  EXPECT_EQ(string_one(), "first");
+  EXPECT_EQ(kemaro::platform::module_file_reads(), reads);  // the same version, not read again
+
+  auto damaged = other_;
+  damaged[damaged.size() / 2] ^= 0x40;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string expected;
+  };
+  const std::string refused = "refused " + std::to_string(ERROR_BAD_EXE_FORMAT);
+  const Step steps[] = {
+      {"rewritten in place, the same size", [&] { write_module(other_, 1'000'010); }, "other"},
+      {"its old bytes back under an old time", [&] { write_module(first_, 1'000'000); }, "first"},
+      {"replaced by another file with the same time",
+       [&] {
+         const fs::path replacement = test_root() / "replacement.xrs";
+         write_bytes(replacement, other_);
+         const timespec times[2] = {{1'000'000, 0}, {1'000'000, 0}};
+         ASSERT_EQ(utimensat(AT_FDCWD, replacement.c_str(), times, 0), 0);
+         fs::rename(replacement, file_);
+       },
+       "other"},
+      {"damaged in place", [&] { write_module(damaged, 1'000'020); }, refused},
+      {"cut short", [&] { write_module(std::span<const BYTE>(first_).first(first_.size() / 2), 1'000'030); }, refused},
+      {"sound again", [&] { write_module(first_, 1'000'040); }, "first"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_EQ(string_one(), step.expected);
+    EXPECT_EQ(string_one(), step.expected);
+  }
+}
+
+TEST_F(KeptModuleFiles, AFileChangedJustNowIsReadEachTime) {
+  // A write in the same tick of the file system's clock may leave every
+  // time as it was: a file changed less than the settle time ago is not
+  // kept, so even a rewrite that puts the old times back is seen.
+  write_module(first_, 1'000'000);
+  EXPECT_EQ(string_one(), "first");
+  write_module(other_, 1'000'000);
+  EXPECT_EQ(string_one(), "other");
+  const auto reads = kemaro::platform::module_file_reads();
+  EXPECT_EQ(string_one(), "other");
+  EXPECT_EQ(kemaro::platform::module_file_reads(), reads + 1);
 }
 
 TEST(ResourceContainer, ContainersBackToBackAddUp) {
