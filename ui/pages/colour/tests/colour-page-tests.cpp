@@ -35,56 +35,17 @@
 #include "kemaro/drvcore/color-adjust.h"
 #include "kemaro/drvcore/setting-values.h"
 #include "kemaro/ui/page-list.h"
+#include "page-test-support.h"
 #include "ui-test-support.h"
 
 extern char** environ;
 
 using namespace ui_testing;
+using namespace page_testing;
 namespace kp = kemaro::platform;
 namespace fs = std::filesystem;
 
 namespace {
-
-void MaybeScreenshot(HWND window, const char* name) {
-  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    kp::pump_until_idle();
-    kp::screenshot(window, fs::path(directory) / name);
-  }
-}
-
-std::u16string TabText(HWND tabs, int n) {
-  WCHAR caption[64] = {};
-  TCITEMW tab{};
-  tab.mask = TCIF_TEXT;
-  tab.pszText = caption;
-  tab.cchTextMax = 64;
-  SendMessageW(tabs, TCM_GETITEMW, n, reinterpret_cast<LPARAM>(&tab));
-  return caption;
-}
-
-std::vector<std::u16string> Tabs(HWND sheet) {
-  std::vector<std::u16string> tabs;
-  HWND control = PropSheet_GetTabControl(sheet);
-  const int count = static_cast<int>(SendMessageW(control, TCM_GETITEMCOUNT, 0, 0));
-  for (int n = 0; n < count; ++n) tabs.push_back(TabText(control, n));
-  return tabs;
-}
-
-HWND ShowPage(HWND sheet, const std::u16string& title) {
-  HWND tabs = PropSheet_GetTabControl(sheet);
-  if (!tabs) return nullptr;
-  const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
-  for (int n = 0; n < count; ++n) {
-    if (TabText(tabs, n) != title) continue;
-    RECT item{};
-    SendMessageW(tabs, TCM_GETITEMRECT, n, reinterpret_cast<LPARAM>(&item));
-    kp::click_at(tabs, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
-    kp::pump_until_idle();
-    return PropSheet_GetCurrentPageHwnd(sheet);
-  }
-  return nullptr;
-}
 
 std::vector<std::u16string> Entries(HWND control) {
   const bool combo = SendMessageW(control, CB_GETCOUNT, 0, 0) > 0 || GetDlgCtrlID(control) == COLOUR_ID_PROFILE_A ||
@@ -98,23 +59,6 @@ std::vector<std::u16string> Entries(HWND control) {
     entries.push_back(text);
   }
   return entries;
-}
-
-std::u16string ComboSelection(HWND combo) {
-  const LRESULT n = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-  WCHAR text[256] = {};
-  if (n >= 0) SendMessageW(combo, CB_GETLBTEXT, n, reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
-void ChooseInCombo(HWND page, HWND combo, const std::u16string& entry) {
-  const LRESULT n = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                 reinterpret_cast<LPARAM>(entry.c_str()));
-  ASSERT_GE(n, 0) << "no entry of that text";
-  SendMessageW(combo, CB_SETCURSEL, n, 0);
-  SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
-  SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-  kp::pump_until_idle();
 }
 
 void ChooseInList(HWND page, HWND list, const std::u16string& entry) {
@@ -140,18 +84,6 @@ void Type(HWND edit, const std::u16string& text) {
   kp::pump_until_idle();
 }
 
-std::u16string Text(HWND window) {
-  WCHAR text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return text;
-}
-
-void Click(HWND window) {
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(kp::click(window));
-  kp::pump_until_idle();
-}
-
 // A file of `bytes` bytes whose header is an RGB display profile's (or, with
 // `good` false, a printer profile's, which the colour page does not take).
 void WriteProfile(const fs::path& path, bool good) {
@@ -163,40 +95,9 @@ void WriteProfile(const fs::path& path, bool good) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::u16string Wide(const fs::path& path) {
-  const std::string text = path.string();
-  return std::u16string(text.begin(), text.end());
-}
-
 constexpr char16_t kMonoPrinter[] = u"Kemaro Mono Printer";
 
-void InstallMonoPrinter() {
-  const fs::path files = kemaro::sample::ProgramDirectory();
-  std::u16string dependents;
-  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4200DN.DPF", "VK4200DN.cfg"})
-    if (fs::is_regular_file(files / file)) dependents += Wide(files / file) + u'\0';
-  dependents += u'\0';
-  std::u16string name(u"Kemaro VK4200DN"), driver = Wide(files / "kemaroim.so"), config = Wide(files / "kemaroiu.so"),
-      data = Wide(files / "VK4200DN.DDD");
-  DRIVER_INFO_3W info{};
-  info.cVersion = 3;
-  info.pName = name.data();
-  info.pDriverPath = driver.data();
-  info.pConfigFile = config.data();
-  info.pDataFile = data.data();
-  info.pDependentFiles = dependents.data();
-  kp::set_administrator(true);
-  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
-  std::u16string printer(kMonoPrinter), port(u"FILE:"), processor(u"winprint");
-  PRINTER_INFO_2W printerInfo{};
-  printerInfo.pPrinterName = printer.data();
-  printerInfo.pPortName = port.data();
-  printerInfo.pDriverName = name.data();
-  printerInfo.pPrintProcessor = processor.data();
-  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printerInfo));
-  ASSERT_TRUE(added) << GetLastError();
-  ClosePrinter(added);
-}
+void InstallMonoPrinter() { InstallModelPrinter(kMonoPrinter, u"Kemaro VK4200DN", "VK4200DN", u"FILE:"); }
 
 // The colours of a picture control as it shows them.
 kp::WindowCapture Capture(HWND control) {
@@ -267,22 +168,22 @@ TEST_F(ColourPageTest, ModeQualityManagementAndIntentAreStoredByOk) {
   bool hintShown = true;
   ASSERT_EQ(Preferences(out, u"Color",
                         [&](HWND sheet, HWND page) {
-                          tabs = Tabs(sheet);
+                          tabs = TabCaptions(sheet);
                           modes = Entries(GetDlgItem(page, COLOUR_ID_MODE));
                           qualities = Entries(GetDlgItem(page, COLOUR_ID_QUALITY));
                           hintShown = IsWindowVisible(GetDlgItem(page, COLOUR_ID_HINT));
                           EXPECT_EQ(Entries(GetDlgItem(page, COLOUR_ID_INTENT)), std::vector<std::u16string>{})
                               << "printer matching has no intent to choose";
-                          printerText = Text(GetDlgItem(page, COLOUR_ID_MANAGEMENT_TEXT));
-                          MaybeScreenshot(sheet, "colour-page.png");
-                          ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MODE), u"Color");
-                          ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_QUALITY), u"Fine");
-                          ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MANAGEMENT), u"Rendering Intent");
+                          printerText = WindowText(GetDlgItem(page, COLOUR_ID_MANAGEMENT_TEXT));
+                          ScreenshotIfAsked(sheet, "colour-page.png");
+                          ChooseComboEntry(page, GetDlgItem(page, COLOUR_ID_MODE), u"Color");
+                          ChooseComboEntry(page, GetDlgItem(page, COLOUR_ID_QUALITY), u"Fine");
+                          ChooseComboEntry(page, GetDlgItem(page, COLOUR_ID_MANAGEMENT), u"Rendering Intent");
                           intents = Entries(GetDlgItem(page, COLOUR_ID_INTENT));
                           ChooseInList(page, GetDlgItem(page, COLOUR_ID_INTENT), u"Presentation");
-                          intentText = Text(GetDlgItem(page, COLOUR_ID_MANAGEMENT_TEXT));
-                          MaybeScreenshot(sheet, "colour-page-intent.png");
-                          ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MANAGEMENT), u"System Matching");
+                          intentText = WindowText(GetDlgItem(page, COLOUR_ID_MANAGEMENT_TEXT));
+                          ScreenshotIfAsked(sheet, "colour-page-intent.png");
+                          ChooseComboEntry(page, GetDlgItem(page, COLOUR_ID_MANAGEMENT), u"System Matching");
                           systemIntents = Entries(GetDlgItem(page, COLOUR_ID_INTENT));
                           ChooseInList(page, GetDlgItem(page, COLOUR_ID_INTENT), u"Colorimetric");
                           Click(GetDlgItem(sheet, IDOK));
@@ -332,7 +233,7 @@ TEST_F(ColourPageTest, RestoreDefaultsAfterPhotoQualityTellsTheResolution) {
     bool boxHasOk = false;
     kp::set_message_box_responder([&](const kp::MessageBoxRecord& box) {
       if (HWND window = kp::find_top_level(box.caption, u"#32770")) {
-        boxText = Text(GetDlgItem(window, 0xFFFF));
+        boxText = WindowText(GetDlgItem(window, 0xFFFF));
         boxHasOk = GetDlgItem(window, IDOK) && !GetDlgItem(window, IDCANCEL);
       }
       return IDOK;
@@ -343,7 +244,7 @@ TEST_F(ColourPageTest, RestoreDefaultsAfterPhotoQualityTellsTheResolution) {
     ASSERT_EQ(Preferences(
                   out, u"Color",
                   [&](HWND sheet, HWND page) {
-                    ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_QUALITY), quality);
+                    ChooseComboEntry(page, GetDlgItem(page, COLOUR_ID_QUALITY), quality);
                     Click(GetDlgItem(page, COLOUR_ID_DEFAULTS));
                     qualityAfter = ComboSelection(GetDlgItem(page, COLOUR_ID_QUALITY));
                     Click(GetDlgItem(sheet, IDOK));
@@ -394,7 +295,7 @@ TEST_F(ColourPageTest, RestoreDefaultsRepairsTheMonochromeSwitchAndThePhotoReduc
   ASSERT_EQ(Preferences(
                 repaired, u"Color",
                 [&](HWND sheet, HWND page) {
-                  ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MODE), u"Color");
+                  ChooseComboEntry(page, GetDlgItem(page, COLOUR_ID_MODE), u"Color");
                   Click(GetDlgItem(page, COLOUR_ID_DEFAULTS));
                   Click(GetDlgItem(sheet, IDOK));
                 },
@@ -426,9 +327,9 @@ TEST_F(ColourPageTest, EachButtonOpensTheColourSheetAtItsPage) {
                             ColourSheet(page, c.button, [&](HWND nested, HWND current) {
                               ASSERT_TRUE(current);
                               EXPECT_TRUE(GetDlgItem(current, c.control)) << "the sheet starts at the button's page";
-                              EXPECT_EQ(Tabs(nested),
+                              EXPECT_EQ(TabCaptions(nested),
                                         (std::vector<std::u16string>{u"Adjustment", u"Balance", u"Profiles"}));
-                              MaybeScreenshot(nested, c.shot);
+                              ScreenshotIfAsked(nested, c.shot);
                               Click(GetDlgItem(nested, IDCANCEL));
                             });
                           }
@@ -452,7 +353,7 @@ TEST_F(ColourPageTest, TheAdjustmentEditsTheSettingOfItsTargetAndTheSampleFollow
                             SetFocus(GetDlgItem(current, COLOUR_ID_TARGET));
                             kp::pump_until_idle();
                             after = Capture(sample);
-                            MaybeScreenshot(nested, "colour-sheet-brighter-images.png");
+                            ScreenshotIfAsked(nested, "colour-sheet-brighter-images.png");
                             Click(GetDlgItem(nested, IDOK));
                           });
                           Click(GetDlgItem(sheet, IDOK));
@@ -537,13 +438,13 @@ TEST_F(ColourPageTest, TheBalanceDisplayShowsTheLevelsOfTheChannel) {
                             for (LONG id : {1242, 1241, 1240, 1239})
                               EXPECT_EQ(cell(id), RGB(249, 164, 249)) << id;
                             EXPECT_EQ(cell(1238), RGB(255, 255, 255));
-                            EXPECT_EQ(Text(GetDlgItem(current, COLOUR_ID_LEVEL_1)), u"0") << "2^(0 + 3) = 8";
+                            EXPECT_EQ(WindowText(GetDlgItem(current, COLOUR_ID_LEVEL_1)), u"0") << "2^(0 + 3) = 8";
                             Type(GetDlgItem(current, COLOUR_ID_LEVEL_1), u"2");
                             SetFocus(GetDlgItem(current, COLOUR_ID_CHANNEL));
                             kp::pump_until_idle();
                             EXPECT_EQ(cell(1237), RGB(249, 164, 249)) << "level 32: six cells";
                             EXPECT_EQ(cell(1236), RGB(255, 255, 255));
-                            MaybeScreenshot(nested, "colour-sheet-balance-magenta.png");
+                            ScreenshotIfAsked(nested, "colour-sheet-balance-magenta.png");
                             Click(GetDlgItem(nested, IDOK));
                           });
                           Click(GetDlgItem(sheet, IDOK));
@@ -613,12 +514,12 @@ TEST_F(ColourPageTest, AProfileFileIsCheckedAsItIsStored) {
                           [&](HWND sheet, HWND page) {
                             ColourSheet(page, COLOUR_ID_PROFILE_BUTTON, [&](HWND nested, HWND current) {
                               Click(GetDlgItem(current, COLOUR_ID_MATCHING_NONE + 2));
-                              kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(Wide(c.file))});
+                              kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(WidePath(c.file))});
                               kp::script_message_box_answers({IDOK});
                               Click(GetDlgItem(current, COLOUR_ID_PROFILE_A_BROWSE));
                               entries = Entries(GetDlgItem(current, COLOUR_ID_PROFILE_A));
                               selected = ComboSelection(GetDlgItem(current, COLOUR_ID_PROFILE_A));
-                              if (c.message.empty()) MaybeScreenshot(nested, "colour-sheet-profile-chosen.png");
+                              if (c.message.empty()) ScreenshotIfAsked(nested, "colour-sheet-profile-chosen.png");
                               Click(GetDlgItem(nested, IDOK));
                             });
                             Click(GetDlgItem(sheet, IDOK));
@@ -650,7 +551,7 @@ TEST_F(ColourPageTest, AStoredProfileThatTurnedBadIsDroppedWhenTheSheetOpens) {
   ASSERT_EQ(Preferences(out, u"Color",
                         [&](HWND sheet, HWND page) {
                           ColourSheet(page, COLOUR_ID_PROFILE_BUTTON, [&](HWND nested, HWND current) {
-                            kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(Wide(file))});
+                            kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(WidePath(file))});
                             Click(GetDlgItem(current, COLOUR_ID_PROFILE_A_BROWSE));
                             Click(GetDlgItem(nested, IDOK));
                           });
@@ -689,15 +590,15 @@ TEST_F(ColourPageTest, TheMonochromeModelShowsTheQualityPageWithTheAdjustment) {
   ASSERT_EQ(Preferences(
                 out, u"Quality",
                 [&](HWND sheet, HWND page) {
-                  tabs = Tabs(sheet);
+                  tabs = TabCaptions(sheet);
                   EXPECT_FALSE(GetDlgItem(page, COLOUR_ID_ADJUST_BUTTON)) << "no colour sheet";
                   EXPECT_FALSE(GetDlgItem(page, COLOUR_ID_MODE));
                   targets = Entries(GetDlgItem(page, COLOUR_ID_TARGET));
                   HWND sample = GetDlgItem(page, COLOUR_ID_SAMPLE);
                   ASSERT_TRUE(sample);
                   before = Capture(sample);
-                  MaybeScreenshot(sheet, "colour-page-mono.png");
-                  ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_QUALITY), u"Draft");
+                  ScreenshotIfAsked(sheet, "colour-page-mono.png");
+                  ChooseComboEntry(page, GetDlgItem(page, COLOUR_ID_QUALITY), u"Draft");
                   Type(GetDlgItem(page, COLOUR_ID_BRIGHTNESS), u"-30");
                   SetFocus(GetDlgItem(page, COLOUR_ID_QUALITY));
                   kp::pump_until_idle();
@@ -923,11 +824,11 @@ TEST_F(ColourProfilePrintTest, AChosenProfileIsShownAgainAndPrintedWith) {
     ASSERT_EQ(Preferences(
                   out, u"Color",
                   [&](HWND sheet, HWND page) {
-                    ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MODE), u"Color");
-                    ChooseInCombo(page, GetDlgItem(page, COLOUR_ID_MANAGEMENT), u"Rendering Intent");
+                    ChooseComboEntry(page, GetDlgItem(page, COLOUR_ID_MODE), u"Color");
+                    ChooseComboEntry(page, GetDlgItem(page, COLOUR_ID_MANAGEMENT), u"Rendering Intent");
                     ColourSheet(page, COLOUR_ID_PROFILE_BUTTON, [&](HWND nested, HWND current) {
                       Click(GetDlgItem(current, COLOUR_ID_MATCHING_NONE + 2));
-                      kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(Wide(profile))});
+                      kp::script_common_dialog_answers({kp::CommonDialogAnswer::file(WidePath(profile))});
                       Click(GetDlgItem(current, COLOUR_ID_PROFILE_A_BROWSE));
                       chosen = ComboSelection(GetDlgItem(current, COLOUR_ID_PROFILE_A));
                       Click(GetDlgItem(nested, IDOK));

@@ -27,30 +27,17 @@
 #include "kemaro/drvcore/settings-buffers.h"
 #include "kemaro/ui/ui-session.h"
 #include "paper-page.h"
+#include "page-test-support.h"
 #include "paper-test-support.h"
 
 using namespace ui_testing;
 using namespace paper_testing;
+using page_testing::ComboEntries;
+using page_testing::ListEntries;
+using page_testing::WindowText;
 namespace kp = kemaro::platform;
 
 namespace {
-
-std::u16string Text(HWND window) {
-  WCHAR text[512] = {};
-  GetWindowTextW(window, text, 512);
-  return text;
-}
-
-std::vector<std::u16string> ListEntries(HWND box, bool combo) {
-  std::vector<std::u16string> entries;
-  const LRESULT n = SendMessageW(box, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < n; ++i) {
-    WCHAR text[256] = {};
-    SendMessageW(box, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    entries.push_back(text);
-  }
-  return entries;
-}
 
 // A click as a person makes it: the dialog has done what it does before
 // the next one.
@@ -79,7 +66,7 @@ void SelectRow(HWND dialog, LONG row) {
 }
 
 LONG RowOf(HWND dialog, const std::u16string& name) {
-  const std::vector<std::u16string> rows = ListEntries(GetDlgItem(dialog, FAVORITE_ID_ROWS), false);
+  const std::vector<std::u16string> rows = ListEntries(GetDlgItem(dialog, FAVORITE_ID_ROWS));
   const auto at = std::find(rows.begin(), rows.end(), name);
   return at == rows.end() ? -1 : static_cast<LONG>(at - rows.begin());
 }
@@ -205,10 +192,10 @@ TEST_P(FavoritesDialogTest, ASavedFavoriteIsFirstAndSelected) {
     HWND page = PaperPage(sheet);
     ASSERT_TRUE(page);
     SaveFavorite(page, u"Office", u"For the office\rsecond line");
-    combo = ListEntries(GetDlgItem(page, PAPER_ID_FAVORITES), true);
-    shown = ListEntries(GetDlgItem(page, PAPER_ID_FAVORITES), true).empty()
+    combo = ComboEntries(GetDlgItem(page, PAPER_ID_FAVORITES));
+    shown = ComboEntries(GetDlgItem(page, PAPER_ID_FAVORITES)).empty()
                 ? u""
-                : Text(GetDlgItem(page, PAPER_ID_FAVORITES));
+                : WindowText(GetDlgItem(page, PAPER_ID_FAVORITES));
     MaybeScreenshot(sheet, Shot("favorite-saved"));
     ASSERT_TRUE(Click(GetDlgItem(sheet, IDOK)));
   });
@@ -259,7 +246,7 @@ TEST_P(FavoritesDialogTest, TheSaveDialogChecksTheName) {
       HWND page = PaperPage(sheet);
       OpenDialog(page, PAPER_ID_SAVE_FAVORITE, u"Save Favorite", [&](HWND dialog) {
         TypeInto(GetDlgItem(dialog, FAVORITE_ID_NAME_COMBO), c.typed);
-        kept = Text(GetDlgItem(dialog, FAVORITE_ID_NAME_COMBO));
+        kept = WindowText(GetDlgItem(dialog, FAVORITE_ID_NAME_COMBO));
         if (!c.message) return;  // Escape below closes it
         ASSERT_TRUE(Click(GetDlgItem(dialog, FAVORITE_ID_OK)));
         open = IsWindow(dialog) && IsWindowVisible(dialog);
@@ -310,7 +297,7 @@ TEST_P(FavoritesDialogTest, TheManageDialogRenamesMovesAndDeletes) {
         // The top row cannot move up, the bottom one not down.
         SelectRow(dialog, 0);
         upAtTop = IsWindowEnabled(GetDlgItem(dialog, FAVORITE_ID_UP)) != FALSE;
-        SelectRow(dialog, RowOf(dialog, ListEntries(GetDlgItem(dialog, FAVORITE_ID_ROWS), false).back()));
+        SelectRow(dialog, RowOf(dialog, ListEntries(GetDlgItem(dialog, FAVORITE_ID_ROWS)).back()));
         downAtBottom = IsWindowEnabled(GetDlgItem(dialog, FAVORITE_ID_DOWN)) != FALSE;
         // "First" renamed and moved to the top; "Second" deleted.
         SelectRow(dialog, RowOf(dialog, u"First"));
@@ -477,7 +464,7 @@ TEST_P(FavoritesDialogTest, ChoosingAFavoriteEnablesApply) {
     PropSheet_Apply(sheet);
     kp::pump_until_idle();
     before = IsWindowEnabled(GetDlgItem(sheet, kApply)) != FALSE;
-    shownBefore = Text(combo);
+    shownBefore = WindowText(combo);
     const LRESULT at =
         SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"Sideways"));
     ASSERT_GE(at, 0);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "page-test-support.h"
 #include "ui-test-support.h"
 
 namespace paper_testing {
@@ -26,10 +27,7 @@ inline const PaperModel kPaperModels[] = {
 };
 inline std::string PaperModelName(const ::testing::TestParamInfo<PaperModel>& info) { return info.param.stem; }
 
-inline std::u16string WidePath(const std::filesystem::path& path) {
-  std::string text = path.string();
-  return std::u16string(text.begin(), text.end());
-}
+using page_testing::WidePath;
 
 // The monochrome sample model as a printer of its own.
 inline void InstallMonochromePrinter() {
@@ -59,13 +57,7 @@ inline void InstallMonochromePrinter() {
   ClosePrinter(added);
 }
 
-inline void MaybeScreenshot(HWND window, const std::string& name) {
-  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    kemaro::platform::pump_until_idle();
-    kemaro::platform::screenshot(window, std::filesystem::path(directory) / name);
-  }
-}
+inline void MaybeScreenshot(HWND window, const std::string& name) { page_testing::ScreenshotIfAsked(window, name); }
 
 // A test on each sample model's printer.
 class PaperModelTest : public ui_testing::SamplePrinterTest, public ::testing::WithParamInterface<PaperModel> {

@@ -32,9 +32,13 @@
 #include "summaries.h"
 #include "tray-tooltips.h"
 #include "kemaro/drvcore/devmode-convert.h"
+#include "page-test-support.h"
 #include "ui-test-support.h"
 
 using namespace ui_testing;
+using page_testing::InstallModelPrinter;
+using page_testing::ScreenshotIfAsked;
+using page_testing::ShowPage;
 namespace kp = kemaro::platform;
 
 namespace {
@@ -605,37 +609,7 @@ TEST_F(PreviewPrinterTest, TheStateIsReadFromTheWorkingSettings) {
 
 // A printer of the sample monochrome model beside the sample printer.
 constexpr char16_t kMonoPrinter[] = u"Kemaro Mono Printer";
-void InstallMonoPrinter() {
-  const std::filesystem::path files = kemaro::sample::ProgramDirectory();
-  auto wide = [](const std::filesystem::path& path) {
-    const std::string text = path.string();
-    return std::u16string(text.begin(), text.end());
-  };
-  std::u16string dependents;
-  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4200DN.DPF", "VK4200DN.cfg"})
-    if (std::filesystem::is_regular_file(files / file)) dependents += wide(files / file) + u'\0';
-  dependents += u'\0';
-  std::u16string name(u"Kemaro VK4200DN"), driver = wide(files / "kemaroim.so"), config = wide(files / "kemaroiu.so"),
-      data = wide(files / "VK4200DN.DDD");
-  DRIVER_INFO_3W info{};
-  info.cVersion = 3;
-  info.pName = name.data();
-  info.pDriverPath = driver.data();
-  info.pConfigFile = config.data();
-  info.pDataFile = data.data();
-  info.pDependentFiles = dependents.data();
-  kp::set_administrator(true);
-  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
-  std::u16string printer(kMonoPrinter), port(u"FILE:"), processor(u"winprint");
-  PRINTER_INFO_2W printerInfo{};
-  printerInfo.pPrinterName = printer.data();
-  printerInfo.pPortName = port.data();
-  printerInfo.pDriverName = name.data();
-  printerInfo.pPrintProcessor = processor.data();
-  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printerInfo));
-  ASSERT_TRUE(added) << GetLastError();
-  ClosePrinter(added);
-}
+void InstallMonoPrinter() { InstallModelPrinter(kMonoPrinter, u"Kemaro VK4200DN", "VK4200DN", u"FILE:"); }
 
 struct PrinterPicture {
   WORD status = 99;
@@ -893,39 +867,6 @@ TEST_F(PreviewPrinterTest, TheSummariesNameTheChosenSettings) {
 
 // ---- the preview in the sheet ---------------------------------------------------------------
 
-void MaybeScreenshot(HWND window, const char* name) {
-  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    kp::pump_until_idle();
-    kp::screenshot(window, std::filesystem::path(directory) / name);
-  }
-}
-
-std::u16string TabText(HWND tabs, int n) {
-  WCHAR caption[64] = {};
-  TCITEMW tab{};
-  tab.mask = TCIF_TEXT;
-  tab.pszText = caption;
-  tab.cchTextMax = 64;
-  SendMessageW(tabs, TCM_GETITEMW, n, reinterpret_cast<LPARAM>(&tab));
-  return caption;
-}
-
-HWND ShowPage(HWND sheet, const std::u16string& title) {
-  HWND tabs = PropSheet_GetTabControl(sheet);
-  if (!tabs) return nullptr;
-  const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
-  for (int n = 0; n < count; ++n) {
-    if (TabText(tabs, n) != title) continue;
-    RECT item{};
-    SendMessageW(tabs, TCM_GETITEMRECT, n, reinterpret_cast<LPARAM>(&item));
-    kp::click_at(tabs, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
-    kp::pump_until_idle();
-    return PropSheet_GetCurrentPageHwnd(sheet);
-  }
-  return nullptr;
-}
-
 // What a picture control shows, as an image of the preview's size (the
 // control's own pixels at its top left).
 Image Shown(HWND control) {
@@ -970,14 +911,14 @@ TEST_F(PreviewPrinterTest, ThePagesShowThePreviewOfTheirSettings) {
     ASSERT_FALSE(sheetBox.Empty()) << "the preview shows a sheet";
     EXPECT_LT(sheetBox.W(), sheetBox.H()) << "upright";
     EXPECT_EQ(ReadPages(image), "1");
-    MaybeScreenshot(sheet, "preview-paper-page.png");
+    ScreenshotIfAsked(sheet, "preview-paper-page.png");
     // Landscape turns the sheet.
     ASSERT_TRUE(kp::click(GetDlgItem(page, 3837)));
     kp::pump_until_idle();
     image = Shown(preview);
     sheetBox = SheetBox(image);
     EXPECT_GT(sheetBox.W(), sheetBox.H()) << "sideways after Landscape";
-    MaybeScreenshot(sheet, "preview-paper-page-landscape.png");
+    ScreenshotIfAsked(sheet, "preview-paper-page-landscape.png");
     // The summary icon's tooltip and the output-size line.
     UiSession* ui = GetUiSession(page);
     ASSERT_TRUE(ui);
@@ -999,7 +940,7 @@ TEST_F(PreviewPrinterTest, ThePagesShowThePreviewOfTheirSettings) {
       HWND small = GetDlgItem(dialog, PICTURE_ID_PREVIEW_3);
       EXPECT_TRUE(small);
       if (small) EXPECT_FALSE(SheetBox(Shown(small)).Empty()) << "the layout dialog's preview";
-      MaybeScreenshot(dialog, "preview-layout-dialog.png");
+      ScreenshotIfAsked(dialog, "preview-layout-dialog.png");
       ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
     });
     ASSERT_TRUE(kp::click(GetDlgItem(page, 1352)));
@@ -1010,12 +951,12 @@ TEST_F(PreviewPrinterTest, ThePagesShowThePreviewOfTheirSettings) {
     HWND preview2 = GetDlgItem(source, PICTURE_ID_PREVIEW_1);
     ASSERT_TRUE(preview2);
     EXPECT_GT(SheetBox(Shown(preview2)).W(), SheetBox(Shown(preview2)).H()) << "the same settings on page 2";
-    MaybeScreenshot(sheet, "preview-source-page.png");
+    ScreenshotIfAsked(sheet, "preview-source-page.png");
     kp::on_modal_idle(u"#509", [&](HWND dialog) {
       HWND small = GetDlgItem(dialog, PICTURE_ID_PREVIEW_2);
       EXPECT_TRUE(small);
       if (small) EXPECT_FALSE(SheetBox(Shown(small)).Empty()) << "dialog 10's preview";
-      MaybeScreenshot(dialog, "preview-source-options.png");
+      ScreenshotIfAsked(dialog, "preview-source-options.png");
       ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
     });
     ASSERT_TRUE(kp::click(GetDlgItem(source, 1001)));
@@ -1102,7 +1043,7 @@ TEST_F(PreviewPrinterTest, EveryPagesPerSheetOfTheModelShowsItsPreview) {
       ASSERT_FALSE(sheetBox.Empty()) << what << ": the preview shows a sheet";
       EXPECT_EQ(sheetBox.W() > sheetBox.H(), c.sideways) << what;
       EXPECT_EQ(ReadPages(image), c.pages_read) << what;
-      MaybeScreenshot(sheet, ("preview-pages-per-sheet-" + std::to_string(c.pages) + ".png").c_str());
+      ScreenshotIfAsked(sheet, ("preview-pages-per-sheet-" + std::to_string(c.pages) + ".png").c_str());
       ChooseEntry(pages, c.then);
       image = Shown(preview);
       sheetBox = SheetBox(image);

@@ -31,58 +31,17 @@
 #include "kemaro/drvcore/settings-buffers.h"
 #include "kemaro/drvcore/stamp-store.h"
 #include "kemaro/ui/ui-session.h"
+#include "page-test-support.h"
 #include "ui-test-support.h"
 
 namespace fs = std::filesystem;
 namespace kp = kemaro::platform;
 using namespace ui_testing;
+using namespace page_testing;
 
 namespace {
 
 constexpr COLORREF kStampRed = RGB(220, 0, 0);
-
-void MaybeScreenshot(HWND window, const std::string& name) {
-  if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    kp::pump_until_idle();
-    kp::screenshot(window, fs::path(directory) / name);
-  }
-}
-
-// Clicks the tab captioned `caption`.
-void ShowPage(HWND sheet, const std::u16string& caption) {
-  HWND tabs = PropSheet_GetTabControl(sheet);
-  ASSERT_TRUE(tabs);
-  int n = -1;
-  const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < count && n < 0; ++i) {
-    WCHAR text[64] = {};
-    TCITEMW tab{};
-    tab.mask = TCIF_TEXT;
-    tab.pszText = text;
-    tab.cchTextMax = 64;
-    SendMessageW(tabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&tab));
-    if (caption == text) n = i;
-  }
-  ASSERT_GE(n, 0) << "a tab " << std::string(caption.begin(), caption.end());
-  RECT item{};
-  ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMRECT, n, reinterpret_cast<LPARAM>(&item)));
-  ASSERT_TRUE(kp::click_at(tabs, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2}));
-  kp::pump_until_idle();
-}
-
-std::u16string ListText(HWND list, LRESULT i) {
-  WCHAR text[128] = {};
-  SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
-std::vector<std::u16string> ListItems(HWND list) {
-  std::vector<std::u16string> items;
-  const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < n; ++i) items.push_back(ListText(list, i));
-  return items;
-}
 
 bool Contains(const std::vector<std::u16string>& items, const std::u16string& item) {
   return std::find(items.begin(), items.end(), item) != items.end();
@@ -92,7 +51,7 @@ bool Contains(const std::vector<std::u16string>& items, const std::u16string& it
 void ClickRow(HWND list, const std::u16string& text) {
   const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < n; ++i) {
-    if (ListText(list, i) != text) continue;
+    if (ListEntry(list, i) != text) continue;
     SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(i), 0);
     RECT row{};
     ASSERT_NE(SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&row)), LB_ERR);
@@ -109,13 +68,6 @@ std::u16string WorkingText(HWND page, WORD id) {
   auto text = reinterpret_cast<LPCWSTR>(
       GetSettingAs(reinterpret_cast<PDEVMODEW>(settings), printerData, id, SETTING_TYPE_TEXT));
   return text ? std::u16string(text) : u"(none)";
-}
-
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A stamp as the document's settings carry it.
@@ -186,9 +138,8 @@ class StampPageTest : public SamplePrinterTest {
   LONG OnStampPage(std::vector<BYTE>& out, const std::function<void(HWND sheet, HWND page)>& step,
                    std::vector<BYTE>* in = nullptr) {
     kp::on_modal_idle(kPreferencesTitle, [&](HWND sheet) {
-      ShowPage(sheet, u"Stamp");
-      HWND page = PropSheet_GetCurrentPageHwnd(sheet);
-      ASSERT_TRUE(page);
+      HWND page = ShowPage(sheet, u"Stamp");
+      ASSERT_TRUE(page) << "a tab Stamp";
       ASSERT_TRUE(GetDlgItem(page, 1361)) << "the stamp page";
       step(sheet, page);
       ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDOK)));
@@ -215,7 +166,7 @@ class StampPageTest : public SamplePrinterTest {
     EXPECT_GT(EndPage(dc), 0);
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
-    std::vector<uint8_t> job = ReadBytes(kemaro::sample::PortFile());
+    std::vector<uint8_t> job = ReadFileBytes(kemaro::sample::PortFile());
     // Kept beside the screenshots, to be rendered and looked at by hand.
     if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
       std::ofstream(fs::path(directory) / (::testing::UnitTest::GetInstance()->current_test_info()->name() +
@@ -274,7 +225,7 @@ TEST_F(StampPageTest, TheDocumentsStampIsReconciledWithTheUsersStoreWhenThePageO
     std::vector<BYTE> out;
     EXPECT_EQ(OnStampPage(out, [&](HWND, HWND page) {
                 working = WorkingText(page, 299);
-                rows = ListItems(GetDlgItem(page, 1361));
+                rows = ListEntries(GetDlgItem(page, 1361));
               }, &document),
               IDOK);
     const auto boxes = kp::message_box_history();
@@ -324,7 +275,7 @@ TEST_F(StampPageTest, AStampChosenInTheListIsWhatTheJobPrints) {
   ASSERT_EQ(OnStampPage(out, [&](HWND sheet, HWND page) {
               ClickRow(GetDlgItem(page, 1361), u"Mine");
               working = WorkingText(page, 299);
-              MaybeScreenshot(sheet, "stamp-page-chosen.png");
+              ScreenshotIfAsked(sheet, "stamp-page-chosen.png");
             }),
             IDOK);
   EXPECT_EQ(working, u"KEEP OUT") << "the chosen stamp is loaded from the store";
@@ -368,7 +319,7 @@ TEST_F(StampPageTest, DeleteRemovesOnlyAUserStampAndOnlyWhenConfirmed) {
                 ClickRow(list, c.row);
                 ASSERT_TRUE(kp::click(GetDlgItem(page, 1360)));
                 kp::pump_until_idle();
-                rows = ListItems(list);
+                rows = ListEntries(list);
                 name = WorkingText(page, 297);
                 focus = GetFocus();
               }),
@@ -426,7 +377,7 @@ TEST_F(StampPageTest, ThePreviewShowsTheStampOnTheSmallSheet) {
                 ClickRow(GetDlgItem(page, 1361), u"Mine");
                 HWND preview = GetDlgItem(page, 1451);
                 ASSERT_TRUE(preview);
-                MaybeScreenshot(sheet, std::string("stamp-preview-") + (c.stamp.repeat ? "repeated" : "placed") +
+                ScreenshotIfAsked(sheet, std::string("stamp-preview-") + (c.stamp.repeat ? "repeated" : "placed") +
                                            (c.stamp.text.empty() ? "-empty" : "") + ".png");
                 RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
                 kp::pump_until_idle();
@@ -464,12 +415,6 @@ void TypeInto(HWND dialog, int id, const std::u16string& text) {
   kp::type_text(text);
 }
 
-std::u16string WindowText(HWND window) {
-  WCHAR text[128] = {};
-  GetWindowTextW(window, text, 128);
-  return text;
-}
-
 // The new-stamp dialog opened with New: the name and text typed, OK.
 TEST_F(StampPageTest, NewStoresTheStampUnderItsNameAndTheListShowsIt) {
   struct Case {
@@ -504,7 +449,7 @@ TEST_F(StampPageTest, NewStoresTheStampUnderItsNameAndTheListShowsIt) {
                   kp::press_key(VK_TAB);
                 });
                 kp::on_modal_idle(u"#525", [&](HWND dialog) {
-                  MaybeScreenshot(dialog, "stamp-new-dialog.png");
+                  ScreenshotIfAsked(dialog, "stamp-new-dialog.png");
                   ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1408)));
                 });
                 if (c.answers == std::vector<int>{IDCANCEL}) {
@@ -515,7 +460,7 @@ TEST_F(StampPageTest, NewStoresTheStampUnderItsNameAndTheListShowsIt) {
                 }
                 ASSERT_TRUE(kp::click(GetDlgItem(page, 1358)));
                 kp::pump_until_idle();
-                rows = ListItems(GetDlgItem(page, 1361));
+                rows = ListEntries(GetDlgItem(page, 1361));
                 (void)sheet;
               }),
               IDOK);
@@ -588,7 +533,7 @@ TEST_F(StampPageTest, AnnotationOpensItsDialog) {
               kp::on_modal_idle(u"#536", [&](HWND dialog) {
                 title = WindowText(dialog);
                 fontShown = IsWindowVisible(GetDlgItem(dialog, 1581));
-                MaybeScreenshot(dialog, "annotation-dialog.png");
+                ScreenshotIfAsked(dialog, "annotation-dialog.png");
                 ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1092)));
               });
               ASSERT_TRUE(kp::click(GetDlgItem(page, 1091)));
@@ -669,7 +614,7 @@ TEST_F(StampPageTest, TheChosenFontColourPlaceAndAngleAreStoredAndPrinted) {
                 kp::press_key(VK_TAB);
               });
               kp::on_modal_idle(u"#525", [&](HWND dialog) {
-                MaybeScreenshot(dialog, "stamp-new-dialog-chosen.png");
+                ScreenshotIfAsked(dialog, "stamp-new-dialog-chosen.png");
                 ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1408)));
               });
               ASSERT_TRUE(kp::click(GetDlgItem(page, 1358)));
@@ -818,7 +763,7 @@ namespace {
 LRESULT RowStarting(HWND list, const std::u16string& start) {
   const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < n; ++i)
-    if (ListText(list, i).rfind(start, 0) == 0) return i;
+    if (ListEntry(list, i).rfind(start, 0) == 0) return i;
   return -1;
 }
 
@@ -860,9 +805,9 @@ TEST_F(StampPageTest, TheAnnotationListShowsEachItemAndTheControlsBelowFollowThe
   auto look = [](HWND dialog) {
     Seen seen;
     HWND list = GetDlgItem(dialog, 1578);
-    seen.rows = ListItems(list);
+    seen.rows = ListEntries(list);
     const LRESULT at = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    seen.selected = at >= 0 ? ListText(list, at) : u"(none)";
+    seen.selected = at >= 0 ? ListEntry(list, at) : u"(none)";
     seen.printed = Checked(dialog, 1369);
     for (int id = 1603; id <= 1608; ++id)
       if (Checked(dialog, id)) seen.place = id;
@@ -887,7 +832,7 @@ TEST_F(StampPageTest, TheAnnotationListShowsEachItemAndTheControlsBelowFollowThe
                 seen.push_back(look(dialog));                       // 4: another row
                 ClickRowStarting(list, u"Time\t", true);            // a double click switches it on
                 seen.push_back(look(dialog));                       // 5
-                MaybeScreenshot(dialog, "annotation-dialog-rows.png");
+                ScreenshotIfAsked(dialog, "annotation-dialog-rows.png");
                 ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1092)));
               });
               ASSERT_TRUE(kp::click(GetDlgItem(page, 1091)));
@@ -924,7 +869,7 @@ TEST_F(StampPageTest, TheAnnotationListShowsEachItemAndTheControlsBelowFollowThe
   std::vector<BYTE> second;
   ASSERT_EQ(OnStampPage(second, [&](HWND, HWND page) {
               kp::on_modal_idle(u"#536", [&](HWND dialog) {
-                again = ListItems(GetDlgItem(dialog, 1578));
+                again = ListEntries(GetDlgItem(dialog, 1578));
                 ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
               });
               ASSERT_TRUE(kp::click(GetDlgItem(page, 1091)));
@@ -1090,7 +1035,7 @@ TEST_F(StampPageTest, TheStyleBoxesAndTheSizeListShowTheStampsFont) {
                   if (GetObjectW(reinterpret_cast<HFONT>(SendDlgItemMessageW(dialog, 1436, WM_GETFONT, 0, 0)),
                                  sizeof font, &font))
                     italicFontItalic = font.lfItalic;
-                  MaybeScreenshot(dialog, "stamp-edit-" + Narrow(c.row) + ".png");
+                  ScreenshotIfAsked(dialog, "stamp-edit-" + Narrow(c.row) + ".png");
                   ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1435)));
                   kp::pump_until_idle();
                   boldAfterClick = Checked(dialog, 1435);
@@ -1155,7 +1100,7 @@ TEST_F(StampPageTest, TheChosenStyleAndSizeAreStoredPreviewedAndPrinted) {
                   const kp::WindowCapture picture = kp::capture_window(preview);
                   for (uint32_t p : picture.pixels)
                     if (((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80) ++ink;
-                  MaybeScreenshot(dialog, std::string("stamp-style-") + (c.bold ? "bold" : "regular") + ".png");
+                  ScreenshotIfAsked(dialog, std::string("stamp-style-") + (c.bold ? "bold" : "regular") + ".png");
                   ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1408)));
                 });
                 ASSERT_TRUE(kp::click(GetDlgItem(page, 1358)));
@@ -1217,7 +1162,7 @@ TEST_F(StampPageTest, ThePreviewFollowsTheOrientationAndTheGreyMode) {
     ASSERT_EQ(OnStampPage(out, [&](HWND sheet, HWND page) {
                 HWND preview = GetDlgItem(page, 1451);
                 ASSERT_TRUE(preview);
-                MaybeScreenshot(sheet, std::string("stamp-preview-") + c.what + ".png");
+                ScreenshotIfAsked(sheet, std::string("stamp-preview-") + c.what + ".png");
                 RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
                 kp::pump_until_idle();
                 const kp::WindowCapture picture = kp::capture_window(preview);
