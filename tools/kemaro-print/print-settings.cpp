@@ -151,7 +151,11 @@ bool PrinterSettings::Lookup(WORD id, SettingInfo& info) {
       return false;
     }
     info.type = type;
-    info.choices.push_back({Utf8(optionName), OptionNumber(option, type)});
+    // An option's text may carry a description after its last carriage
+    // return; its name is what the sheet's entry shows, the part before.
+    std::string shown = Utf8(optionName);
+    if (const size_t cr = shown.rfind('\r'); cr != std::string::npos) shown.resize(cr);
+    info.choices.push_back({shown, OptionNumber(option, type)});
     ModelReleaseOption(&option);
   }
   return !info.choices.empty();

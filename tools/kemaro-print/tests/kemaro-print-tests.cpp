@@ -381,6 +381,9 @@ TEST_P(KemaroPrintSettings, SettingsAreCheckedAgainstThePrintersOptions) {
       {{"--color-mode", "Auto Color"}, 0, {"PJL @PJL SET RENDERMODE=COLOR"}},
       {{"--color-mode", "Color", "-s", "Color Detection=Off"}, 0, {"PJL @PJL SET RENDERMODE=COLOR"}},
       {{"--color-mode", "Grayscale", "-s", "Color Detection=On"}, 0, {"PJL @PJL SET RENDERMODE=GRAYSCALE"}},
+      // An option whose text carries a description is named by the part
+      // before it, as the sheet's entry shows it.
+      {{"-s", "Color Management=no matching"}, 0, {"EndSession"}},
       {{"--paper", "A9"}, 1, {"kemaro-print: unknown paper \"A9\" (valid: \"Letter\", \"Legal\", \"Executive\", \"A3\", \"A4\","}},
       {{"--copies", "0"}, 1, {"kemaro-print: unknown copies \"0\" (valid: a number from 1 to 999)"}},
       {{"--copies", "2x"}, 1, {"kemaro-print: unknown copies \"2x\" (valid: a number from 1 to 999)"}},
@@ -414,6 +417,8 @@ TEST_F(KemaroPrint, ListsTheSettingsWithTheirCurrentValues) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "duplex (Two-sided Printing): \"Off\"* \"Long Edge\" \"Short Edge\"\n")) << run.out;
   EXPECT_TRUE(Contains(run.out, "copies (Copies): 1 to 999 [1]\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "\"Color Management\": \"Printer Matching\"* \"Rendering Intent\"")) << run.out;
+  EXPECT_FALSE(Contains(run.out, "\r")) << "option descriptions are not part of their names";
   EXPECT_TRUE(Contains(run.out, "\"Paper Type\"") || Contains(run.out, "paper-type (Paper Type)")) << run.out;
 }
 
