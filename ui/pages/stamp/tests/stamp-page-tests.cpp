@@ -178,10 +178,11 @@ class StampPageTest : public SamplePrinterTest {
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
     std::vector<uint8_t> job = ReadFileBytes(kemaro::sample::PortFile());
-    // Kept beside the screenshots, to be rendered and looked at by hand.
+    // Kept beside the screenshots, to be rendered and looked at by hand: a
+    // file for each job of the test (<test>-1.pxl, <test>-2.pxl ...).
     if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
       std::ofstream(fs::path(directory) / (::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                           std::string(".pxl")),
+                                           ("-" + std::to_string(++jobs_) + ".pxl")),
                     std::ios::binary)
           .write(reinterpret_cast<const char*>(job.data()), static_cast<std::streamsize>(job.size()));
     }
@@ -189,6 +190,7 @@ class StampPageTest : public SamplePrinterTest {
   }
 
   ModelHandle* model_ = nullptr;
+  int jobs_ = 0;  // the jobs printed so far
 };
 
 // The characters of each Text operator of a job.
