@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -378,7 +377,7 @@ TEST(IccProfile, WindowsPathsAreOpenedAndDevicesRefused) {
   std::string zPath = "Z:" + Profile("sRGB.icc");
   for (char& c : zPath)
     if (c == '/') c = '\\';
-  setenv("KEMARO_DEVICE_LPT1", (root / "lpt1-node").c_str(), 1);
+  const kemaro::testing::ScopedEnv device("KEMARO_DEVICE_LPT1", (root / "lpt1-node").string());
   const struct {
     std::string path;
     int result;
@@ -397,7 +396,6 @@ TEST(IccProfile, WindowsPathsAreOpenedAndDevicesRefused) {
     EXPECT_EQ(table.kind, c.result == 0 ? 0 : -1);
     FreeColorTable(&table);
   }
-  unsetenv("KEMARO_DEVICE_LPT1");
 }
 
 TEST(IccProfile, DamagedOrRefusedHeaders) {

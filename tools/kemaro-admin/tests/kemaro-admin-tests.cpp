@@ -1,9 +1,6 @@
 // kemaro-admin run as a process on the test's data root: its main paths and
 // how it reports errors.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <fcntl.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,58 +12,17 @@
 #include "kemaro/testing.h"
 #include "win/spooler.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using Outcome = kemaro::testing::ProgramRun;
 
 // Runs kemaro-admin with the arguments; the data root is the test's own
 // through $KEMARO_ROOT, the user an administrator unless `admin` says no.
 Outcome admin(std::vector<std::string> args, bool administrator = true) {
-  fs::path root = kemaro::testing::test_root();
-  fs::path out = root / "admin.out", err = root / "admin.err";
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e) {
-    if (std::string(*e).rfind("KEMARO_ADMIN=", 0) != 0) env_strings.emplace_back(*e);
-  }
-  env_strings.push_back(std::string("KEMARO_ADMIN=") + (administrator ? "1" : "0"));
-  std::vector<char*> env;
-  for (auto& s : env_strings) env.push_back(s.data());
-  env.push_back(nullptr);
-  std::string program = (kemaro::testing::bin_dir() / "kemaro-admin").string();
-  args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  Outcome run;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = slurp(out);
-  run.err = slurp(err);
-  return run;
+  return kemaro::testing::run_program("kemaro-admin", std::move(args),
+                                      {administrator ? "KEMARO_ADMIN=1" : "KEMARO_ADMIN=0"});
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

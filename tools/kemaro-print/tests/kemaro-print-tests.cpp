@@ -5,13 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cairo-pdf.h>
@@ -19,7 +15,6 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,17 +30,11 @@
 #include "sample-printer.h"
 #include "win/spooler.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = kemaro::testing::ProgramRun;
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -95,45 +84,8 @@ std::vector<std::string> Comparable(const std::vector<std::string>& lines) {
 // $KEMARO_ROOT), as a user who is not an administrator unless asked. The
 // wait is bounded: a program still running after 90 s is killed.
 Outcome RunTool(const std::string& program, std::vector<std::string> args, bool administrator = false) {
-  fs::path root = kemaro::testing::test_root();
-  fs::path out = root / "run.out", err = root / "run.err";
-  std::vector<std::string> strings;
-  for (char** e = environ; *e; ++e) {
-    if (std::string(*e).rfind("KEMARO_ADMIN=", 0) != 0) strings.emplace_back(*e);
-  }
-  strings.push_back(std::string("KEMARO_ADMIN=") + (administrator ? "1" : "0"));
-  std::vector<char*> env;
-  for (auto& s : strings) env.push_back(s.data());
-  env.push_back(nullptr);
-  std::string path = (kemaro::testing::bin_dir() / program).string();
-  args.insert(args.begin(), path);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  Outcome run;
-  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data()) == 0) {
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << program << " did not end within 90 s";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = Slurp(out);
-  run.err = Slurp(err);
-  return run;
+  return kemaro::testing::run_program(program, std::move(args),
+                                      {administrator ? "KEMARO_ADMIN=1" : "KEMARO_ADMIN=0"});
 }
 
 Outcome Print(std::vector<std::string> args) { return RunTool("kemaro-print", std::move(args)); }

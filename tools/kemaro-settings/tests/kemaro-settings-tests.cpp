@@ -6,19 +6,11 @@
 // line.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kemaro/base-config.h"
@@ -26,17 +18,11 @@
 #include "win/spooler.h"
 #include "pxl-decoder.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = kemaro::testing::ProgramRun;
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -50,52 +36,11 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 // Runs a program of the bin directory on the test's data root, with its
 // message boxes logged to a file; killed when it runs longer than 90 s.
 Outcome RunTool(const std::string& program, std::vector<std::string> args, bool admin = true) {
-  fs::path root = kemaro::testing::test_root();
-  fs::path out = root / "run.out", err = root / "run.err";
-  std::vector<std::string> strings;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    if (entry.rfind("KEMARO_ADMIN=", 0) == 0 || entry.rfind("KEMARO_MESSAGEBOX_", 0) == 0 ||
-        entry.rfind("KEMARO_DISPLAY=", 0) == 0)
-      continue;
-    strings.push_back(entry);
-  }
-  strings.push_back(admin ? "KEMARO_ADMIN=1" : "KEMARO_ADMIN=0");
-  strings.push_back("KEMARO_DISPLAY=headless");
-  strings.push_back("KEMARO_MESSAGEBOX_LOG=" + (root / "boxes.log").string());
-  std::vector<char*> env;
-  for (auto& s : strings) env.push_back(s.data());
-  env.push_back(nullptr);
-  std::string path = (kemaro::testing::bin_dir() / program).string();
-  args.insert(args.begin(), path);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  Outcome run;
-  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data()) == 0) {
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << program << " did not end within 90 s";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = Slurp(out);
-  run.err = Slurp(err);
-  return run;
+  const fs::path root = kemaro::testing::test_root();
+  return kemaro::testing::run_program(program, std::move(args),
+                                      {admin ? "KEMARO_ADMIN=1" : "KEMARO_ADMIN=0", "KEMARO_MESSAGEBOX_*",
+                                       "KEMARO_DISPLAY=headless",
+                                       "KEMARO_MESSAGEBOX_LOG=" + (root / "boxes.log").string()});
 }
 
 Outcome Settings(std::vector<std::string> args, bool admin = true) {

@@ -439,35 +439,36 @@ void RestoreResolution(CallbackContext* context) {
   ShowStringMessageBox(window, IDS_COLOUR_CAPTION, nullptr, MB_OK | MB_ICONINFORMATION, UI_NO_STRING, line);
 }
 
-// The colour settings that restoring the page's own settings leaves
-// inconsistent, as the paper page's restore repairs them: the photograph
-// reduction's resolution (350) follows a print quality back at its default,
-// and the monochrome switch (345) left on under a colour mode goes back to
-// its default with dmColor (15). A setting that cannot be read ends the
-// repairs.
-void RepairColourSettings(CallbackContext* context) {
+}  // namespace
+
+// The colour settings that restoring a page's own settings leaves
+// inconsistent (the colour page's and the paper page's Restore Defaults):
+// the photograph reduction's resolution (350) follows a print quality back
+// at its default, and the monochrome switch (345) left on under a colour
+// mode goes back to its default with dmColor (15). A setting that cannot be
+// read ends the repairs: false.
+bool RepairColourSettings(CallbackContext* context) {
   ModelHandle* model = CtxGetModelHandle(context);
   LPBYTE settings = nullptr, printerData = nullptr;
-  if (!model || !CtxGetSettingsBuffers(context, &settings, &printerData)) return;
+  if (!model || !CtxGetSettingsBuffers(context, &settings, &printerData)) return false;
   auto* dm = reinterpret_cast<PDEVMODEW>(settings);
   WORD type = 0;
   DWORD size = 0;
   SETTING_VALUE value = 0;
   LONG quality = 0;
-  if (GetSettingDefault(model, 271, &type, &size, &value) != SETTING_DEFAULT_OK) return;
+  if (GetSettingDefault(model, 271, &type, &size, &value) != SETTING_DEFAULT_OK) return false;
   const LONG qualityDefault = ReadTypedInt(type, &value);
   FreeSettingDefault(271, &value, type);
-  if (!ReadNumber(context, 271, &quality)) return;
+  if (!ReadNumber(context, 271, &quality)) return false;
   if (quality == qualityDefault) ApplySettingDefault(model, dm, 350, printerData);
   LONG mode = 0, monochrome = 0;
-  if (!ReadNumber(context, 270, &mode) || !ReadNumber(context, 345, &monochrome)) return;
+  if (!ReadNumber(context, 270, &mode) || !ReadNumber(context, 345, &monochrome)) return false;
   if (mode != 1 && monochrome == 1) {
     ApplySettingDefault(model, dm, 345, printerData);
     ApplySettingDefault(model, dm, 15, printerData);
   }
+  return true;
 }
-
-}  // namespace
 
 LONG ColourPageDefaultsItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                    ControlDescriptor* control, LPVOID params) {

@@ -92,6 +92,13 @@ bool ProfileAnsiPath(LPCWSTR path, std::string* ansi);
 // with the file name when it cannot be opened, 388 otherwise) and 0.
 LONG CheckProfileFile(HWND window, LPCWSTR path);
 
+// After a page's Restore Defaults (the colour page's and the paper page's):
+// the photograph reduction's resolution (350) follows a print quality (271)
+// back at its default, and the monochrome switch (345) left on under a
+// colour mode (270) goes back to its default with dmColor (15). False when a
+// setting cannot be read; the repairs end there.
+bool RepairColourSettings(CallbackContext* context);
+
 // The level of a balance row: the position of the lowest bit set among
 // bits 8 x row to 8 x row + 6 of the value, plus 1 (0 when none is set).
 LONG BalanceLevel(DWORD value, LONG row);

@@ -24,6 +24,7 @@
 #include "../preview/summaries.h"
 #include "../preview/tray-tooltips.h"
 #include "paper-services.h"
+#include "../colour/colour-page.h"
 
 namespace {
 
@@ -314,19 +315,12 @@ LONG PaperPageDefaultsItemHandler(CallbackContext* context, UINT message, WPARAM
   if (!model || !CtxGetSettingsBuffers(context, &settings, &printerData)) return 1;
   auto* dm = reinterpret_cast<PDEVMODEW>(settings);
   // The colour settings that restoring the page's own settings leaves
-  // inconsistent are set to their defaults as well.
+  // inconsistent are set to their defaults as well, as the colour page's
+  // restore sets them.
+  if (!RepairColourSettings(context)) return 1;
   WORD type = 0;
   DWORD size = 0;
   SETTING_VALUE value = 0;
-  LONG current = 0;
-  if (GetSettingDefault(model, 271, &type, &size, &value) != SETTING_DEFAULT_OK || !ReadSetting(context, 271, &current)) return 1;
-  if (ReadTypedInt(type, &value) == current) ApplySettingDefault(model, dm, 350, printerData);
-  LONG mode = 0, matching = 0;
-  if (!ReadSetting(context, 270, &mode) || !ReadSetting(context, 345, &matching)) return 1;
-  if (mode != 1 && matching == 1) {
-    ApplySettingDefault(model, dm, 345, printerData);
-    ApplySettingDefault(model, dm, 15, printerData);
-  }
   LONG first = 0;
   if (GetSettingDefault(model, 438, &type, &size, &value) != SETTING_DEFAULT_OK || !ReadSetting(context, 438, &first)) return 1;
   if ((first & 0xFF) != (ReadTypedInt(type, &value) & 0xFF)) ApplySettingDefault(model, dm, 438, printerData);

@@ -26,19 +26,6 @@ constexpr LONG kBoldBox = 1584;
 // The controls drawn with the position group.
 constexpr LONG kPositionLinked[] = {1609, 1610, 1611, 1612, 1613};
 
-LONG ChainType(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam, ControlDescriptor* control,
-               LPVOID params) {
-  ControlHandler type = CtxGetTypeHandler(context);
-  return type ? type(context, message, wParam, lParam, control, params) : 0;
-}
-
-bool IsRefresh(UINT message, LPARAM lParam) {
-  if (message == UI_MSG_REFRESH) return true;
-  if (message != WM_NOTIFY) return false;
-  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-  return !header || header->code == static_cast<UINT>(PSN_SETACTIVE);
-}
-
 bool Hidden(WORD state) { return state == ITEM_STATE_DISABLED || state == ITEM_STATE_HIDDEN; }
 
 // The part of an option text a row shows: what follows its last carriage
@@ -118,8 +105,8 @@ BOOL BuildAnnotationListText(CallbackContext* context, ControlDescriptor* contro
 LONG AnnotationListItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                ControlDescriptor* control, LPVOID params) {
   if (message == WM_COMMAND && HIWORD(wParam) == LBN_DBLCLK && GetAnnotationLock(CtxGetWindow(context))) return 0;
-  const LONG result = ChainType(context, message, wParam, lParam, control, params);
-  if (IsRefresh(message, lParam)) ApplyLockToControl(context, control);
+  const LONG result = ChainStampType(context, message, wParam, lParam, control, params);
+  if (IsStampRefresh(message, lParam)) ApplyLockToControl(context, control);
   return result;
 }
 
@@ -127,9 +114,9 @@ LONG AnnotationListItemHandler(CallbackContext* context, UINT message, WPARAM wP
 LONG AnnotationCheckItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                 ControlDescriptor* control, LPVOID params) {
   HWND dialog = CtxGetWindow(context);
-  const bool refresh = IsRefresh(message, lParam);
+  const bool refresh = IsStampRefresh(message, lParam);
   if (refresh && dialog) SyncLinkedItemSelection(dialog, context, control, CtxGetPageIndex(context), kItemList);
-  const LONG result = ChainType(context, message, wParam, lParam, control, params);
+  const LONG result = ChainStampType(context, message, wParam, lParam, control, params);
   if (refresh) ApplyLockToControl(context, control);
   return result;
 }
@@ -138,7 +125,7 @@ LONG AnnotationCheckItemHandler(CallbackContext* context, UINT message, WPARAM w
 LONG AnnotationPositionItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                    ControlDescriptor* control, LPVOID params) {
   HWND dialog = CtxGetWindow(context);
-  const bool refresh = IsRefresh(message, lParam);
+  const bool refresh = IsStampRefresh(message, lParam);
   if (refresh && dialog) {
     const ControlDescriptor* list = FindItemByControlId(dialog, CtxGetPageIndex(context), kItemList);
     const WORD item = list ? GetSelectedSettingId(dialog, list) : 0;
@@ -147,7 +134,7 @@ LONG AnnotationPositionItemHandler(CallbackContext* context, UINT message, WPARA
         FindItemSetting(control, static_cast<WORD>(kFirstPosition + (item - kFirstItem)), &position))
       SetItemSelection(dialog, control, position);
   }
-  const LONG result = ChainType(context, message, wParam, lParam, control, params);
+  const LONG result = ChainStampType(context, message, wParam, lParam, control, params);
   if (!refresh || !dialog) return result;
   if (CtxGetMayChange(context)) {
     WORD state = ITEM_STATE_NORMAL;
@@ -169,9 +156,9 @@ LONG AnnotationPositionItemHandler(CallbackContext* context, UINT message, WPARA
 // disabled while the dialog is locked.
 LONG AnnotationItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                            ControlDescriptor* control, LPVOID params) {
-  const LONG result = ChainType(context, message, wParam, lParam, control, params);
+  const LONG result = ChainStampType(context, message, wParam, lParam, control, params);
   if (control && control->controlId == kBoldBox) ShowWeightCheck(context, control, message, lParam);
-  if (IsRefresh(message, lParam)) ApplyLockToControl(context, control);
+  if (IsStampRefresh(message, lParam)) ApplyLockToControl(context, control);
   return result;
 }
 
@@ -179,7 +166,7 @@ LONG AnnotationItemHandler(CallbackContext* context, UINT message, WPARAM wParam
 // face's font beside it.
 LONG AnnotationDefaultsButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                      ControlDescriptor* control, LPVOID params) {
-  const LONG result = ChainType(context, message, wParam, lParam, control, params);
+  const LONG result = ChainStampType(context, message, wParam, lParam, control, params);
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) WriteResolvedFont(context, ANNOTATION_FONT_KIND);
   return result;
 }

@@ -24,31 +24,31 @@ constexpr WORD kTextColor = 301;
 constexpr WORD kCustomColor = 1855;
 constexpr WORD kCustomChoice = 8;
 
-LONG ChainType(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam, ControlDescriptor* control,
-               LPVOID params) {
-  ControlHandler type = CtxGetTypeHandler(context);
-  return type ? type(context, message, wParam, lParam, control, params) : 0;
-}
-
 bool WriteColor(PDEVMODEW settings, LPVOID printerData, WORD id, COLORREF color) {
   SETTING_VALUE slot = color;
   return SetSettingValue(id, settings, printerData, -1, SETTING_TYPE_DWORD, &slot) != FALSE;
 }
 
-bool IsRefresh(UINT message, LPARAM lParam) {
+}  // namespace
+
+LONG ChainStampType(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                    ControlDescriptor* control, LPVOID params) {
+  ControlHandler type = CtxGetTypeHandler(context);
+  return type ? type(context, message, wParam, lParam, control, params) : 0;
+}
+
+bool IsStampRefresh(UINT message, LPARAM lParam) {
   if (message == UI_MSG_REFRESH) return true;
   if (message != WM_NOTIFY) return false;
   const auto* header = reinterpret_cast<const NMHDR*>(lParam);
   return !header || header->code == static_cast<UINT>(PSN_SETACTIVE);
 }
 
-}  // namespace
-
 // Combo 1372: a fixed colour gives the text colour of the core's colour
 // table; "Custom" takes the custom colour (1855).
 LONG StampColorChoiceItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  ControlDescriptor* control, LPVOID params) {
-  const LONG result = ChainType(context, message, wParam, lParam, control, params);
+  const LONG result = ChainStampType(context, message, wParam, lParam, control, params);
   if (message != WM_COMMAND || !CtxGetPendingFlag(context)) return result;
   LPBYTE settings = nullptr, printerData = nullptr;
   if (!CtxGetSettingsBuffers(context, &settings, &printerData)) return result;
@@ -68,7 +68,7 @@ LONG StampColorChoiceItemHandler(CallbackContext* context, UINT message, WPARAM 
 LONG StampColorItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                            ControlDescriptor* control, LPVOID params) {
   if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
-    return ChainType(context, message, wParam, lParam, control, params);
+    return ChainStampType(context, message, wParam, lParam, control, params);
   HWND dialog = CtxGetWindow(context);
   const ItemTable* table = GetPageItemTableOf(dialog, CtxGetPageIndex(context));
   if (!dialog || !table) return 1;
@@ -108,8 +108,8 @@ LONG StampColorItemHandler(CallbackContext* context, UINT message, WPARAM wParam
 // to the controls drawn with it.
 LONG StampPositionItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               ControlDescriptor* control, LPVOID params) {
-  const LONG result = ChainType(context, message, wParam, lParam, control, params);
-  if (!IsRefresh(message, lParam) || !CtxGetMayChange(context)) return result;
+  const LONG result = ChainStampType(context, message, wParam, lParam, control, params);
+  if (!IsStampRefresh(message, lParam) || !CtxGetMayChange(context)) return result;
   HWND dialog = CtxGetWindow(context);
   WORD state = 0;
   if (!dialog || !UpdateControlState(dialog, control, &state)) return result;

@@ -62,6 +62,15 @@ BOOL GetAnnotationLock(HWND dialog);
 LONG AnnotationLockItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                ControlDescriptor* control, LPVOID params);
 
+// The control type's own behaviour for the message (0 without a type
+// handler): what an item handler chains to.
+LONG ChainStampType(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                    ControlDescriptor* control, LPVOID params);
+// A message after which a control shows its setting again: the refresh, or
+// the activation of a sheet page or of a modal dialog (WM_NOTIFY without a
+// header).
+bool IsStampRefresh(UINT message, LPARAM lParam);
+
 // ---- fonts --------------------------------------------------------------------------
 
 // Kinds of ApplyStampFontChoice.

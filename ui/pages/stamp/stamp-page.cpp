@@ -43,12 +43,6 @@ constexpr int kNameBufferChars = 33;
 constexpr int kNameBytes = 32;
 constexpr LONG kDefaultsButton = 1406;
 
-LONG ChainType(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam, ControlDescriptor* control,
-               LPVOID params) {
-  ControlHandler type = CtxGetTypeHandler(context);
-  return type ? type(context, message, wParam, lParam, control, params) : 0;
-}
-
 // The stamp name of the working settings (empty when it cannot be read).
 void ReadName(CallbackContext* context, WCHAR (&name)[33]) {
   std::memset(name, 0, sizeof name);
@@ -119,7 +113,7 @@ LONG StampListItemHandler(CallbackContext* context, UINT message, WPARAM wParam,
                                                     reinterpret_cast<LPARAM>(edit));
     return 0;
   }
-  const LONG result = ChainType(context, message, wParam, lParam, control, params);
+  const LONG result = ChainStampType(context, message, wParam, lParam, control, params);
   if ((message == WM_COMMAND || message == WM_VKEYTOITEM) && CtxGetPendingFlag(context)) {
     // The list's first row is "no stamp" (option 0, never hidden): its
     // value is its shown text, so it is told by its place, and the stamp
@@ -133,7 +127,7 @@ LONG StampListItemHandler(CallbackContext* context, UINT message, WPARAM wParam,
 
 LONG StampDeleteItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                             ControlDescriptor* control, LPVOID params) {
-  if (!IsClick(message, wParam)) return ChainType(context, message, wParam, lParam, control, params);
+  if (!IsClick(message, wParam)) return ChainStampType(context, message, wParam, lParam, control, params);
   HWND page = CtxGetWindow(context);
   HANDLE printer = StampPrinter(page);
   WCHAR name[33];
@@ -157,7 +151,7 @@ LONG StampEditButtonHandler(CallbackContext* context, UINT message, WPARAM wPara
                             ControlDescriptor* control, LPVOID params) {
   UiSession* ui = GetUiSession(CtxGetWindow(context));
   if (IsClick(message, wParam) && ui) ui->stampPageEdit = 1;
-  const LONG result = ChainType(context, message, wParam, lParam, control, params);
+  const LONG result = ChainStampType(context, message, wParam, lParam, control, params);
   if (IsClick(message, wParam)) {
     // The new-stamp dialog's name buffer ends with the dialog.
     if (ui && ui->stampNameBuffer) {
@@ -174,7 +168,7 @@ LONG AnnotationButtonHandler(CallbackContext* context, UINT message, WPARAM wPar
                              ControlDescriptor* control, LPVOID params) {
   if (IsClick(message, wParam))
     if (UiSession* ui = GetUiSession(CtxGetWindow(context))) ui->stampPageEdit = 1;
-  return ChainType(context, message, wParam, lParam, control, params);
+  return ChainStampType(context, message, wParam, lParam, control, params);
 }
 
 // ---- dialogs 18 and 19 -------------------------------------------------------------------
@@ -336,7 +330,7 @@ LONG StampTextItemHandler(CallbackContext* context, UINT message, WPARAM wParam,
 // default stamp (the new-stamp dialog), under the name the dialog shows.
 LONG StampDefaultsButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                 ControlDescriptor* control, LPVOID params) {
-  if (!IsClick(message, wParam)) return ChainType(context, message, wParam, lParam, control, params);
+  if (!IsClick(message, wParam)) return ChainStampType(context, message, wParam, lParam, control, params);
   HWND dialog = CtxGetWindow(context);
   if (!dialog) return 1;
   // The focus first: an edit left now keeps what was typed into it.
@@ -360,7 +354,7 @@ LONG StampDefaultsButtonHandler(CallbackContext* context, UINT message, WPARAM w
 LONG StampOkButtonHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                           ControlDescriptor* control, LPVOID params) {
   if (message != UI_MSG_VALIDATE || CtxGetLeaveMode(context) != 1)
-    return ChainType(context, message, wParam, lParam, control, params);
+    return ChainStampType(context, message, wParam, lParam, control, params);
   HWND dialog = CtxGetWindow(context);
   HANDLE printer = StampPrinter(dialog);
   ModelHandle* model = CtxGetModelHandle(context);

@@ -73,11 +73,7 @@ void UpdateStampStyleFonts(HWND dialog, UINT message, LPARAM lParam, LONG boldId
 }
 
 void ShowWeightCheck(CallbackContext* context, ControlDescriptor* control, UINT message, LPARAM lParam) {
-  bool refresh = message == UI_MSG_REFRESH || message == UI_MSG_CANCEL;
-  if (message == WM_NOTIFY) {
-    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    refresh = !header || header->code == static_cast<UINT>(PSN_SETACTIVE);
-  }
+  const bool refresh = IsStampRefresh(message, lParam) || message == UI_MSG_CANCEL;
   HWND dialog = CtxGetWindow(context);
   if (!refresh || !dialog || !control || control->settingCount < 1) return;
   // Ticked and clear stand for the two options (bold, regular); a weight
@@ -95,8 +91,7 @@ void ShowWeightCheck(CallbackContext* context, ControlDescriptor* control, UINT 
 // Check box 1435 (setting 307, the stamp font's weight).
 LONG StampBoldItemHandler(CallbackContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                           ControlDescriptor* control, LPVOID params) {
-  ControlHandler type = CtxGetTypeHandler(context);
-  const LONG result = type ? type(context, message, wParam, lParam, control, params) : 0;
+  const LONG result = ChainStampType(context, message, wParam, lParam, control, params);
   ShowWeightCheck(context, control, message, lParam);
   return result;
 }

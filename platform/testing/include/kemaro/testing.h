@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kemaro::testing {
 
@@ -18,6 +19,22 @@ inline std::filesystem::path bin_dir() { return KEMARO_BIN_DIR; }
 
 // The root of the source tree (fixtures, sample models).
 inline std::filesystem::path source_dir() { return KEMARO_SOURCE_DIR; }
+
+// What a program run by run_program left: its exit status (128 + the
+// signal when one ended it, -1 when it did not start) and what it wrote.
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` of the bin directory with `args` on the test's data root
+// (through $KEMARO_ROOT), reading /dev/null. Each `environment` entry
+// "NAME=value" takes the place of the caller's NAME; "PREFIX*" leaves out
+// every variable whose name begins with PREFIX. A program still running
+// after 90 s is killed, and the test fails.
+ProgramRun run_program(const std::string& program, std::vector<std::string> args,
+                       const std::vector<std::string>& environment = {});
 
 // Sets (or, with nullopt, removes) an environment variable for one scope
 // and puts back what was there before, also when an assertion ends the test

@@ -5,11 +5,7 @@
 // looked at as a picture.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <lcms2.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <windows.h>
 #include <win/commctrl.h>
@@ -17,7 +13,6 @@
 #include <win/spooler.h>
 #include <win/ui.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,7 +21,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "colour-page.h"
@@ -37,8 +31,6 @@
 #include "kemaro/ui/page-list.h"
 #include "page-test-support.h"
 #include "ui-test-support.h"
-
-extern char** environ;
 
 using namespace ui_testing;
 using namespace page_testing;
@@ -620,65 +612,10 @@ TEST_F(ColourPageTest, TheMonochromeModelShowsTheQualityPageWithTheAdjustment) {
 // ---- a chosen profile, stored and printed with --------------------------------------------
 
 // A program of the build's bin directory run on the test's data root as the
-// user (no administrator), its output in files; killed after 90 s.
-struct Run {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-Run RunProgram(const std::string& program, std::vector<std::string> args) {
-  const fs::path root = kemaro::testing::test_root();
-  const fs::path out = root / (program + ".out"), err = root / (program + ".err");
-  std::vector<std::string> strings;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    if (entry.rfind("KEMARO_ADMIN=", 0) == 0 || entry.rfind("KEMARO_MESSAGEBOX_", 0) == 0 ||
-        entry.rfind("KEMARO_DISPLAY=", 0) == 0)
-      continue;
-    strings.push_back(entry);
-  }
-  strings.push_back("KEMARO_ADMIN=0");
-  strings.push_back("KEMARO_DISPLAY=headless");
-  std::vector<char*> env;
-  for (auto& entry : strings) env.push_back(entry.data());
-  env.push_back(nullptr);
-  const std::string path = (kemaro::testing::bin_dir() / program).string();
-  args.insert(args.begin(), path);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  Run run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data()) == 0) {
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << program << " did not end within 90 s";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = Slurp(out);
-  run.err = Slurp(err);
-  return run;
+// user (no administrator), without a display.
+kemaro::testing::ProgramRun RunProgram(const std::string& program, std::vector<std::string> args) {
+  return kemaro::testing::run_program(program, std::move(args),
+                                      {"KEMARO_ADMIN=0", "KEMARO_MESSAGEBOX_*", "KEMARO_DISPLAY=headless"});
 }
 
 struct Rgb {
@@ -767,9 +704,9 @@ std::vector<Rgb> PrintSwatches(const std::string& name) {
   const fs::path root = kemaro::testing::test_root();
   const fs::path script = root / "swatches.kps", job = root / (name + ".pxl");
   std::ofstream(script) << SwatchScript();
-  const Run printed = RunProgram("kemaro-print", {"-q", "-o", job.string(), script.string()});
+  const auto printed = RunProgram("kemaro-print", {"-q", "-o", job.string(), script.string()});
   EXPECT_EQ(printed.status, 0) << printed.err;
-  const Run dump = RunProgram("pxldump", {job.string()});
+  const auto dump = RunProgram("pxldump", {job.string()});
   EXPECT_EQ(dump.status, 0) << dump.err;
   return BrushColours(dump.out);
 }

@@ -66,14 +66,15 @@ class PaperPageTest : public PaperModelTest {
  protected:
   std::u16string Title() const { return std::u16string(GetParam().printer) + u" Printing Preferences"; }
 
-  // The sheet shown with the printer's settings, `step` run on it once it
-  // is idle; the DEVMODE it hands back.
-  LONG Sheet(std::vector<BYTE>& out, kp::ModalStep step) {
+  // The sheet shown with the printer's settings (or the document's `in`),
+  // `step` run on it once it is idle; the DEVMODE it hands back.
+  LONG Sheet(std::vector<BYTE>& out, kp::ModalStep step, std::vector<BYTE>* in = nullptr) {
     kp::on_modal_idle(Title(), step);
     HANDLE printer = OpenModel();
     std::u16string name(GetParam().printer);
     out.assign(1532, 0);
-    return DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+    return DocumentPropertiesW(nullptr, printer, name.data(), Dm(out), in ? Dm(*in) : nullptr,
+                               DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0));
   }
 
   static HWND PaperPage(HWND sheet) {
@@ -376,6 +377,49 @@ TEST_P(PaperPageTest, TheZoomShowsTheFitOfThePaperOntoTheOutputPaper) {
   });
   ASSERT_EQ(shown.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(shown[i], cases[i].zoom) << "output " << i;
+}
+
+// Restore Defaults on the paper page repairs the colour settings the
+// restore leaves inconsistent, as the colour page's does: a monochrome
+// switch (345) left on under the colour mode goes back to its default with
+// dmColor, and the photograph reduction (350) follows the print quality at
+// its default.
+TEST_P(PaperPageTest, RestoreDefaultsRepairsTheColourSettings) {
+  if (std::string(GetParam().stem) != "VK4800QX") GTEST_SKIP() << "the monochrome model has no colour settings";
+  std::vector<BYTE> defaults = DefaultDevmode(OpenModel());
+  ASSERT_EQ(Setting(defaults, 345, SETTING_TYPE_WORD), 0u);
+  std::vector<BYTE> in = defaults;
+  ASSERT_EQ(SetSettingAs(Dm(in), nullptr, 345, SETTING_TYPE_WORD, 1), 0);
+  ASSERT_EQ(SetSettingAs(Dm(in), nullptr, 15, SETTING_TYPE_SHORT, 1), 0);
+  ASSERT_EQ(SetSettingAs(Dm(in), nullptr, 350, SETTING_TYPE_WORD, 300), 0);
+  const struct {
+    const char* what;
+    bool restore;
+    ULONG_PTR monochrome, color, reduction;
+  } cases[] = {
+      {"OK alone keeps the document's values", false, 1, 1, 300},
+      {"Restore Defaults repairs them", true, 0, 2, Setting(defaults, 350, SETTING_TYPE_WORD)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> out;
+    ASSERT_EQ(Sheet(
+                  out,
+                  [&](HWND sheet) {
+                    HWND page = PaperPage(sheet);
+                    ASSERT_TRUE(page);
+                    if (c.restore) {
+                      ASSERT_TRUE(kp::click(GetDlgItem(page, PAPER_ID_DEFAULTS)));
+                      kp::pump_until_idle();
+                    }
+                    ASSERT_TRUE(kp::click(GetDlgItem(sheet, IDOK)));
+                  },
+                  &in),
+              IDOK);
+    EXPECT_EQ(Setting(out, 345, SETTING_TYPE_WORD), c.monochrome);
+    EXPECT_EQ(static_cast<SHORT>(Setting(out, 15, SETTING_TYPE_SHORT)), static_cast<SHORT>(c.color));
+    EXPECT_EQ(Setting(out, 350, SETTING_TYPE_WORD), c.reduction);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleModels, PaperPageTest, ::testing::ValuesIn(kPaperModels), PaperModelName);

@@ -151,6 +151,17 @@ class StampPageTest : public SamplePrinterTest {
                                DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0));
   }
 
+  // The stamp page's Annotation... button (1091), `step` on the annotation
+  // dialog it opens (step closes the dialog); then OK of the sheet.
+  LONG OnAnnotationDialog(std::vector<BYTE>& out, const std::function<void(HWND dialog)>& step,
+                          std::vector<BYTE>* in = nullptr) {
+    return OnStampPage(out, [&](HWND, HWND page) {
+      kp::on_modal_idle(u"#536", [&](HWND dialog) { step(dialog); });
+      ASSERT_TRUE(kp::click(GetDlgItem(page, 1091)));
+      kp::pump_until_idle();
+    }, in);
+  }
+
   // Prints one page with the sheet's settings; the job as the port got it.
   std::vector<uint8_t> Print(std::vector<BYTE>& settings) {
     std::u16string name(kPrinter);
@@ -167,10 +178,11 @@ class StampPageTest : public SamplePrinterTest {
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
     std::vector<uint8_t> job = ReadFileBytes(kemaro::sample::PortFile());
-    // Kept beside the screenshots, to be rendered and looked at by hand.
+    // Kept beside the screenshots, to be rendered and looked at by hand: a
+    // file for each job of the test (<test>-1.pxl, <test>-2.pxl ...).
     if (const char* directory = std::getenv("KEMARO_UI_SCREENSHOTS")) {
       std::ofstream(fs::path(directory) / (::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                           std::string(".pxl")),
+                                           ("-" + std::to_string(++jobs_) + ".pxl")),
                     std::ios::binary)
           .write(reinterpret_cast<const char*>(job.data()), static_cast<std::streamsize>(job.size()));
     }
@@ -178,6 +190,7 @@ class StampPageTest : public SamplePrinterTest {
   }
 
   ModelHandle* model_ = nullptr;
+  int jobs_ = 0;  // the jobs printed so far
 };
 
 // The characters of each Text operator of a job.
@@ -529,15 +542,11 @@ TEST_F(StampPageTest, AnnotationOpensItsDialog) {
   std::u16string title;
   bool fontShown = false;
   std::vector<BYTE> out;
-  ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
-              kp::on_modal_idle(u"#536", [&](HWND dialog) {
-                title = WindowText(dialog);
-                fontShown = IsWindowVisible(GetDlgItem(dialog, 1581));
-                ScreenshotIfAsked(dialog, "annotation-dialog.png");
-                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1092)));
-              });
-              ASSERT_TRUE(kp::click(GetDlgItem(page, 1091)));
-              kp::pump_until_idle();
+  ASSERT_EQ(OnAnnotationDialog(out, [&](HWND dialog) {
+              title = WindowText(dialog);
+              fontShown = IsWindowVisible(GetDlgItem(dialog, 1581));
+              ScreenshotIfAsked(dialog, "annotation-dialog.png");
+              ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1092)));
             }),
             IDOK);
   EXPECT_EQ(title, u"Annotation");
@@ -742,13 +751,9 @@ TEST_F(StampPageTest, TheColourChoiceAndTheCustomColourGiveTheTextColour) {
 TEST_F(StampPageTest, TheAnnotationDialogListsTheSameFonts) {
   std::vector<std::u16string> faces;
   std::vector<BYTE> out;
-  ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
-              kp::on_modal_idle(u"#536", [&](HWND dialog) {
-                faces = ComboItems(GetDlgItem(dialog, 1581));
-                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1092)));
-              });
-              ASSERT_TRUE(kp::click(GetDlgItem(page, 1091)));
-              kp::pump_until_idle();
+  ASSERT_EQ(OnAnnotationDialog(out, [&](HWND dialog) {
+              faces = ComboItems(GetDlgItem(dialog, 1581));
+              ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1092)));
             }),
             IDOK);
   EXPECT_TRUE(Contains(faces, u"DejaVu Sans"));
@@ -816,27 +821,23 @@ TEST_F(StampPageTest, TheAnnotationListShowsEachItemAndTheControlsBelowFollowThe
   };
   std::vector<Seen> seen;
   std::vector<BYTE> out;
-  ASSERT_EQ(OnStampPage(out, [&](HWND, HWND page) {
-              kp::on_modal_idle(u"#536", [&](HWND dialog) {
-                HWND list = GetDlgItem(dialog, 1578);
-                seen.push_back(look(dialog));                       // 0: as it opens
-                ClickRowStarting(list, u"Date\t");
-                seen.push_back(look(dialog));                       // 1: the date's row
-                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1369)));  // printed
-                kp::pump_until_idle();
-                seen.push_back(look(dialog));                       // 2
-                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1608)));  // bottom right
-                kp::pump_until_idle();
-                seen.push_back(look(dialog));                       // 3
-                ClickRowStarting(list, u"User Name\t");
-                seen.push_back(look(dialog));                       // 4: another row
-                ClickRowStarting(list, u"Time\t", true);            // a double click switches it on
-                seen.push_back(look(dialog));                       // 5
-                ScreenshotIfAsked(dialog, "annotation-dialog-rows.png");
-                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1092)));
-              });
-              ASSERT_TRUE(kp::click(GetDlgItem(page, 1091)));
+  ASSERT_EQ(OnAnnotationDialog(out, [&](HWND dialog) {
+              HWND list = GetDlgItem(dialog, 1578);
+              seen.push_back(look(dialog));                       // 0: as it opens
+              ClickRowStarting(list, u"Date\t");
+              seen.push_back(look(dialog));                       // 1: the date's row
+              ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1369)));  // printed
               kp::pump_until_idle();
+              seen.push_back(look(dialog));                       // 2
+              ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1608)));  // bottom right
+              kp::pump_until_idle();
+              seen.push_back(look(dialog));                       // 3
+              ClickRowStarting(list, u"User Name\t");
+              seen.push_back(look(dialog));                       // 4: another row
+              ClickRowStarting(list, u"Time\t", true);            // a double click switches it on
+              seen.push_back(look(dialog));                       // 5
+              ScreenshotIfAsked(dialog, "annotation-dialog-rows.png");
+              ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1092)));
             }),
             IDOK);
   ASSERT_EQ(seen.size(), 6u);
@@ -867,13 +868,9 @@ TEST_F(StampPageTest, TheAnnotationListShowsEachItemAndTheControlsBelowFollowThe
   // The document's items open the dialog again as they were left.
   std::vector<std::u16string> again;
   std::vector<BYTE> second;
-  ASSERT_EQ(OnStampPage(second, [&](HWND, HWND page) {
-              kp::on_modal_idle(u"#536", [&](HWND dialog) {
-                again = ListEntries(GetDlgItem(dialog, 1578));
-                ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
-              });
-              ASSERT_TRUE(kp::click(GetDlgItem(page, 1091)));
-              kp::pump_until_idle();
+  ASSERT_EQ(OnAnnotationDialog(second, [&](HWND dialog) {
+              again = ListEntries(GetDlgItem(dialog, 1578));
+              ASSERT_TRUE(kp::click(GetDlgItem(dialog, 1091)));
             }, &out),
             IDOK);
   ASSERT_EQ(again.size(), 6u);
