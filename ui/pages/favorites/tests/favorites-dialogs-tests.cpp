@@ -643,31 +643,8 @@ INSTANTIATE_TEST_SUITE_P(Models, FavoritesDialogTest, ::testing::ValuesIn(kPaper
 constexpr PaperModel kSummaryModel{"VK4800SU", u"Vosk Summary"};
 
 void InstallSummaryPrinter() {
-  const std::filesystem::path bin = kemaro::sample::ProgramDirectory();
-  std::u16string name = u"Kemaro VK4800SU", driver = WidePath(bin / "kemaroim.so"),
-                 config = WidePath(bin / "kemaroiu.so"), data = WidePath(bin / "VK4800SU.DDD");
-  std::u16string files;
-  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4800SU.DPF", "VK4800QX.cfg",
-                           "VK4800QX.kce"})
-    files += WidePath(bin / file) + u'\0';
-  files += u'\0';
-  DRIVER_INFO_3W info{};
-  info.cVersion = 3;
-  info.pName = name.data();
-  info.pDriverPath = driver.data();
-  info.pConfigFile = config.data();
-  info.pDataFile = data.data();
-  info.pDependentFiles = files.data();
-  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
-  std::u16string printer(kSummaryModel.printer), port(kemaro::sample::kPortName), processor(u"winprint");
-  PRINTER_INFO_2W p{};
-  p.pPrinterName = printer.data();
-  p.pPortName = port.data();
-  p.pDriverName = name.data();
-  p.pPrintProcessor = processor.data();
-  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
-  ASSERT_TRUE(added) << GetLastError();
-  ClosePrinter(added);
+  InstallLocalPrinter(kSummaryModel.printer, u"Kemaro VK4800SU", "VK4800SU.DDD",
+                      {"VK4800SU.DPF", "VK4800QX.cfg", "VK4800QX.kce"});
 }
 
 class SummaryTreeTest : public FavoritesDialogTest {
