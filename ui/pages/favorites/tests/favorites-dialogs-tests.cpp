@@ -96,6 +96,25 @@ std::vector<std::string> TreeLines(HWND tree) {
   return lines;
 }
 
+// The first item of the tree whose text is `text` (depth first), or 0.
+LRESULT FindTreeItem(HWND tree, const std::u16string& text) {
+  std::function<LRESULT(LRESULT)> walk = [&](LRESULT item) -> LRESULT {
+    for (; item; item = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, item)) {
+      WCHAR line[256] = {};
+      TVITEMW info{};
+      info.mask = TVIF_TEXT | TVIF_HANDLE;
+      info.hItem = reinterpret_cast<HTREEITEM>(item);
+      info.pszText = line;
+      info.cchTextMax = 256;
+      SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info));
+      if (text == line) return item;
+      if (LRESULT found = walk(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, item))) return found;
+    }
+    return 0;
+  };
+  return walk(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string all;
   for (const std::string& line : lines) all += line + "\n";
@@ -759,7 +778,18 @@ TEST_P(SummaryTreeTest, LinesShowTheFavoritesValuesInTheUsersUnits) {
     SCOPED_TRACE(c.what);
     kp::set_user_locale(c.locale);
     const std::vector<std::string> tree = Summary([&](HWND dialog) {
-      if (c.locale == 0x0809) MaybeScreenshot(dialog, Shot("summary-tree"));
+      if (c.locale != 0x0809) return;
+      MaybeScreenshot(dialog, Shot("summary-tree"));
+      // The margins, the colour and the stamps further down, each scrolled to the top.
+      HWND summary = GetDlgItem(dialog, FAVORITE_ID_SUMMARY);
+      for (const auto& [text, name] : {std::pair{u"Paper Margins", "summary-tree-margins"},
+                                       std::pair{u"Colour", "summary-tree-colour"},
+                                       std::pair{u"Stamps", "summary-tree-stamps"}}) {
+        if (LRESULT item = FindTreeItem(summary, text)) {
+          SendMessageW(summary, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, item);
+          MaybeScreenshot(dialog, Shot(name));
+        }
+      }
     });
     const std::string all = Joined(tree);
     for (const std::string& line : c.lines) EXPECT_NE(("\n" + all).find("\n" + line + "\n"), std::string::npos) << line;
