@@ -189,25 +189,18 @@ std::u16string ReadTextSetting(const CallbackContext* context, WORD settingId, b
   return std::u16string(text, n);
 }
 
-// The model default of a text setting, or an empty text.
+// The model database's default of a text setting, or an empty text. The
+// initial-directory settings are settings of the sheets alone (such as the
+// favorites folder), outside the settings layout, so the model's own
+// default is the one there is.
 std::u16string DefaultTextOf(ModelHandle* model, WORD settingId) {
   if (!model || !settingId) return {};
-  WORD type = 0;
-  DWORD size = 0;
-  SETTING_VALUE value = 0;
+  ULONG_PTR value = 0;
+  WORD type = 0, error = 0;
   std::u16string text;
-  if (GetSettingDefault(model, settingId, &type, &size, &value) == SETTING_DEFAULT_OK) {
-    if (type == SETTING_TYPE_TEXT && value) text.assign(reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(value)));
-    FreeSettingDefault(settingId, &value, type);
-    return text;
-  }
-  // A setting of the sheets alone (such as the favorites folder) is not in
-  // the settings layout; its default is the model's own.
-  ULONG_PTR modelValue = 0;
-  WORD modelType = 0, error = 0;
-  if (ModelGetDefaultValue(model, settingId, &modelValue, &modelType, &error)) {
-    if (modelType == SETTING_TYPE_TEXT && modelValue) text.assign(reinterpret_cast<LPCWSTR>(modelValue));
-    ModelFreeValue(modelValue, modelType);
+  if (ModelGetDefaultValue(model, settingId, &value, &type, &error)) {
+    if (type == SETTING_TYPE_TEXT && value) text.assign(reinterpret_cast<LPCWSTR>(value));
+    ModelFreeValue(value, type);
   }
   return text;
 }

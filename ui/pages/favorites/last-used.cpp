@@ -20,23 +20,13 @@
 #include "favorites-list.h"
 #include "kemaro/ui/conflict-resolution.h"
 #include "kemaro/ui/ui-session.h"
+#include "kemaro/ui/ui-utilities.h"
 
 namespace {
 
 constexpr WORD kOrientation = 7;
 constexpr WORD kOwnMargins = 387;
 constexpr WORD kMarginsPerUser = 463;
-
-bool NumberSetting(LPBYTE settings, LPBYTE printerData, WORD id, LONG* number) {
-  WORD type = 0;
-  DWORD length = 0;
-  SETTING_VALUE slot = 0;
-  if (DeviceDataGetValue(id, reinterpret_cast<PDEVMODEW>(settings), printerData, &type, &length, &slot) !=
-      DEVICE_DATA_OK)
-    return false;
-  *number = ReadTypedInt(type, &slot);
-  return true;
-}
 
 // Whether slot 2 is the model's own last-used favorite: the model defines
 // it (options 1 to n-1 of the favorites feature are its favorites) and the
@@ -69,9 +59,9 @@ void StoreLastUsed(UiSession* ui, LPBYTE settings, LPBYTE printerData) {
                                   printerData};
   ResolvePaperConflict(ui->printer, &conflicts);
   LONG own = 0, orientation = 1, perUser = 0;
-  const bool read = NumberSetting(copy, printerData, kOwnMargins, &own) &&
-                    NumberSetting(copy, printerData, kOrientation, &orientation) &&
-                    NumberSetting(copy, printerData, kMarginsPerUser, &perUser);
+  const bool read = ReadSettingLong(copy, printerData, kOwnMargins, &own) &&
+                    ReadSettingLong(copy, printerData, kOrientation, &orientation) &&
+                    ReadSettingLong(copy, printerData, kMarginsPerUser, &perUser);
   if (read &&
       WriteFavorite(ui->printer, FAVORITE_LAST_USED_SLOT, reinterpret_cast<PDEVMODEW>(copy), nullptr, nullptr,
                     nullptr)) {

@@ -269,13 +269,16 @@ std::u16string OptionName(const Builder& b, WORD id, WORD options, WORD type, co
   return u"";
 }
 
-// A length in the unit the user reads it in: the stored tenths of a
-// millimetre with one decimal, or hundredths of an inch with two.
-std::u16string LengthText(const Builder& b, WORD id, LONG tenthMm) {
-  const WORD unit = b.unit == 1 ? UI_UNIT_INCHES : UI_UNIT_MILLIMETRES;
+// A number in the unit the user reads it in: a length (a setting
+// GetSettingDecimals knows: 268, 269, 324, 460, 461 and the margins
+// 1825-1828 among the tree's) turns from millimetres into 0.01 inch for the
+// U.S. measurement system; each with the decimals of its unit.
+std::u16string DisplayedNumberText(const Builder& b, WORD id, LONG shown) {
   WORD decimals = 0;
-  GetSettingDecimals(id, unit, &decimals);
-  LONG shown = LengthToDisplayed(tenthMm, id, unit);
+  if (b.unit == 1 && GetSettingDecimals(id, UI_UNIT_INCHES, &decimals))
+    shown = ToInchUnits(shown, id);
+  else
+    GetSettingDecimals(id, UI_UNIT_MILLIMETRES, &decimals);
   LPWSTR text = nullptr;
   std::u16string result;
   if (FormatSettingNumber(&text, decimals, TRUE, SETTING_TYPE_LONG, &shown) && text) result = text;
@@ -284,21 +287,11 @@ std::u16string LengthText(const Builder& b, WORD id, LONG tenthMm) {
 }
 
 // A number setting in its displayed form: scaled settings as the edits
-// show them, the lengths 268, 269, 324, 460 and 461 in inches for the U.S.
-// measurement system, each with the decimals of its unit.
+// show them, lengths in the user's unit.
 std::u16string NumberText(const Builder& b, WORD id, WORD type, const SETTING_VALUE& value) {
   LONG shown = 0;
   if (!ScaleSettingValue(SCALE_TO_DISPLAYED, id, type, &value, &shown)) shown = ReadTypedInt(type, &value);
-  const bool length = id == 268 || id == 269 || id == 324 || id == 460 || id == 461;
-  const WORD unit = b.unit == 1 && length ? UI_UNIT_INCHES : UI_UNIT_MILLIMETRES;
-  if (unit == UI_UNIT_INCHES) shown = ToInchUnits(shown, id);
-  WORD decimals = 0;
-  GetSettingDecimals(id, unit, &decimals);
-  LPWSTR text = nullptr;
-  std::u16string result;
-  if (FormatSettingNumber(&text, decimals, TRUE, SETTING_TYPE_LONG, &shown) && text) result = text;
-  if (text) GlobalFree(text);
-  return result;
+  return DisplayedNumberText(b, id, shown);
 }
 
 // "name : value" of a setting by its feature's kind, with "*" when the
@@ -586,7 +579,7 @@ std::u16string MarginLine(const Builder& b, WORD id, LONG margin, bool* differs)
   if (!TreeFeatureName(b, id, &name)) name = Decimal(id);
   SETTING_VALUE standard = 0;
   *differs = DefaultValue(b, id, &standard, nullptr) && static_cast<LONG>(standard) != margin;
-  return Marked(*differs, name, LengthText(b, id, margin));
+  return Marked(*differs, name, DisplayedNumberText(b, id, margin));
 }
 
 // The favorite's own paper margins: under heading 5133 one line per paper

@@ -96,6 +96,25 @@ std::vector<std::string> TreeLines(HWND tree) {
   return lines;
 }
 
+// The first item of the tree whose text is `text` (depth first), or 0.
+LRESULT FindTreeItem(HWND tree, const std::u16string& text) {
+  std::function<LRESULT(LRESULT)> walk = [&](LRESULT item) -> LRESULT {
+    for (; item; item = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, item)) {
+      WCHAR line[256] = {};
+      TVITEMW info{};
+      info.mask = TVIF_TEXT | TVIF_HANDLE;
+      info.hItem = reinterpret_cast<HTREEITEM>(item);
+      info.pszText = line;
+      info.cchTextMax = 256;
+      SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info));
+      if (text == line) return item;
+      if (LRESULT found = walk(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, item))) return found;
+    }
+    return 0;
+  };
+  return walk(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string all;
   for (const std::string& line : lines) all += line + "\n";
@@ -643,31 +662,8 @@ INSTANTIATE_TEST_SUITE_P(Models, FavoritesDialogTest, ::testing::ValuesIn(kPaper
 constexpr PaperModel kSummaryModel{"VK4800SU", u"Vosk Summary"};
 
 void InstallSummaryPrinter() {
-  const std::filesystem::path bin = kemaro::sample::ProgramDirectory();
-  std::u16string name = u"Kemaro VK4800SU", driver = WidePath(bin / "kemaroim.so"),
-                 config = WidePath(bin / "kemaroiu.so"), data = WidePath(bin / "VK4800SU.DDD");
-  std::u16string files;
-  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4800SU.DPF", "VK4800QX.cfg",
-                           "VK4800QX.kce"})
-    files += WidePath(bin / file) + u'\0';
-  files += u'\0';
-  DRIVER_INFO_3W info{};
-  info.cVersion = 3;
-  info.pName = name.data();
-  info.pDriverPath = driver.data();
-  info.pConfigFile = config.data();
-  info.pDataFile = data.data();
-  info.pDependentFiles = files.data();
-  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
-  std::u16string printer(kSummaryModel.printer), port(kemaro::sample::kPortName), processor(u"winprint");
-  PRINTER_INFO_2W p{};
-  p.pPrinterName = printer.data();
-  p.pPortName = port.data();
-  p.pDriverName = name.data();
-  p.pPrintProcessor = processor.data();
-  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
-  ASSERT_TRUE(added) << GetLastError();
-  ClosePrinter(added);
+  InstallLocalPrinter(kSummaryModel.printer, u"Kemaro VK4800SU", "VK4800SU.DDD",
+                      {"VK4800SU.DPF", "VK4800QX.cfg", "VK4800QX.kce"});
 }
 
 class SummaryTreeTest : public FavoritesDialogTest {
@@ -782,7 +778,18 @@ TEST_P(SummaryTreeTest, LinesShowTheFavoritesValuesInTheUsersUnits) {
     SCOPED_TRACE(c.what);
     kp::set_user_locale(c.locale);
     const std::vector<std::string> tree = Summary([&](HWND dialog) {
-      if (c.locale == 0x0809) MaybeScreenshot(dialog, Shot("summary-tree"));
+      if (c.locale != 0x0809) return;
+      MaybeScreenshot(dialog, Shot("summary-tree"));
+      // The margins, the colour and the stamps further down, each scrolled to the top.
+      HWND summary = GetDlgItem(dialog, FAVORITE_ID_SUMMARY);
+      for (const auto& [text, name] : {std::pair{u"Paper Margins", "summary-tree-margins"},
+                                       std::pair{u"Colour", "summary-tree-colour"},
+                                       std::pair{u"Stamps", "summary-tree-stamps"}}) {
+        if (LRESULT item = FindTreeItem(summary, text)) {
+          SendMessageW(summary, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, item);
+          MaybeScreenshot(dialog, Shot(name));
+        }
+      }
     });
     const std::string all = Joined(tree);
     for (const std::string& line : c.lines) EXPECT_NE(("\n" + all).find("\n" + line + "\n"), std::string::npos) << line;

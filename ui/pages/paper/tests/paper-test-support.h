@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "page-test-support.h"
@@ -29,32 +30,40 @@ inline std::string PaperModelName(const ::testing::TestParamInfo<PaperModel>& in
 
 using page_testing::WidePath;
 
-// The monochrome sample model as a printer of its own.
-inline void InstallMonochromePrinter() {
+// A printer of its own for model database `data` (a file of the program
+// directory) with driver `driver` and the package's libraries and `files`
+// as dependent files, added without the administrator switch.
+inline void InstallLocalPrinter(const std::u16string& printer, const std::u16string& driver, const std::string& data,
+                                std::initializer_list<const char*> files) {
   const std::filesystem::path bin = kemaro::sample::ProgramDirectory();
-  std::u16string name = u"Kemaro VK4200DN", driver = WidePath(bin / "kemaroim.so"),
-                 config = WidePath(bin / "kemaroiu.so"), data = WidePath(bin / "VK4200DN.DDD");
-  std::u16string files;
-  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so", "VK4200DN.DPF", "VK4200DN.cfg"})
-    files += WidePath(bin / file) + u'\0';
-  files += u'\0';
+  std::u16string name(driver), driverPath = WidePath(bin / "kemaroim.so"), config = WidePath(bin / "kemaroiu.so"),
+                 dataPath = WidePath(bin / data);
+  std::u16string dependents;
+  for (const char* file : {"kemarodm.so", "kemaroir.xrs", "jobstamp32.so"}) dependents += WidePath(bin / file) + u'\0';
+  for (const char* file : files) dependents += WidePath(bin / file) + u'\0';
+  dependents += u'\0';
   DRIVER_INFO_3W info{};
   info.cVersion = 3;
   info.pName = name.data();
-  info.pDriverPath = driver.data();
+  info.pDriverPath = driverPath.data();
   info.pConfigFile = config.data();
-  info.pDataFile = data.data();
-  info.pDependentFiles = files.data();
+  info.pDataFile = dataPath.data();
+  info.pDependentFiles = dependents.data();
   ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
-  std::u16string printer(kPaperModels[1].printer), port(kemaro::sample::kPortName), processor(u"winprint");
+  std::u16string printerName(printer), port(kemaro::sample::kPortName), processor(u"winprint");
   PRINTER_INFO_2W p{};
-  p.pPrinterName = printer.data();
+  p.pPrinterName = printerName.data();
   p.pPortName = port.data();
   p.pDriverName = name.data();
   p.pPrintProcessor = processor.data();
   HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
   ASSERT_TRUE(added) << GetLastError();
   ClosePrinter(added);
+}
+
+// The monochrome sample model as a printer of its own.
+inline void InstallMonochromePrinter() {
+  InstallLocalPrinter(kPaperModels[1].printer, u"Kemaro VK4200DN", "VK4200DN.DDD", {"VK4200DN.DPF", "VK4200DN.cfg"});
 }
 
 inline void MaybeScreenshot(HWND window, const std::string& name) { page_testing::ScreenshotIfAsked(window, name); }
