@@ -3,6 +3,7 @@
 #include "pdev-impl.h"
 
 #include "paper-geometry.h"
+#include "renderer-helpers.h"
 #include "text/device-fonts.h"
 
 #include <algorithm>
@@ -214,7 +215,8 @@ BOOL FillDevInfo(Pdev* pdev, ULONG size, DEVINFO* out) {
     const DWORD defaultId = static_cast<WORD>(GetPdevSettingShort(pdev, kDefaultFontId));
     const DeviceFontDescriptor* named = defaultId ? DeviceFontAt(pdev, FindDeviceFontIndex(pdev, defaultId)) : nullptr;
     if (named) {
-      std::memcpy(font.lfFaceName, named->faceName, sizeof named->faceName);
+      // A device font's face may hold 32 characters; the LOGFONT keeps 31 and its end.
+      CopyWideBounded(font.lfFaceName, named->faceName, LF_FACESIZE);
       font.lfCharSet = named->charSet;
       font.lfPitchAndFamily = named->pitchAndFamily;
       font.lfWeight = 400;

@@ -222,6 +222,30 @@ TEST_F(KemaroimExports, DevinfoAndShortBuffers) {
   Fn<DisableDriverFn>("DrvDisableDriver")();
 }
 
+// The default font (384, a device font's id; 385, its size in tenths of a
+// point) is described to GDI by the device font's face, which may be a
+// character longer than a LOGFONT keeps: the face is cut to fit and ends
+// inside lfFaceName, and nothing past the LOGFONT is written.
+TEST_F(KemaroimExports, DefaultDeviceFontInDevinfo) {
+  DRVENABLEDATA data{};
+  ASSERT_TRUE(Fn<EnableDriverFn>("DrvEnableDriver")(0x20000, sizeof data, &data));
+  SamplePrinter printer(kColorModel);
+  DriverDevmode devmode(printer);
+  devmode.Set(292, SETTING_TYPE_WORD, 2);  // device fonts offered to GDI
+  devmode.Set(384, SETTING_TYPE_WORD, 0x1000);  // Courier: its font id "1000" is hexadecimal
+  devmode.Set(385, SETTING_TYPE_WORD, 120);
+  std::memset(&dev_, 0xC3, sizeof dev_);
+  DHPDEV pdev = Enable(printer, devmode.dm());
+  ASSERT_NE(pdev, nullptr) << GetLastError();
+  EXPECT_NE(dev_.cFonts, 0u);
+  EXPECT_EQ(std::u16string(dev_.lfDefaultFont.lfFaceName), u"Courier");
+  EXPECT_EQ(dev_.lfDefaultFont.lfWeight, 400);
+  EXPECT_EQ(dev_.lfDefaultFont.lfHeight, -100);  // 600 dpi, 12 pt
+  EXPECT_EQ(std::u16string(dev_.lfAnsiFixFont.lfFaceName), u"Courier");
+  Fn<DisablePdevFn>("DrvDisablePDEV")(pdev);
+  Fn<DisableDriverFn>("DrvDisableDriver")();
+}
+
 // The DEVMODE handed in is read within its own sizes: a bare public
 // DEVMODE in a block of exactly its size, a foreign driver's DEVMODE and a
 // DEVMODE that claims less than it is all give a PDEV, with the public
