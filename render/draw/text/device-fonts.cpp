@@ -49,6 +49,14 @@ DWORD U32(const BYTE* b, DWORD length, DWORD at) {
 }
 SHORT S16(const BYTE* b, DWORD length, DWORD at) { return static_cast<SHORT>(U16(b, length, at)); }
 
+// The number of whole entries of `size` bytes from `first` on that fit in a
+// block of `length` bytes, at most `count`.
+WORD EntriesInside(DWORD length, DWORD first, DWORD size, WORD count) {
+  if (first >= length) return 0;
+  const DWORD fit = (length - first) / size;
+  return static_cast<WORD>(fit < count ? fit : count);
+}
+
 // A stored offset as a block offset; 0 stays 0 (absent). One that would
 // pass the 32-bit range lies past any block.
 DWORD Resolve(DWORD stored) {
@@ -181,9 +189,16 @@ BOOL GlyphWidthTableOpen(const BYTE* block, DWORD length, GlyphWidthReader* read
     reader->rangeWidths = Resolve(U16(block, length, dbcs + 6));
     reader->rangeArrays = Resolve(U16(block, length, dbcs + 10));
     reader->pairList = Resolve(U16(block, length, dbcs + 14));
-    if (reader->rangeWidths) reader->rangeWidthCount = U16(block, length, reader->rangeWidths);
-    if (reader->rangeArrays) reader->rangeArrayCount = U16(block, length, reader->rangeArrays + 4);
-    if (reader->pairList) reader->pairCount = U16(block, length, reader->pairList);
+    // A count is kept to the entries that lie inside the block: entries past
+    // its end hold no widths, and a count of 65,535 made every lookup of a
+    // code outside the single-byte table walk them all.
+    if (reader->rangeWidths)
+      reader->rangeWidthCount = EntriesInside(length, reader->rangeWidths + 2, 6, U16(block, length, reader->rangeWidths));
+    if (reader->rangeArrays)
+      reader->rangeArrayCount =
+          EntriesInside(length, reader->rangeArrays + 6, 8, U16(block, length, reader->rangeArrays + 4));
+    if (reader->pairList)
+      reader->pairCount = EntriesInside(length, reader->pairList + 2, 4, U16(block, length, reader->pairList));
   }
   return TRUE;
 }

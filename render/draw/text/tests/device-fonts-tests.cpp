@@ -284,6 +284,26 @@ TEST(GlyphWidths, SingleAndDoubleByteCodesComeFromTheirTables) {
       {0xF040, -1, "user-defined area"},
   };
   for (const auto& c : cases) EXPECT_EQ(GlyphWidthLookup(&reader, c.code), c.width) << c.from;
+
+  // Counts that claim more entries than the block holds are kept to the
+  // entries inside it (a count of 65,535 made every lookup outside the
+  // single-byte table walk 65,535 entries of zeros past the block).
+  std::vector<BYTE> inflated = block;
+  const DWORD size = static_cast<DWORD>(inflated.size());
+  for (DWORD at : {reader.rangeWidths, reader.rangeArrays + 4, reader.pairList}) {
+    ASSERT_NE(at, 0u);
+    inflated[at] = inflated[at + 1] = 0xFF;
+  }
+  GlyphWidthReader capped;
+  ASSERT_TRUE(GlyphWidthTableOpen(inflated.data(), size, &capped));
+  EXPECT_EQ(capped.rangeWidthCount, (size - reader.rangeWidths - 2) / 6);
+  EXPECT_EQ(capped.rangeArrayCount, (size - reader.rangeArrays - 6) / 8);
+  EXPECT_EQ(capped.pairCount, (size - reader.pairList - 2) / 4);
+  EXPECT_LT(capped.rangeWidthCount, 0xFFFF);
+  EXPECT_EQ(GlyphWidthLookup(&capped, 'A'), 500);
+  // The counts the block gives are kept where their entries fit.
+  EXPECT_EQ(reader.rangeWidthCount, block[reader.rangeWidths] | block[reader.rangeWidths + 1] << 8);
+  EXPECT_EQ(reader.pairCount, block[reader.pairList] | block[reader.pairList + 1] << 8);
   // A single-byte font has no double-byte tables: -1 beyond its characters.
   const std::vector<BYTE> courier = SampleBlock(1);
   ASSERT_TRUE(GlyphWidthTableOpen(courier.data(), static_cast<DWORD>(courier.size()), &reader));
