@@ -207,7 +207,10 @@ struct Slot {
 };
 
 const CodePage* built(size_t index) {
-  static auto slots = std::make_unique<Slot[]>(code_page_rows().size());
+  // Kept for the life of the process and never destroyed: threads that run
+  // on while the process exits (the display thread logs until its exit
+  // handler stops it) still convert text after the static destructors ran.
+  static Slot* const slots = new Slot[code_page_rows().size()];
   Slot& slot = slots[index];
   std::call_once(slot.once, [&] {
     const CodePageRow& row = code_page_rows()[index];

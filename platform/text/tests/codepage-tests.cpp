@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kemaro/platform.h"
+#include "kemaro/testing.h"
 #include "text/codepage.h"
 #include "win/errors.h"
 #include "win/text.h"
@@ -379,4 +380,14 @@ TEST_F(CodePages, FirstUseFromManyThreadsBuildsOneTable) {
     threads.emplace_back([&seen, i] { seen[i] = kemaro::platform::multibyte_to_wide("\xB0\xA1\xB0\xA2", 949); });
   for (auto& t : threads) t.join();
   for (const auto& s : seen) EXPECT_EQ(s, u"\uAC00\uAC01");
+}
+
+// A thread may go on converting while its process exits (a display thread
+// runs until an exit handler stops it): the code page tables stay for the
+// life of the process, whoever built them first.
+TEST(CodePageLifetime, ConversionsGoOnWhileTheProcessExits) {
+  for (int run = 0; run < 3; ++run) {
+    const kemaro::testing::ProgramRun child = kemaro::testing::run_program("text-exit-child", {});
+    ASSERT_EQ(child.status, 0) << child.err;
+  }
 }
