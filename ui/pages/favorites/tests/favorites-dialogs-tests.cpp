@@ -759,13 +759,13 @@ TEST_P(SummaryTreeTest, LinesShowTheFavoritesValuesInTheUsersUnits) {
        {"Paper +", "  *Paper Size : User Paper 1 210 x 297 mm", "      *Output Width : 125.0",
         "      Output Length : 297.0", "      *Custom Margins : On", "      Paper Margins +", "        A4 +",
         "          *Left Margin : 10.0", "          *Right Margin : 30.0", "          *Top Margin : 20.0",
-        "          *Bottom Margin : 40.0", "        Letter +", "          *Left Margin : 4.6"}},
+        "          *Bottom Margin : 40.0", "        Letter", "          Left Margin : 4.6"}},
       {"U.S.",
        0x0409,
        {"Paper +", "  *Paper Size : User Paper 1 8.2 x 11.6 in", "      *Output Width : 4.92",
         "      Output Length : 11.69", "      *Custom Margins : On", "      Paper Margins +", "        A4 +",
         "          *Left Margin : 0.39", "          *Right Margin : 1.18", "          *Top Margin : 0.79",
-        "          *Bottom Margin : 1.57", "        Letter +", "          *Left Margin : 0.18"}},
+        "          *Bottom Margin : 1.57", "        Letter", "          Left Margin : 0.18"}},
   };
   // What no unit changes.
   const std::vector<std::string> everywhere = {
