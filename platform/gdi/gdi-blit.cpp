@@ -191,6 +191,11 @@ bool rop_uses_pattern(DWORD rop) {
   return ((r >> 4) ^ r) & 0x0F;
 }
 
+bool rop_uses_destination(DWORD rop) {
+  const BYTE r = (rop >> 16) & 0xFF;
+  return ((r >> 1) ^ r) & 0x55;
+}
+
 uint32_t apply_rop3(BYTE rop3, uint32_t pattern, uint32_t source, uint32_t destination) {
   // Bit i of the ROP3 byte is the result for pattern bit (i & 4), source
   // bit (i & 2) and destination bit (i & 1).
@@ -257,6 +262,17 @@ bool blit(const BlitTarget& target, const BlitArea& dest, const BlitSource* sour
 
   const uint32_t mask = value_mask(out.format.bpp);
   const uint32_t pattern = uses_pattern ? rgb_to_native(out.format, rgb_of(brush->colour)) : 0;
+  if (!uses_source && !rop_uses_destination(rop)) {
+    // Every pixel gets the same value (a brush fill, BLACKNESS, WHITENESS):
+    // rows are written without reading them back or working the ROP out
+    // again at each pixel, which every window's background paint pays for.
+    const uint32_t value = apply_rop3(rop3, pattern, 0, 0) & mask;
+    for (int y = ry0; y < ry1; ++y) {
+      BYTE* row = out.row(y);
+      for (int x = rx0; x < rx1; ++x) write_native(row, x, out.format.bpp, value);
+    }
+    return true;
+  }
   for (int y = ry0; y < ry1; ++y) {
     for (int x = rx0; x < rx1; ++x) {
       uint32_t s = 0;

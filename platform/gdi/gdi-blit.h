@@ -28,6 +28,7 @@ struct BlitArea {
 // Whether a raster operation reads the source, the pattern, the destination.
 bool rop_uses_source(DWORD rop);
 bool rop_uses_pattern(DWORD rop);
+bool rop_uses_destination(DWORD rop);
 
 // Combines source, pattern and destination by the ROP3 byte of `rop`.
 uint32_t apply_rop3(BYTE rop3, uint32_t pattern, uint32_t source, uint32_t destination);

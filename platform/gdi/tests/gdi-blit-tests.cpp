@@ -2,6 +2,8 @@
 // clipping.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "gdi-test-support.h"
 
 using namespace gdi_test;
@@ -197,6 +199,42 @@ TEST(GdiBlit, IndexedSurfacesTakeNearestColoursAndCombineIndexes) {
   EXPECT_EQ(bytes[1], 2);
   EXPECT_EQ(GetPixel(canvas.dc, 2, 0), CLR_INVALID);
   EXPECT_EQ(SetPixel(canvas.dc, -1, 0, 0), CLR_INVALID);
+}
+
+}  // namespace
+
+namespace {
+
+// A fill whose result does not depend on the destination (a brush, BLACKNESS,
+// WHITENESS) is written pixel by pixel in its rectangle at every depth and
+// leaves the pixels around it, also where several pixels share a byte.
+TEST(GdiBlit, FillsWriteTheirRectangleOnlyAtEveryDepth) {
+  for (WORD bpp : {1, 4, 8, 16, 24, 32}) {
+    SCOPED_TRACE(bpp);
+    Canvas canvas(9, 3, 0, bpp);
+    if (bpp <= 8) {
+      // Black first, white for every other index: WHITENESS sets every bit
+      // of the index, as on a palette device.
+      std::vector<RGBQUAD> table(1u << bpp, RGBQUAD{0xFF, 0xFF, 0xFF, 0});
+      table[0] = RGBQUAD{0, 0, 0, 0};
+      ASSERT_EQ(SetDIBColorTable(canvas.dc, 0, static_cast<UINT>(table.size()), table.data()), table.size());
+    }
+    const RECT all{0, 0, 9, 3};
+    FillRect(canvas.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const RECT inside{2, 1, 7, 2};
+    FillRect(canvas.dc, &inside, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 9; ++x) {
+        const bool in = x >= 2 && x < 7 && y == 1;
+        EXPECT_EQ(GetPixel(canvas.dc, x, y), in ? RGB(0xFF, 0xFF, 0xFF) : RGB(0, 0, 0)) << x << "," << y;
+      }
+    EXPECT_TRUE(PatBlt(canvas.dc, 0, 0, 1, 3, WHITENESS));
+    EXPECT_TRUE(PatBlt(canvas.dc, 3, 1, 1, 1, BLACKNESS));
+    EXPECT_EQ(GetPixel(canvas.dc, 0, 2), RGB(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(GetPixel(canvas.dc, 1, 2), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(canvas.dc, 3, 1), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(canvas.dc, 4, 1), RGB(0xFF, 0xFF, 0xFF));
+  }
 }
 
 }  // namespace
