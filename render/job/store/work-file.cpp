@@ -409,9 +409,9 @@ int RecordChainReadHeader(RecordChainCursor* chain, WorkFile* file, PageRecordHe
   } else {
     // A damaged link that points backwards or past the page would make the
     // reader loop or leave the page: it ends the page instead.
-    const LONG next = at + header->next;
+    const LONGLONG next = static_cast<LONGLONG>(at) + header->next;
     if (header->next < static_cast<LONG>(sizeof *header) + header->length || next > chain->end) return -1;
-    chain->next = next;
+    chain->next = static_cast<LONG>(next);
   }
   if (chain->readPosition + header->length > chain->next) return -1;
   return 0;

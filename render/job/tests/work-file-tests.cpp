@@ -288,16 +288,24 @@ TEST_F(RecordChainTest, RecordsInterleaveWithRawBytesAndTheLastKeepsDistanceZero
 }
 
 TEST_F(RecordChainTest, ADamagedLinkEndsTheReadInsteadOfLooping) {
+  Raw("abc");  // the records start at 3, so a link of LONG_MAX runs past the largest offset
   ASSERT_EQ(RecordChainBeginWrite(&chain_, &file_), 0);
   ASSERT_EQ(RecordChainAppend(&chain_, &file_, PAGE_RECORD_SHEET_MARK, 0, nullptr), 0);
   ASSERT_EQ(RecordChainAppend(&chain_, &file_, PAGE_RECORD_END_PAGE, 0, nullptr), 0);
   const LONG first = RecordChainEndWrite(&chain_, &file_);
-  // The first record's link points backwards.
-  ASSERT_EQ(WorkFileSeek(&file_, first + 4), first + 4);
-  const LONG backwards = -8;
-  ASSERT_EQ(WorkFileWrite(&file_, &backwards, 4), 4);
-  PageIndexEntry page{0, WorkFileSize(&file_), first};
-  EXPECT_EQ(ReadPage(page), "!header");
+  ASSERT_EQ(first, 3);
+  const struct {
+    const char* what;
+    LONG link;
+  } cases[] = {{"backwards", -8}, {"past the page", 64}, {"past the largest offset", 0x7FFFFFFF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(WorkFileSeek(&file_, first + 4), first + 4);
+    ASSERT_EQ(WorkFileWrite(&file_, &c.link, 4), 4);
+    PageIndexEntry page{0, WorkFileSize(&file_), first};
+    EXPECT_EQ(ReadPage(page), "abc!header");
+    RecordChainInit(&chain_);
+  }
 }
 
 TEST_F(RecordChainTest, StepsOutOfOrderAreRefused) {
