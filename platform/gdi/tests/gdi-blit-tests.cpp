@@ -201,10 +201,6 @@ TEST(GdiBlit, IndexedSurfacesTakeNearestColoursAndCombineIndexes) {
   EXPECT_EQ(SetPixel(canvas.dc, -1, 0, 0), CLR_INVALID);
 }
 
-}  // namespace
-
-namespace {
-
 // A fill whose result does not depend on the destination (a brush, BLACKNESS,
 // WHITENESS) is written pixel by pixel in its rectangle at every depth and
 // leaves the pixels around it, also where several pixels share a byte.

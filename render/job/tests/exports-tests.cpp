@@ -223,9 +223,9 @@ TEST_F(KemaroimExports, DevinfoAndShortBuffers) {
 }
 
 // The default font (384, a device font's id; 385, its size in tenths of a
-// point) is described to GDI by the device font's face, which may be a
-// character longer than a LOGFONT keeps: the face is cut to fit and ends
-// inside lfFaceName, and nothing past the LOGFONT is written.
+// point) is described to GDI by the device font's face. The face field is
+// two bytes longer than lfFaceName: only what fits is copied, so nothing
+// past the LOGFONT on the stack is written (AddressSanitizer sees it).
 TEST_F(KemaroimExports, DefaultDeviceFontInDevinfo) {
   DRVENABLEDATA data{};
   ASSERT_TRUE(Fn<EnableDriverFn>("DrvEnableDriver")(0x20000, sizeof data, &data));
