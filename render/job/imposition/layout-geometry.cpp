@@ -757,8 +757,9 @@ int OverlayTransform(Pdev* pdev, LONG offsetX, LONG offsetY, PageTransform* out)
   // The offset in whole tenths of a millimetre, as the sheet's offsets
   // hold it; moving the sheet's printable area by it moves the overlay on
   // the sheet (down for a positive y, across the turned sheet when turned).
-  const float x = TenthsMmToDots(static_cast<float>(offsetX * 254 / rx), rx);
-  const float y = TenthsMmToDots(static_cast<float>(offsetY * 254 / ry), ry);
+  // In 64 bits: the offset comes from an application's escape, any LONG.
+  const float x = TenthsMmToDots(static_cast<float>(static_cast<LONGLONG>(offsetX) * 254 / rx), rx);
+  const float y = TenthsMmToDots(static_cast<float>(static_cast<LONGLONG>(offsetY) * 254 / ry), ry);
   const float moveX = t == 0 ? x : y, moveY = t == 0 ? y : -x;
   s->pageLandscape = t;
   s->rotationKind = 0;

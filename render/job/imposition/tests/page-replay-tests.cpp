@@ -143,6 +143,11 @@ TEST(Overlay, TheOverlayFollowsTheSheetAndItsOffset) {
   ASSERT_EQ(OverlayTransform(p, 100, 200, &t), 0);
   EXPECT_NEAR(t.dx, (42 + 100 * 254 / 600) * 600 / 254.0, 0.5);
   EXPECT_NEAR(t.dy, (42 + 200 * 254 / 600) * 600 / 254.0, 0.5);
+  // An application's offset may be any LONG: one whose tenths of a
+  // millimetre pass the 32-bit range still moves the overlay that far.
+  ASSERT_EQ(OverlayTransform(p, 1344345336, -1344345336, &t), 0);
+  EXPECT_NEAR(t.dx, 1344345336.0, 1344345336.0 * 1e-5);
+  EXPECT_NEAR(t.dy, -1344345336.0, 1344345336.0 * 1e-5);
   // Rotation kind 3 turns the overlay of a one-up sheet by half a turn.
   s->rotationKind = 3;
   ASSERT_EQ(OverlayTransform(p, 0, 0, &t), 0);
