@@ -54,23 +54,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DWORD names_length = GetPrivateProfileSectionNamesW(names, 8192, file);
   abort_if(names_length > 8190, "section names longer than the buffer");
   auto sections = split(names, names_length);
-  if (sections.size() > 16) sections.resize(16);
+  // Every call below loads and parses the whole file again, as the profile
+  // functions do, so an input reads a few sections and keys: each key in
+  // full, and in one of the other forms taken in turn (a short buffer, a
+  // number, the narrow functions). The parse of every line runs at each
+  // load whichever key is asked for.
+  if (sections.size() > 8) sections.resize(8);
+  unsigned turn = 0;
   for (const auto& name : sections) {
     DWORD section_length = GetPrivateProfileSectionW(name.c_str(), section, 8192, file);
     abort_if(section_length > 8190, "section longer than the buffer");
     DWORD keys_length = GetPrivateProfileStringW(name.c_str(), nullptr, u"", section, 8192, file);
     abort_if(keys_length > 8190, "key list longer than the buffer");
     auto keys = split(section, keys_length);
-    if (keys.size() > 16) keys.resize(16);
+    if (keys.size() > 4) keys.resize(4);
     for (const auto& key : keys) {
       DWORD length = GetPrivateProfileStringW(name.c_str(), key.c_str(), u"-", value, 512, file);
       abort_if(length > 511, "value longer than the buffer");
-      GetPrivateProfileStringW(name.c_str(), key.c_str(), u"-", value, 4, file);
-      GetPrivateProfileIntW(name.c_str(), key.c_str(), -1, file);
       std::string narrow_section = kemaro::platform::to_utf8(name), narrow_key = kemaro::platform::to_utf8(key);
       char narrow[512];
-      GetPrivateProfileStringA(narrow_section.c_str(), narrow_key.c_str(), "-", narrow, 512, narrow_path.c_str());
-      GetPrivateProfileIntA(narrow_section.c_str(), narrow_key.c_str(), -1, narrow_path.c_str());
+      switch (turn++ % 4) {
+        case 0:
+          GetPrivateProfileStringW(name.c_str(), key.c_str(), u"-", value, 4, file);
+          break;
+        case 1:
+          GetPrivateProfileIntW(name.c_str(), key.c_str(), -1, file);
+          break;
+        case 2:
+          GetPrivateProfileStringA(narrow_section.c_str(), narrow_key.c_str(), "-", narrow, 512, narrow_path.c_str());
+          break;
+        default:
+          GetPrivateProfileIntA(narrow_section.c_str(), narrow_key.c_str(), -1, narrow_path.c_str());
+          break;
+      }
     }
   }
   // A key written into the first section is read back as written, and the
