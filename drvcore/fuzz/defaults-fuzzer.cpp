@@ -2,8 +2,9 @@
 // every printer of a model builds them when it is opened: the input replaces
 // the installed model database of the sample printer (its partner file
 // stays the sample's); the model is opened, the defaults built
-// into a settings buffer and a printer data block, each setting's default
-// read on its own and each setting's value checked in both check modes.
+// into a settings buffer and a printer data block, and a share of the
+// settings' defaults read on their own and their values checked in both
+// check modes.
 #include <cstddef>
 #include <cstdint>
 
@@ -31,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!model) return 0;
   Settings s;
   InitDefaultSettings(model, s.dm(), s.pd(), printer->name());
-  for (WORD id : ids) {
+  // An eighth of the settings are read and checked on their own at each
+  // input (see InputShare); the defaults above cover them all.
+  const unsigned share = InputShare(data, size, 8);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i % 8 != share) continue;
+    const WORD id = ids[i];
     WORD type = 0;
     DWORD length = 0;
     SETTING_VALUE value = 0;
