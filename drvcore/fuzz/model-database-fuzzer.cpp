@@ -48,7 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kemaro::fuzzing::write_file(partner ? partnerPath : modelPath, bytes);
   DddStream model{}, partnerStream{};
   if (DddOpenFiles(Wide(modelPath.string()).c_str(), &model, &partnerStream) == DDD_OK) {
-    ddd_exercise::ReadEverything(&model, &partnerStream, {.recordsPerKind = 32, .searchesPerKind = 4}, [](WORD) {});
+    // A quarter of each kind's records at each input, chosen by the
+    // input's bytes: reading a record decodes its names, and all of them
+    // at every input cost four times the rest.
+    uint32_t hash = 2166136261u;
+    for (uint8_t byte : bytes) hash = (hash ^ byte) * 16777619u;
+    const WORD share = static_cast<WORD>(hash % 4);
+    ddd_exercise::ReadEverything(&model, &partnerStream,
+                                 {.recordsPerKind = 32, .searchesPerKind = 4, .parts = 4, .share = share},
+                                 [](WORD) {});
     DddCloseFiles(&model, &partnerStream);
   }
   kemaro::fuzzing::write_file(partner ? partnerPath : modelPath, partner ? samplePartner : sampleModel);

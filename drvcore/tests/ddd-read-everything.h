@@ -15,9 +15,14 @@ namespace ddd_exercise {
 // of a kind and search each by its key; the fuzz target, which must stay
 // fast, reads 32 and searches only the first 4 (the search walks the whole
 // index).
+// With `parts` above 1 only the records whose number falls in `share` are
+// read (numbers n with n % parts == share), so that each fuzz input reads
+// a share and other inputs the rest.
 struct ReadLimits {
   WORD recordsPerKind = 64;
   WORD searchesPerKind = 0xFFFF;
+  WORD parts = 1;
+  WORD share = 0;
 };
 
 template <class Check>
@@ -51,6 +56,7 @@ size_t ReadEverything(DddStream* m, DddStream* p, ReadLimits limits, Check check
   for (WORD kind = 3; kind <= 23; ++kind) {
     WORD n = DddCountEntries(m, kind);
     for (WORD i = 1; i <= n + 1 && i <= limits.recordsPerKind; ++i) {
+      if (limits.parts > 1 && i % limits.parts != limits.share) continue;
       for (BOOL full : {TRUE, FALSE}) {
         DddRecord* record = nullptr;
         if (count(DddReadRecord(full, m, p, kind, i, &record)) != DDD_OK) continue;
