@@ -26,18 +26,16 @@ def cut(name):
     options = subset.Options()
     options.drop_tables += ["GDEF", "GPOS", "GSUB", "MATH", "FFTM"]
     options.layout_features = []
-    font = TTFont(os.path.join(font_dir, name))
+    # The same bytes at every build: the header keeps the font's own date.
+    font = TTFont(os.path.join(font_dir, name), recalcTimestamp=False)
     subsetter = subset.Subsetter(options)
     subsetter.populate(text=TEXT)
     subsetter.subset(font)
     return font
 
 
-fonts = []
 for name in SOURCES:
-    font = cut(name)
-    font.save(os.path.join(out_dir, "small-" + name))
-    fonts.append(font)
+    cut(name).save(os.path.join(out_dir, "small-" + name))
 
 collection = TTCollection()
 collection.fonts = [cut(SOURCES[0]), cut(SOURCES[1])]
