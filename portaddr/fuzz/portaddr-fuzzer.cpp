@@ -2,7 +2,10 @@
 // programs write (port monitors, the maker's port, print servers' share
 // remarks, the per-user override), on each Windows platform the resolver
 // knows, through portaddr32's exports. Every value's type and bytes come from
-// the input; the caller's 260-byte buffer must hold every answer.
+// the input; the caller's 260-byte buffer must hold every answer. Each
+// input asks one of the three exports (chosen by a hash of its bytes, so a
+// run asks all of them): each walks every rule through the registry, and
+// the three at every input cost more than the values' writing.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -47,6 +50,19 @@ const Place kPlaces[] = {
 const char* const kValueNames[] = {"IPAddress", "HostName", "Server Name", "DeviceIP", "Remark", "Type",
                                    "GetIPAddress Timeout", ""};
 const DWORD kTypes[] = {REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_BINARY, REG_NONE, REG_QWORD};
+
+// The trees the places lie in; an input's values are removed with the tree
+// they were written into.
+struct Tree {
+  HKEY root;
+  const char* key;
+};
+const Tree kTrees[] = {
+    {HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Print"},
+    {HKEY_LOCAL_MACHINE, "SOFTWARE\\Kemaro\\Network"},
+    {HKEY_LOCAL_MACHINE, "SOFTWARE\\Tarvo Quenta"},
+    {HKEY_CURRENT_USER, "SOFTWARE\\Tarvo Quenta"},
+};
 
 std::string key_path(const Place& place, const std::string& port) {
   std::string path = place.key;
@@ -132,15 +148,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kemaro::platform::set_os_identity(identity);
   std::string port = in.ConsumeRandomLengthString(300);
 
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+
+  bool written[std::size(kTrees)] = {};
   int values = in.ConsumeIntegralInRange(0, 6);
   for (int i = 0; i < values && in.remaining_bytes() > 0; ++i) {
     const Place& place = in.PickValueInArray(kPlaces);
+    const std::string path = key_path(place, port);
     std::string name = in.ConsumeBool() ? port : std::string(in.PickValueInArray(kValueNames));
     DWORD type = in.ConsumeBool() ? in.PickValueInArray(kTypes) : in.ConsumeIntegral<DWORD>();
     std::string bytes = in.ConsumeRandomLengthString(400);
     HKEY key = nullptr;
-    if (RegCreateKeyExA(place.root, key_path(place, port).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    bool inside = false;
+    for (size_t t = 0; t < std::size(kTrees); ++t)
+      if (kTrees[t].root == place.root && path.rfind(kTrees[t].key, 0) == 0) written[t] = inside = true;
+    if (!inside) {
+      std::fprintf(stderr, "portaddr fuzzer: a place outside the trees removed after each input\n");
+      std::abort();
+    }
+    if (RegCreateKeyExA(place.root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
       continue;
     RegSetValueExA(key, name.empty() ? nullptr : name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                    static_cast<DWORD>(bytes.size()));
@@ -149,17 +177,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   char address[260];
   std::memset(address, 0x7f, sizeof address);
-  check_answer(get_address(port.c_str(), address), address);
-  std::memset(address, 0x7f, sizeof address);
-  check_answer(get_ip_address(port.c_str(), address), address);
-  std::memset(address, 0x7f, sizeof address);
-  check_answer(get_ipx_address(port.c_str(), address), address);
+  PFN_GetAddressFromPort ask[] = {get_address, get_ip_address, get_ipx_address};
+  check_answer(ask[hash % 3](port.c_str(), address), address);
   wait_for_threads();
 
   // The next input starts from an empty registry.
-  delete_tree(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Print");
-  delete_tree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kemaro\\Network");
-  delete_tree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tarvo Quenta");
-  delete_tree(HKEY_CURRENT_USER, "SOFTWARE\\Tarvo Quenta");
+  for (size_t t = 0; t < std::size(kTrees); ++t)
+    if (written[t]) delete_tree(kTrees[t].root, kTrees[t].key);
   return 0;
 }
