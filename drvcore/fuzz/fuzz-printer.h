@@ -178,14 +178,8 @@ inline std::vector<WORD> SettingIds() {
 // `every`, chosen by the input's bytes so that a run is reproducible. The
 // readers themselves run on every input; the model open alone costs more
 // than all of them together.
-inline uint32_t InputHash(const uint8_t* data, size_t size) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
-  return hash;
-}
-
 inline bool RunsWholePath(const uint8_t* data, size_t size, unsigned every = 32) {
-  return InputHash(data, size) % every == 0;
+  return kemaro::fuzzing::input_hash(data, size) % every == 0;
 }
 
 // Which of `parts` shares of a long list of checks this input runs (the
@@ -194,7 +188,7 @@ inline bool RunsWholePath(const uint8_t* data, size_t size, unsigned every = 32)
 // read of its records, and all of them at every input cost more than the
 // model open and the defaults together.
 inline unsigned InputShare(const uint8_t* data, size_t size, unsigned parts) {
-  return (InputHash(data, size) / 32) % parts;
+  return (kemaro::fuzzing::input_hash(data, size) / 32) % parts;
 }
 
 }  // namespace drvcore_fuzz

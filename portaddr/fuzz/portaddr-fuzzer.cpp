@@ -148,9 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kemaro::platform::set_os_identity(identity);
   std::string port = in.ConsumeRandomLengthString(300);
 
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
-
+  const uint32_t hash = kemaro::fuzzing::input_hash(data, size);
   bool written[std::size(kTrees)] = {};
   int values = in.ConsumeIntegralInRange(0, 6);
   for (int i = 0; i < values && in.remaining_bytes() > 0; ++i) {

@@ -28,6 +28,15 @@ void write_file(const std::filesystem::path& file, std::string_view bytes);
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& file);
 
+// A hash of an input's bytes (FNV-1a), for a target that makes a share of
+// its costly calls at each input: the share follows from the bytes, so an
+// input always makes the same calls and a run makes them all.
+inline uint32_t input_hash(const uint8_t* data, size_t size) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return hash;
+}
+
 // Writes one seed `name` into the seed folder `dir`.
 void write_seed(const std::filesystem::path& dir, std::string_view name, std::span<const uint8_t> bytes);
 void write_seed(const std::filesystem::path& dir, std::string_view name, std::string_view bytes);
