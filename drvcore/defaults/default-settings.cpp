@@ -3,6 +3,7 @@
 // checks of one setting's value.
 #include <cstring>
 
+#include "default-internal.h"
 #include "kemaro/devdata.h"
 #include "kemaro/drvcore/default-settings.h"
 #include "kemaro/drvcore/devdata-binding.h"
@@ -181,6 +182,10 @@ BOOL InitDefaultSettings(ModelHandle* model, PDEVMODEW settings, LPVOID printerD
   if (settings) ClearSettingsBuffer(settings, SETTINGS_KIND_FULL);
   if (printerData) std::memset(printerData, 0, PRINTER_DATA_BLOCK_BYTES);
 
+  // The user paper sizes and the capability words are the same for every
+  // setting of the buffer: each is read from the model once.
+  UserPaperSizeScope paperSizes(model);
+  DddCapabilityScope capabilities(model ? model->model : nullptr);
   BOOL result = FALSE;
   for (DWORD group = 0; group < SETTING_GROUP_COUNT; ++group) {
     const SettingDescriptor* descriptors = nullptr;

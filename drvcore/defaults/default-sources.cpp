@@ -335,11 +335,18 @@ namespace {
 
 // 5889-5928: the width and length of the paper that value 9 (A4) of setting
 // 8 links to.
+BOOL A4Size(ModelHandle* model, WORD* width, WORD* length) {
+  const SETTING_VALUE a4 = kA4;  // a whole value slot: the model reads it at its option's width
+  WORD error = 0;
+  return ModelGetPaperSize(model, 8, &a4, width, length, nullptr, nullptr, &error);
+}
+
 BOOL UserPaperDefaultSize(ModelHandle* model, WORD mode, WORD settingId, LPVOID request) {
   if (mode != DEFAULT_MODE_GIVE) return FALSE;
-  const SETTING_VALUE a4 = kA4;  // a whole value slot: the model reads it at its option's width
-  WORD width = 0, length = 0, error = 0;
-  if (!ModelGetPaperSize(model, 8, &a4, &width, &length, nullptr, nullptr, &error)) return FALSE;
+  WORD width = 0, length = 0;
+  UserPaperSizeScope* scope = UserPaperSizeScope::Current();
+  if (!(scope && scope->model() == model ? scope->Size(&width, &length) : A4Size(model, &width, &length)))
+    return FALSE;
   GiveNumber(static_cast<DefaultRequest*>(request), SETTING_TYPE_WORD,
              settingId < USER_PAPER_LENGTH_SETTING(0) ? width : length);
   return TRUE;
@@ -462,4 +469,26 @@ BOOL DefaultSourceListOf(const DefaultSource* source, OptionListSource* list) {
   if (source->fixed && (source->fixed->flags & FIXED_VALUE_HOLDS_LIST)) list->fixed = source->fixed->list;
   list->function = source->function;
   return list->fixed || list->function;
+}
+
+namespace {
+thread_local UserPaperSizeScope* innermostPaperScope = nullptr;
+}  // namespace
+
+UserPaperSizeScope::UserPaperSizeScope(ModelHandle* model) : model_(model), outer_(innermostPaperScope) {
+  innermostPaperScope = this;
+}
+
+UserPaperSizeScope::~UserPaperSizeScope() { innermostPaperScope = outer_; }
+
+UserPaperSizeScope* UserPaperSizeScope::Current() { return innermostPaperScope; }
+
+BOOL UserPaperSizeScope::Size(WORD* width, WORD* length) {
+  if (!read_) {
+    found_ = A4Size(model_, &width_, &length_);
+    read_ = true;
+  }
+  *width = width_;
+  *length = length_;
+  return found_;
 }

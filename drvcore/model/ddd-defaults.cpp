@@ -106,7 +106,11 @@ WORD DddGetFeatureDefault(DddStream* model, DddStream* partner, WORD settingId, 
   return DDD_OK;
 }
 
-void DddCapabilityWords(DddStream* model, DWORD words[2]) {
+namespace {
+
+thread_local DddCapabilityScope* innermostCapabilityScope = nullptr;
+
+void ReadCapabilityWords(DddStream* model, DWORD words[2]) {
   words[0] = 0;
   words[1] = 0;
   if (!ddd::IsOpen(model)) {
@@ -116,6 +120,28 @@ void DddCapabilityWords(DddStream* model, DWORD words[2]) {
   if (model->fileVersion >= DDD_VERSION_TABLE39 && DddTableCount(model, DDD_TABLE_CAPABILITIES2) >= 1) {
     words[1] = DddReadItemValue(model, DDD_TABLE_CAPABILITIES2, 4, 0);
   }
+}
+
+}  // namespace
+
+DddCapabilityScope::DddCapabilityScope(DddStream* model) : model_(model), outer_(innermostCapabilityScope) {
+  innermostCapabilityScope = this;
+}
+
+DddCapabilityScope::~DddCapabilityScope() { innermostCapabilityScope = outer_; }
+
+void DddCapabilityWords(DddStream* model, DWORD words[2]) {
+  DddCapabilityScope* scope = innermostCapabilityScope;
+  if (!scope || scope->model_ != model) {
+    ReadCapabilityWords(model, words);
+    return;
+  }
+  if (!scope->read_) {
+    ReadCapabilityWords(model, scope->words_);
+    scope->read_ = true;
+  }
+  words[0] = scope->words_[0];
+  words[1] = scope->words_[1];
 }
 
 BOOL DddTestCapability(const DWORD words[2], DWORD value) {

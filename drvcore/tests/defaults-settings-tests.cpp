@@ -111,6 +111,26 @@ TEST(DefaultSettings, UserPaperSizesReadTheModelWithAWholeValueSlot) {
   EXPECT_TRUE(ModelGetDefaultPaperSize(mixed.get(), 8, &width, &length, &error));
 }
 
+// A whole buffer's defaults read the model's A4 size once for all 20 user
+// paper slots: each slot still holds what its own default gives.
+TEST(DefaultSettings, EveryUserPaperSlotOfAWholeBufferHoldsItsOwnDefault) {
+  for (const char* stem : {"VK4800QX", "VK4200DN"}) {
+    SamplePrinter printer(stem, std::u16string(u"Printer ") + Wide(stem));
+    Settings s;
+    ASSERT_TRUE(InitDefaultSettings(printer.model(), s.dm(), s.pd(), u"Sample Printer")) << stem;
+    for (WORD slot = 0; slot < USER_PAPER_SLOTS; ++slot) {
+      for (WORD id : {WORD(USER_PAPER_WIDTH_SETTING(slot)), WORD(USER_PAPER_LENGTH_SETTING(slot))}) {
+        WORD type = 0;
+        DWORD size = 0;
+        SETTING_VALUE value = 0;
+        ASSERT_EQ(GetSettingDefault(printer.model(), id, &type, &size, &value), SETTING_DEFAULT_OK) << id;
+        EXPECT_EQ(s.Get(id), ReadTypedInt(type, &value)) << stem << " setting " << id;
+        EXPECT_EQ(s.Get(id), id < USER_PAPER_LENGTH_SETTING(0) ? 2100 : 2970) << stem << " setting " << id;
+      }
+    }
+  }
+}
+
 TEST(DefaultSettings, OneSettingsDefault) {
   SamplePrinter printer;
   ModelHandle* model = printer.model();
