@@ -72,6 +72,13 @@ std::shared_ptr<ResourceDirectory> ResourceDirectory::adopt(std::vector<Containe
                                                             std::shared_ptr<const void> keep_alive) {
   std::shared_ptr<ResourceDirectory> directory(new ResourceDirectory);
   directory->entries_ = std::move(entries);
+  for (const auto& entry : directory->entries_) {
+    const auto* type = std::get_if<WORD>(&entry.type);
+    if (!type) continue;
+    directory->number_types_.insert(*type);
+    if (const auto* name = std::get_if<WORD>(&entry.name))
+      directory->by_numbers_[DWORD{*type} << 16 | *name].push_back(&entry);
+  }
   directory->owner_ = owner;
   directory->keep_alive_ = std::move(keep_alive);
   auto& l = live();
@@ -90,10 +97,19 @@ const ContainerResource* ResourceDirectory::find(const ResourceId& type, const R
                                                  WORD language) const {
   bool type_seen = false;
   std::vector<const ContainerResource*> candidates;
-  for (const auto& entry : entries_) {
-    if (!same_id(entry.type, type)) continue;
-    type_seen = true;
-    if (same_id(entry.name, name)) candidates.push_back(&entry);
+  const auto* type_number = std::get_if<WORD>(&type);
+  const auto* name_number = std::get_if<WORD>(&name);
+  if (type_number && name_number) {
+    // A number matches only a number, so the index holds all there is.
+    type_seen = number_types_.contains(*type_number);
+    if (auto found = by_numbers_.find(DWORD{*type_number} << 16 | *name_number); found != by_numbers_.end())
+      candidates = found->second;
+  } else {
+    for (const auto& entry : entries_) {
+      if (!same_id(entry.type, type)) continue;
+      type_seen = true;
+      if (same_id(entry.name, name)) candidates.push_back(&entry);
+    }
   }
   if (candidates.empty()) {
     SetLastError(type_seen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);

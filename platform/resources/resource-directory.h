@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "resources/resource-format.h"
@@ -43,6 +45,12 @@ class ResourceDirectory : public std::enable_shared_from_this<ResourceDirectory>
  private:
   ResourceDirectory() = default;
   std::vector<ContainerResource> entries_;
+  // The entries with a number for type and name, by both numbers
+  // (type << 16 | name), in entry order, and the number types: every
+  // LoadString looks its block up by numbers, and a module has thousands
+  // of entries to walk.
+  std::unordered_map<DWORD, std::vector<const ContainerResource*>> by_numbers_;
+  std::unordered_set<WORD> number_types_;
   HMODULE owner_ = nullptr;
   std::shared_ptr<const void> keep_alive_;
 };
