@@ -416,6 +416,42 @@ namespace {
 // The list kind of text edit features, whose options are the text's length
 // limits (numbers) and its default text.
 constexpr BYTE kTextEditListKind = 6;
+
+// The value type of option record `n` of `optionKind`, read as ReadOption
+// reads the record but passing over its name instead of decoding it: the
+// record reads whole exactly when this succeeds and its name decodes.
+// Decoding a name (a resource string, or the code page's conversion) is
+// most of a record's reading, and a model open checks every option.
+WORD PeekOptionType(DddStream* model, DddStream* partner, WORD optionKind, WORD n, WORD* type) {
+  if (n == 0) {
+    return DDD_ERROR;
+  }
+  DddStream* stream = nullptr;
+  DDD_CHECK(DddLocateRecord(FALSE, model, partner, optionKind, n, nullptr, &stream));
+  if (!ddd::IsOpen(stream)) {
+    return DDD_ERROR;
+  }
+  // Head (uint32, key), name, link kind and key, paper-limit key, the two
+  // constraint arrays, the typed value, the picture key.
+  WORD word = 0, nameLength = 0;
+  DDD_CHECK(ddd::Skip(stream, 4));
+  DDD_CHECK(DddReadWord(stream, &word));
+  DDD_CHECK(DddReadWord(stream, &nameLength));
+  if (nameLength > ddd::Remaining(stream)) {
+    return DDD_ERROR;
+  }
+  DDD_CHECK(ddd::Skip(stream, nameLength));
+  for (int i = 0; i < 3; ++i) {
+    DDD_CHECK(DddReadWord(stream, &word));
+  }
+  DDD_CHECK(ddd::SkipArray(stream));
+  DDD_CHECK(ddd::SkipArray(stream));
+  DddTypedValue value{};
+  DDD_CHECK(DddReadTypedValue(stream, &value));
+  *type = value.type;
+  DddReleaseTypedValue(&value);
+  return DddReadWord(stream, &word);
+}
 }  // namespace
 
 WORD DddCheckOptionTypes(DddStream* model, DddStream* partner) {
@@ -437,18 +473,23 @@ WORD DddCheckOptionTypes(DddStream* model, DddStream* partner) {
       WORD firstType = 0;
       bool mixed = false;
       for (WORD c = 0; c < feature->optionKeys.count && !mixed; ++c) {
-        DddRecord* option = nullptr;
-        if (DddReadRecord(FALSE, model, partner, optionKind, feature->optionKeys.items[c], &option) != DDD_OK) {
+        // An unreadable option is passed over, as is one without a value.
+        // One of the type found before changes nothing whether its name
+        // reads or not; any other counts only when the whole record reads.
+        const WORD key = feature->optionKeys.items[c];
+        WORD type = 0;
+        if (PeekOptionType(model, partner, optionKind, key, &type) != DDD_OK || type == 0 ||
+            type == firstType) {
           continue;
         }
-        const WORD type = static_cast<DddOptionRecord*>(option)->value.type;
-        DddFreeRecord(option, optionKind);
-        if (type == 0) {
-          continue;  // an option without a value
+        DddRecord* option = nullptr;
+        if (DddReadRecord(FALSE, model, partner, optionKind, key, &option) != DDD_OK) {
+          continue;
         }
+        DddFreeRecord(option, optionKind);
         if (firstType == 0) {
           firstType = type;
-        } else if (type != firstType) {
+        } else {
           mixed = true;
         }
       }

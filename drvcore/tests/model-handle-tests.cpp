@@ -121,6 +121,20 @@ TEST(ModelHandle, AModelWhoseFeatureMixesValueTypesIsRefused) {
   EXPECT_EQ(DddCheckOptionTypes(intact->model, intact->partner), DDD_OK);
 }
 
+// An option that does not read whole is passed over by the type check,
+// however its value reads: the mixed option of the mono sample under a name
+// too long to hand out leaves the feature of one type.
+TEST(ModelHandle, AnUnreadableOptionDoesNotMixAFeaturesTypes) {
+  OpenModel raw(Fixture("long-name-paper", "VK4200DN.DDD"));
+  ASSERT_EQ(raw.status(), DDD_OK);
+  DddRecord* feature = nullptr;
+  ASSERT_EQ(DddFindRecord(FALSE, raw->model, raw->partner, DDD_KIND_FEATURE, 8, 0, &feature), DDD_OK);
+  DddRecord* option = nullptr;
+  EXPECT_EQ(DddFeatureOptionAt(FALSE, raw->model, raw->partner, feature, FALSE, 3, nullptr, &option), DDD_ERROR);
+  DddFreeRecord(feature, -1);
+  EXPECT_EQ(DddCheckOptionTypes(raw->model, raw->partner), DDD_OK);
+}
+
 TEST(ModelHandle, AMissingPartnerFileFailsTheOpen) {
   ModelPrinter printer(Sample("VK4800QX.DDD"), {Sample("kemaroir.xrs")});
   EXPECT_EQ(ModelOpen(printer.handle()), nullptr);

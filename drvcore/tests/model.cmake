@@ -50,9 +50,26 @@ endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/models/samples/vk4200dn.yaml)
 kemaro_model_database(model_fixture_mixed_paper DESCRIPTION ${mixed_paper_yaml} DIR ${model_fixture_dir}/mixed-paper
   OUTPUTS VK4200DN.DDD VK4200DN.DPF)
+
+# The same mixed option under a name of 40,000 characters, too long for a
+# record to hand out (its UTF-16 length does not fit 16 bits): the option
+# does not read, so its type mixes nothing.
+string(REPEAT "N" 40000 long_name)
+string(REPLACE "{name: \"Executive\", value: 7," "{name: \"${long_name}\", value: {type: 4, hex: \"07 00\"},"
+       long_name_text "${mixed_paper_text}")
+set(long_name_yaml ${CMAKE_CURRENT_BINARY_DIR}/long-name-paper.yaml)
+set(long_name_old "")
+if(EXISTS ${long_name_yaml})
+  file(READ ${long_name_yaml} long_name_old)
+endif()
+if(NOT long_name_old STREQUAL long_name_text)
+  file(WRITE ${long_name_yaml} "${long_name_text}")
+endif()
+kemaro_model_database(model_fixture_long_name_paper DESCRIPTION ${long_name_yaml}
+  DIR ${model_fixture_dir}/long-name-paper OUTPUTS VK4200DN.DDD VK4200DN.DPF)
 foreach(test drvcore_model_handle_tests drvcore_model_queries_tests drvcore_defaults_settings_tests)
   if(TARGET ${test})
-    add_dependencies(${test} model_fixture_mixed_paper model_fixture_odd)
+    add_dependencies(${test} model_fixture_mixed_paper model_fixture_long_name_paper model_fixture_odd)
     target_compile_definitions(${test} PRIVATE MODEL_FIXTURE_DIR="${model_fixture_dir}")
   endif()
 endforeach()
