@@ -333,14 +333,15 @@ BOOL FaceNameList(ModelHandle* model, WORD mode, WORD settingId, LPVOID request)
 
 namespace {
 
-// 5889-5928: the width and length of the paper that value 9 (A4) of setting
-// 8 links to.
+// The size of the paper that value 9 (A4) of setting 8 links to.
 BOOL A4Size(ModelHandle* model, WORD* width, WORD* length) {
   const SETTING_VALUE a4 = kA4;  // a whole value slot: the model reads it at its option's width
   WORD error = 0;
   return ModelGetPaperSize(model, 8, &a4, width, length, nullptr, nullptr, &error);
 }
 
+// 5889-5928: the width and length of the A4 paper (read once for a whole
+// buffer, see UserPaperSizeScope).
 BOOL UserPaperDefaultSize(ModelHandle* model, WORD mode, WORD settingId, LPVOID request) {
   if (mode != DEFAULT_MODE_GIVE) return FALSE;
   WORD width = 0, length = 0;
