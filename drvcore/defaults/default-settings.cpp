@@ -182,10 +182,8 @@ BOOL InitDefaultSettings(ModelHandle* model, PDEVMODEW settings, LPVOID printerD
   if (settings) ClearSettingsBuffer(settings, SETTINGS_KIND_FULL);
   if (printerData) std::memset(printerData, 0, PRINTER_DATA_BLOCK_BYTES);
 
-  // The user paper sizes and the capability words are the same for every
-  // setting of the buffer: each is read from the model once.
+  // The 40 user paper sizes are all the model's A4 size: read once.
   UserPaperSizeScope paperSizes(model);
-  DddCapabilityScope capabilities(model ? model->model : nullptr);
   BOOL result = FALSE;
   for (DWORD group = 0; group < SETTING_GROUP_COUNT; ++group) {
     const SettingDescriptor* descriptors = nullptr;

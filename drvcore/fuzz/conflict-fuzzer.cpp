@@ -19,8 +19,8 @@ namespace {
 SamplePrinter* printer;
 
 // The keys of a share of the model's feature records: of the first 64 of
-// each kind, those whose number falls in the input's share (see
-// InputShare). Reading a record decodes its names, so reading all of them
+// each kind, those whose number falls in the input's share
+// (kemaro::fuzzing::input_share). Reading a record decodes its names, so reading all of them
 // at every input cost more than the checks.
 std::set<WORD> FeatureKeys(ModelHandle* model, unsigned share, unsigned parts) {
   std::set<WORD> keys;
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConflictContext context{model->model, model->partner, s.dm(), s.pd()};
   // A quarter of the features are checked at each input; each check reads
   // the feature's rules and options again.
-  for (WORD key : FeatureKeys(model, InputShare(data, size, 4), 4)) {
+  for (WORD key : FeatureKeys(model, kemaro::fuzzing::input_share(data, size, 4), 4)) {
     for (WORD mode : {WORD{CONFLICT_MODE_CHECK}, WORD{CONFLICT_MODE_CURRENT_FIRST}, WORD{CONFLICT_MODE_VERIFY},
                       WORD{CONFLICT_MODE_BUILTIN}}) {
       ConflictList list{};

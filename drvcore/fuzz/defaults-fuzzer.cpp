@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Settings s;
   InitDefaultSettings(model, s.dm(), s.pd(), printer->name());
   // An eighth of the settings are read and checked on their own at each
-  // input (see InputShare); the defaults above cover them all.
-  const unsigned share = InputShare(data, size, 8);
+  // input, each setting's check finding its feature's records again; the
+  // defaults above cover them all.
+  const unsigned share = kemaro::fuzzing::input_share(data, size, 8);
   for (size_t i = 0; i < ids.size(); ++i) {
     if (i % 8 != share) continue;
     const WORD id = ids[i];

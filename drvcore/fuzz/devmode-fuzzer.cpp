@@ -45,16 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           static_cast<DWORD>(size));
   }
 
-  // The DEVMODE as large as it claims to be (at least its public fields up
-  // to dmDriverExtra, which tell its size).
-  // The size words are read from the padded copy, so that an input ending
-  // inside them (70 or 71 bytes) claims what its bytes say.
-  std::vector<BYTE> claimed(std::max<size_t>(size, 72), 0);
-  if (size) std::memcpy(claimed.data(), data, size);
-  WORD claimedSize = 0, claimedExtra = 0;
-  std::memcpy(&claimedSize, claimed.data() + 68, 2);
-  std::memcpy(&claimedExtra, claimed.data() + 70, 2);
-  claimed.resize(std::max<size_t>(claimed.size(), size_t{claimedSize} + claimedExtra), 0);
+  const std::vector<BYTE> claimed = ClaimedDevmode(data, size);
   auto* devmode = reinterpret_cast<const DEVMODEW*>(claimed.data());
 
   // DrvConvertDevMode into the driver's DEVMODE or a larger target (it opens

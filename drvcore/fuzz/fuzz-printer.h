@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,13 +183,18 @@ inline bool RunsWholePath(const uint8_t* data, size_t size, unsigned every = 32)
   return kemaro::fuzzing::input_hash(data, size) % every == 0;
 }
 
-// Which of `parts` shares of a long list of checks this input runs (the
-// rest run on other inputs): chosen by the input's bytes, so that a run is
-// reproducible. A check that finds each setting's feature again costs a
-// read of its records, and all of them at every input cost more than the
-// model open and the defaults together.
-inline unsigned InputShare(const uint8_t* data, size_t size, unsigned parts) {
-  return (kemaro::fuzzing::input_hash(data, size) / 32) % parts;
+// The DEVMODE of an input as large as it claims to be: the input, padded to
+// at least the public fields up to dmDriverExtra and then to dmSize plus
+// dmDriverExtra. The size words are read from the padded copy, so that an
+// input ending inside them (70 or 71 bytes) claims what its bytes say.
+inline std::vector<BYTE> ClaimedDevmode(const uint8_t* data, size_t size) {
+  std::vector<BYTE> claimed(std::max<size_t>(size, 72), 0);
+  if (size) std::memcpy(claimed.data(), data, size);
+  WORD claimedSize = 0, claimedExtra = 0;
+  std::memcpy(&claimedSize, claimed.data() + 68, 2);
+  std::memcpy(&claimedExtra, claimed.data() + 70, 2);
+  claimed.resize(std::max<size_t>(claimed.size(), size_t{claimedSize} + claimedExtra), 0);
+  return claimed;
 }
 
 }  // namespace drvcore_fuzz

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A quarter of each kind's records at each input, chosen by the
     // input's bytes: reading a record decodes its names, and all of them
     // at every input cost four times the rest.
-    const WORD share = static_cast<WORD>(kemaro::fuzzing::input_hash(bytes.data(), bytes.size()) % 4);
+    const WORD share = static_cast<WORD>(kemaro::fuzzing::input_share(bytes.data(), bytes.size(), 4));
     ddd_exercise::ReadEverything(&model, &partnerStream,
                                  {.recordsPerKind = 32, .searchesPerKind = 4, .parts = 4, .share = share},
                                  [](WORD) {});

@@ -17,13 +17,6 @@ constexpr WORD kDefaultPaperSetting = 1824;
 constexpr WORD kCountrySettingA = 4356;
 constexpr WORD kCountrySettingB = 4358;
 
-// Passes over a uint32 length and that many bytes.
-WORD SkipCounted(DddStream* stream) {
-  DWORD length = 0;
-  DDD_CHECK(DddReadDword(stream, &length));
-  return ddd::Skip(stream, length);
-}
-
 }  // namespace
 
 WORD DddReadDefaultValue(DddStream* model, DddStream* partner, WORD settingId, void** value, WORD* type,
@@ -59,13 +52,7 @@ WORD DddReadDefaultValue(DddStream* model, DddStream* partner, WORD settingId, v
   DDD_CHECK(DddReadWord(stream, &optionKey));
   WORD optionKind = kind == DDD_KIND_FEATURE_OPTION ? DDD_KIND_OPTION_OPTION : DDD_KIND_OPTION;
   DDD_CHECK(DddLocateRecord(FALSE, model, partner, optionKind, optionKey, nullptr, &stream));
-  // Option: head, name, link, paper-limit key, the two constraint arrays,
-  // then the typed value.
-  DDD_CHECK(ddd::Skip(stream, 6));
-  DDD_CHECK(DddReadWord(stream, &nameLength));
-  DDD_CHECK(ddd::Skip(stream, static_cast<DWORD>(nameLength) + 6));
-  DDD_CHECK(SkipCounted(stream));
-  DDD_CHECK(SkipCounted(stream));
+  DDD_CHECK(ddd::SkipToOptionValue(stream));
   DddTypedValue typed{};
   DDD_CHECK(DddReadTypedValue(stream, &typed));
   if (!typed.value) {
@@ -86,16 +73,20 @@ WORD DddGetFeatureDefault(DddStream* model, DddStream* partner, WORD settingId, 
     return DDD_OK;
   }
   // Number values sit in blocks of at least 8 bytes (DddReadDefaultValue).
+  // The capability words are read only for the four settings they adjust:
+  // reading them walks the tables before 26 and 39 element by element, and
+  // a whole buffer of defaults asks here for every number setting.
   DWORD words[2] = {};
-  DddCapabilityWords(model, words);
   BYTE* bytes = static_cast<BYTE*>(*value);
   if (settingId == kPaperSizeSetting || settingId == kDefaultPaperSetting) {
+    DddCapabilityWords(model, words);
     if (DddTestCapability(words, kPaperFollowsRegion) && GetPaperRegion(1) == PAPER_REGION_LETTER) {
       bytes[0] = 1;
       bytes[1] = 0;
     }
   } else if (settingId == kCountrySettingA || settingId == kCountrySettingB) {
     bool first = settingId == kCountrySettingA;
+    DddCapabilityWords(model, words);
     if (DddTestCapability(words, first ? kCountryDefaultA : kCountryDefaultB)) {
       BYTE country = first ? GetCountryValueA() : GetCountryValueB();
       if (country != COUNTRY_VALUE_UNREADABLE) {
@@ -106,11 +97,7 @@ WORD DddGetFeatureDefault(DddStream* model, DddStream* partner, WORD settingId, 
   return DDD_OK;
 }
 
-namespace {
-
-thread_local DddCapabilityScope* innermostCapabilityScope = nullptr;
-
-void ReadCapabilityWords(DddStream* model, DWORD words[2]) {
+void DddCapabilityWords(DddStream* model, DWORD words[2]) {
   words[0] = 0;
   words[1] = 0;
   if (!ddd::IsOpen(model)) {
@@ -120,28 +107,6 @@ void ReadCapabilityWords(DddStream* model, DWORD words[2]) {
   if (model->fileVersion >= DDD_VERSION_TABLE39 && DddTableCount(model, DDD_TABLE_CAPABILITIES2) >= 1) {
     words[1] = DddReadItemValue(model, DDD_TABLE_CAPABILITIES2, 4, 0);
   }
-}
-
-}  // namespace
-
-DddCapabilityScope::DddCapabilityScope(DddStream* model) : model_(model), outer_(innermostCapabilityScope) {
-  innermostCapabilityScope = this;
-}
-
-DddCapabilityScope::~DddCapabilityScope() { innermostCapabilityScope = outer_; }
-
-void DddCapabilityWords(DddStream* model, DWORD words[2]) {
-  DddCapabilityScope* scope = innermostCapabilityScope;
-  if (!scope || scope->model_ != model) {
-    ReadCapabilityWords(model, words);
-    return;
-  }
-  if (!scope->read_) {
-    ReadCapabilityWords(model, scope->words_);
-    scope->read_ = true;
-  }
-  words[0] = scope->words_[0];
-  words[1] = scope->words_[1];
 }
 
 BOOL DddTestCapability(const DWORD words[2], DWORD value) {

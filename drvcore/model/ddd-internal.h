@@ -67,6 +67,11 @@ WORD ReadValueItemArray(DddStream* stream, DddItemArray<DddValueItem>* array);
 // Passes over an item array by its stated length.
 WORD SkipArray(DddStream* stream);
 
+// Passes over an option record's head, name, link kind and key, paper-limit
+// key and two constraint arrays (the layout ReadOption reads), without
+// decoding the name: the position is then at the option's typed value.
+WORD SkipToOptionValue(DddStream* stream);
+
 WORD ReadCondition(DddStream* stream, DddCondition* condition);
 WORD ReadValueItem(DddStream* stream, DddValueItem* item);
 WORD ReadTriple(DddStream* stream, DddTriple* triple);

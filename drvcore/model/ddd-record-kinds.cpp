@@ -519,6 +519,15 @@ const KindEntry kKinds[] = {
 
 namespace ddd {
 
+WORD SkipToOptionValue(DddStream* stream) {
+  WORD nameLength = 0;
+  DDD_CHECK(Skip(stream, 6));
+  DDD_CHECK(DddReadWord(stream, &nameLength));
+  DDD_CHECK(Skip(stream, static_cast<DWORD>(nameLength) + 6));
+  DDD_CHECK(SkipArray(stream));
+  return SkipArray(stream);
+}
+
 const KindEntry* FindKind(WORD kind) {
   for (const KindEntry& entry : kKinds) {
     if (entry.kind == kind) {

@@ -431,26 +431,14 @@ WORD PeekOptionType(DddStream* model, DddStream* partner, WORD optionKind, WORD 
   if (!ddd::IsOpen(stream)) {
     return DDD_ERROR;
   }
-  // Head (uint32, key), name, link kind and key, paper-limit key, the two
-  // constraint arrays, the typed value, the picture key.
-  WORD word = 0, nameLength = 0;
-  DDD_CHECK(ddd::Skip(stream, 4));
-  DDD_CHECK(DddReadWord(stream, &word));
-  DDD_CHECK(DddReadWord(stream, &nameLength));
-  if (nameLength > ddd::Remaining(stream)) {
-    return DDD_ERROR;
-  }
-  DDD_CHECK(ddd::Skip(stream, nameLength));
-  for (int i = 0; i < 3; ++i) {
-    DDD_CHECK(DddReadWord(stream, &word));
-  }
-  DDD_CHECK(ddd::SkipArray(stream));
-  DDD_CHECK(ddd::SkipArray(stream));
+  // The typed value and the picture key follow the part passed over.
+  DDD_CHECK(ddd::SkipToOptionValue(stream));
   DddTypedValue value{};
   DDD_CHECK(DddReadTypedValue(stream, &value));
   *type = value.type;
   DddReleaseTypedValue(&value);
-  return DddReadWord(stream, &word);
+  WORD pictureKey = 0;
+  return DddReadWord(stream, &pictureKey);
 }
 }  // namespace
 

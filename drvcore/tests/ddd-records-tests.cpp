@@ -810,30 +810,6 @@ TEST_F(DddRecordsTest, CapabilityWordsAndTests) {
   EXPECT_EQ(words[1], 0u);  // version 0x1500: no second word, table 39 or not
 }
 
-// A scope remembers the words of its own stream only: a nested scope over
-// another model, and a stream outside any scope, read their own.
-TEST_F(DddRecordsTest, CapabilityScopesKeepEachModelsOwnWords) {
-  OpenModel older(Fixture("nopartner", "NOPARTNER.ddd"));
-  ASSERT_EQ(older.status, DDD_OK);
-  DWORD words[2] = {};
-  DddCapabilityScope outer(m());
-  DddCapabilityWords(m(), words);
-  EXPECT_EQ(words[0], 0x80400004u);
-  {
-    DddCapabilityScope inner(&older.model);
-    DddCapabilityWords(&older.model, words);
-    EXPECT_EQ(words[0], 0x10u);
-    DddCapabilityWords(m(), words);  // not the inner scope's stream
-    EXPECT_EQ(words[0], 0x80400004u);
-    EXPECT_EQ(words[1], 0x81u);
-  }
-  DddCapabilityWords(&older.model, words);  // no longer in a scope of its own
-  EXPECT_EQ(words[0], 0x10u);
-  DddCapabilityWords(m(), words);
-  EXPECT_EQ(words[0], 0x80400004u);
-  EXPECT_EQ(words[1], 0x81u);
-}
-
 TEST_F(DddRecordsTest, PrinterOptionBits) {
   struct Case {
     WORD id;

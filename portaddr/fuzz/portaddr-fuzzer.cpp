@@ -148,7 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kemaro::platform::set_os_identity(identity);
   std::string port = in.ConsumeRandomLengthString(300);
 
-  const uint32_t hash = kemaro::fuzzing::input_hash(data, size);
   bool written[std::size(kTrees)] = {};
   int values = in.ConsumeIntegralInRange(0, 6);
   for (int i = 0; i < values && in.remaining_bytes() > 0; ++i) {
@@ -176,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char address[260];
   std::memset(address, 0x7f, sizeof address);
   PFN_GetAddressFromPort ask[] = {get_address, get_ip_address, get_ipx_address};
-  check_answer(ask[hash % 3](port.c_str(), address), address);
+  check_answer(ask[kemaro::fuzzing::input_share(data, size, 3)](port.c_str(), address), address);
   wait_for_threads();
 
   // The next input starts from an empty registry.

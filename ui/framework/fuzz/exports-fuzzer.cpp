@@ -29,15 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
-  // The DEVMODE as large as it claims to be. The size words are read from
-  // the block handed over: an input of 70 or 71 bytes brings dmSize and
-  // leaves dmDriverExtra zero.
-  std::vector<BYTE> claimed(std::max<size_t>(size, 72), 0);
-  if (size) std::memcpy(claimed.data(), data, size);
-  WORD claimedSize = 0, claimedExtra = 0;
-  std::memcpy(&claimedSize, claimed.data() + 68, 2);
-  std::memcpy(&claimedExtra, claimed.data() + 70, 2);
-  claimed.resize(std::max<size_t>(claimed.size(), size_t{claimedSize} + claimedExtra), 0);
+  std::vector<BYTE> claimed = ClaimedDevmode(data, size);
   auto* devmode = reinterpret_cast<PDEVMODEW>(claimed.data());
 
   if (RunsWholePath(data, size)) {

@@ -37,6 +37,13 @@ inline uint32_t input_hash(const uint8_t* data, size_t size) {
   return hash;
 }
 
+// Which of `parts` shares of its costly calls an input makes (the rest are
+// made by other inputs). It leaves out the hash's low five bits, which
+// choose the inputs that run a target's whole path one time in 32.
+inline unsigned input_share(const uint8_t* data, size_t size, unsigned parts) {
+  return (input_hash(data, size) / 32) % parts;
+}
+
 // Writes one seed `name` into the seed folder `dir`.
 void write_seed(const std::filesystem::path& dir, std::string_view name, std::span<const uint8_t> bytes);
 void write_seed(const std::filesystem::path& dir, std::string_view name, std::string_view bytes);

@@ -34,9 +34,10 @@ def cut(name):
     return font
 
 
-for name in SOURCES:
-    cut(name).save(os.path.join(out_dir, "small-" + name))
+fonts = [cut(name) for name in SOURCES]
+for name, font in zip(SOURCES, fonts):
+    font.save(os.path.join(out_dir, "small-" + name))
 
 collection = TTCollection()
-collection.fonts = [cut(SOURCES[0]), cut(SOURCES[1])]
+collection.fonts = fonts[:2]
 collection.save(os.path.join(out_dir, "small-collection.ttc"))

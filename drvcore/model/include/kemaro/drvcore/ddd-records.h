@@ -429,27 +429,6 @@ void DddCapabilityWords(DddStream* model, DWORD words[2]);
 // value is a mask tested against word 0.
 BOOL DddTestCapability(const DWORD words[2], DWORD value);
 
-// While one lives on a thread, DddCapabilityWords there reads the words of
-// `model` once: each number default asks for them, and each reading walks
-// the tables before 26 and 39 element by element, so a whole buffer of
-// defaults walked them hundreds of times. The file does not change while
-// its stream is open and the scope lasts no longer than one call over it.
-// Scopes nest; each covers its own stream.
-class DddCapabilityScope {
- public:
-  explicit DddCapabilityScope(DddStream* model);
-  ~DddCapabilityScope();
-  DddCapabilityScope(const DddCapabilityScope&) = delete;
-  DddCapabilityScope& operator=(const DddCapabilityScope&) = delete;
-
- private:
-  friend void DddCapabilityWords(DddStream* model, DWORD words[2]);
-  DddStream* model_;
-  DddCapabilityScope* outer_;
-  bool read_ = false;
-  DWORD words_[2] = {};
-};
-
 // --- Accessors (each checks the record's kind) ---------------------------------
 
 LPCWSTR DddRecordName(const DddRecord* record);
