@@ -10,6 +10,7 @@
 #include <kemaro/drvcore/devmode-convert.h>
 #include <kemaro/drvcore/model-handle.h>
 #include <kemaro/drvcore/module-paths.h>
+#include <kemaro/drvcore/paper-forms.h>
 #include <kemaro/drvcore/setting-groups.h>
 #include <kemaro/drvcore/setting-ids.h>
 #include <kemaro/drvcore/setting-values.h>
@@ -240,8 +241,11 @@ bool PrinterSettings::Apply(const std::string& name, const std::string& value, s
     error = "unknown " + name + " \"" + value + "\" (valid: " + ChoiceList(info) + ")";
     return false;
   }
-  if (SetSettingAs(reinterpret_cast<PDEVMODEW>(devmode_.data()), printerData_.data(), info.id, info.type,
-                   static_cast<int>(number)) != 0) {
+  auto* devmode = reinterpret_cast<PDEVMODEW>(devmode_.data());
+  if (SetSettingAs(devmode, printerData_.data(), info.id, info.type, static_cast<int>(number)) != 0 ||
+      // The page size follows the paper's form name: a new paper brings its
+      // name, length and width along, as the settings sheet does at OK.
+      (info.id == kSettingPaperSize && !ValidatePaperSelection(model_, printer_, devmode, printerData_.data()))) {
     error = "the driver did not take " + name + " \"" + value + "\"";
     return false;
   }

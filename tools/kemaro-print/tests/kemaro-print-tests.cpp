@@ -364,6 +364,28 @@ TEST_P(KemaroPrintSettings, SettingsAreCheckedAgainstThePrintersOptions) {
 
 INSTANTIATE_TEST_SUITE_P(TakenThenRefused, KemaroPrintSettings, ::testing::Bool());
 
+// The pages are of the paper asked for: a paper given by name brings its
+// form along, whose size the pages take (the default DEVMODE names A4).
+TEST_F(KemaroPrint, ThePagesAreOfThePaperAskedFor) {
+  ASSERT_EQ(Print({"--list-settings"}).status, 0);  // installs the sample printer
+  const fs::path script = Script("simple.kps", kSimplePages);
+  const fs::path file = root_ / "paper.pxl";
+  const std::pair<const char*, const char*> cases[] = {
+      {"Letter", "MediaSize=0"}, {"legal", "MediaSize=1"}, {"A3", "MediaSize=5"}, {"A4", "MediaSize=2"}};
+  for (const auto& [paper, size] : cases) {
+    fs::remove(file);
+    Outcome run = Print({"--paper", paper, "-o", file.string(), script.string()});
+    ASSERT_EQ(run.status, 0) << paper << ": " << run.err;
+    int pages = 0;
+    for (const std::string& line : Decode(Slurp(file))) {
+      if (!Contains(line, " BeginPage ")) continue;
+      ++pages;
+      EXPECT_NE(line.find(size), std::string::npos) << paper << ": " << line;
+    }
+    EXPECT_EQ(pages, 3) << paper;  // the script's three pages
+  }
+}
+
 TEST_F(KemaroPrint, ListsTheSettingsWithTheirCurrentValues) {
   Outcome run = Print({"--list-settings"});
   ASSERT_EQ(run.status, 0) << run.err;
