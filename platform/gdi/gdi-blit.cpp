@@ -267,10 +267,7 @@ bool blit(const BlitTarget& target, const BlitArea& dest, const BlitSource* sour
     // rows are written without reading them back or working the ROP out
     // again at each pixel, which every window's background paint pays for.
     const uint32_t value = apply_rop3(rop3, pattern, 0, 0) & mask;
-    for (int y = ry0; y < ry1; ++y) {
-      BYTE* row = out.row(y);
-      for (int x = rx0; x < rx1; ++x) write_native(row, x, out.format.bpp, value);
-    }
+    for (int y = ry0; y < ry1; ++y) fill_native(out.row(y), rx0, rx1, out.format.bpp, value);
     return true;
   }
   for (int y = ry0; y < ry1; ++y) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 
@@ -208,13 +209,39 @@ unsigned glyph_index(const SizedFont& font, char32_t c) { return FT_Get_Char_Ind
 
 LONG char_advance(const SizedFont& font, char32_t c) {
   // The hinted advance at the em in whole pixels, as GDI spaces glyphs;
-  // simulated bold widens each glyph by a pixel.
+  // simulated bold widens each glyph by a pixel. Hinting runs the font's
+  // own program, and every measure and paint of text asks the same few
+  // characters again, so the answers are kept by face, em and character
+  // (faces stay open for the process, so a face's address names it).
+  struct Key {
+    FT_Face face;
+    LONG em;
+    char32_t c;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.face) ^ (static_cast<size_t>(k.em) << 21 | k.c) * 0x9E3779B97F4A7C15ull;
+    }
+  };
+  static std::mutex lock;
+  static auto* known = new std::unordered_map<Key, LONG, KeyHash>;
+  const Key key{font.face, font.em, c};
+  const LONG extra = font.embolden ? 1 : 0;
+  {
+    std::lock_guard guard(lock);
+    if (auto it = known->find(key); it != known->end()) return it->second + extra;
+  }
   FT_Set_Pixel_Sizes(font.face, 0, static_cast<FT_UInt>(font.em));
   FT_Set_Transform(font.face, nullptr, nullptr);
   const FT_UInt index = FT_Get_Char_Index(font.face, c);
   if (FT_Load_Glyph(font.face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return 0;
   const LONG advance = static_cast<LONG>((font.face->glyph->advance.x + 32) >> 6);
-  return advance + (font.embolden ? 1 : 0);
+  std::lock_guard guard(lock);
+  // Text of every character at every size would grow it without end.
+  if (known->size() >= 65536) known->clear();
+  known->emplace(key, advance);
+  return advance + extra;
 }
 
 }  // namespace kemaro::platform::gdi

@@ -1,7 +1,9 @@
 #include "gdi/gdi-pixels.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 namespace kemaro::platform::gdi {
@@ -169,6 +171,37 @@ void write_native(BYTE* row, LONG x, WORD bpp, uint32_t value) {
       break;
     default:
       break;
+  }
+}
+
+void fill_native(BYTE* row, LONG x0, LONG x1, WORD bpp, uint32_t value) {
+  if (x0 >= x1) return;
+  if (bpp < 8) {
+    // Single pixels up to the first whole byte and after the last; the
+    // bytes between hold the value repeated.
+    const LONG per_byte = 8 / bpp;
+    LONG x = x0;
+    for (; x < x1 && x % per_byte; ++x) write_native(row, x, bpp, value);
+    const LONG whole_end = x1 - x1 % per_byte;
+    if (x < whole_end) {
+      BYTE repeated = 0;
+      for (LONG i = 0; i < per_byte; ++i) repeated = static_cast<BYTE>((repeated << bpp) | (value & ((1u << bpp) - 1)));
+      std::memset(row + x / per_byte, repeated, static_cast<size_t>((whole_end - x) / per_byte));
+      x = whole_end;
+    }
+    for (; x < x1; ++x) write_native(row, x, bpp, value);
+    return;
+  }
+  // One pixel written, then copied on in doubling runs.
+  const size_t size = bpp / 8;
+  BYTE* start = row + static_cast<size_t>(x0) * size;
+  const size_t total = static_cast<size_t>(x1 - x0) * size;
+  write_native(row, x0, bpp, value);
+  size_t done = size;
+  while (done < total) {
+    const size_t run = std::min(done, total - done);
+    std::memcpy(start + done, start, run);
+    done += run;
   }
 }
 

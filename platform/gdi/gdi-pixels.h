@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "win/errors.h"
+#include "win/export.h"
 #include "win/gdi.h"
 
 namespace kemaro::platform::gdi {
@@ -37,7 +38,10 @@ std::span<const PALETTEENTRY> system_palette();
 DWORD row_bytes(LONG width, WORD bpp, int align);
 
 uint32_t read_native(const BYTE* row, LONG x, WORD bpp);
-void write_native(BYTE* row, LONG x, WORD bpp, uint32_t value);
+KEMARO_EXPORT void write_native(BYTE* row, LONG x, WORD bpp, uint32_t value);
+// Pixels [x0, x1) of a row all set to `value`; what write_native would give
+// pixel by pixel, at the speed of a memory fill.
+KEMARO_EXPORT void fill_native(BYTE* row, LONG x0, LONG x1, WORD bpp, uint32_t value);
 
 uint32_t native_to_rgb(const PixelFormat& format, uint32_t value);
 uint32_t rgb_to_native(const PixelFormat& format, uint32_t rgb);
