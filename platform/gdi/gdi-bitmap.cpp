@@ -1,5 +1,8 @@
 #include "gdi/gdi-bitmap.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <new>
 
 #include "gdi/gdi-device-caps.h"
@@ -31,7 +34,9 @@ std::shared_ptr<Bitmap> Bitmap::make(LONG width, LONG height, PixelFormat format
     bitmap->dib_ = dib;
     bitmap->top_down_ = top_down;
     bitmap->format = std::move(format);
-    bitmap->pixels_.assign(static_cast<size_t>(bytes), 0);
+    bitmap->pixels_.reset(static_cast<BYTE*>(std::calloc(static_cast<size_t>(bytes), 1)));
+    if (!bitmap->pixels_) throw std::bad_alloc();
+    bitmap->size_bytes_ = static_cast<size_t>(bytes);
     return bitmap;
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -39,9 +44,11 @@ std::shared_ptr<Bitmap> Bitmap::make(LONG width, LONG height, PixelFormat format
   }
 }
 
+void Bitmap::FreePixels::operator()(BYTE* p) const { std::free(p); }
+
 std::shared_ptr<Bitmap> Bitmap::clone() const {
   auto copy = make(width_, height_, format, dib_, top_down_);
-  if (copy) copy->pixels_ = pixels_;
+  if (copy) std::memcpy(copy->pixels_.get(), pixels_.get(), size_bytes_);
   return copy;
 }
 

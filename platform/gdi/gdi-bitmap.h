@@ -27,11 +27,11 @@ class Bitmap : public GdiObject {
   bool monochrome() const { return !dib_ && format.bpp == 1; }
 
   // Row y counted from the top of the picture.
-  BYTE* row(LONG y) { return pixels_.data() + static_cast<size_t>(stride_) * storage_row(y); }
-  const BYTE* row(LONG y) const { return pixels_.data() + static_cast<size_t>(stride_) * storage_row(y); }
-  BYTE* bits() { return pixels_.data(); }
-  const BYTE* bits() const { return pixels_.data(); }
-  size_t size_bytes() const { return pixels_.size(); }
+  BYTE* row(LONG y) { return pixels_.get() + static_cast<size_t>(stride_) * storage_row(y); }
+  const BYTE* row(LONG y) const { return pixels_.get() + static_cast<size_t>(stride_) * storage_row(y); }
+  BYTE* bits() { return pixels_.get(); }
+  const BYTE* bits() const { return pixels_.get(); }
+  size_t size_bytes() const { return size_bytes_; }
 
   uint32_t native(LONG x, LONG y) const { return read_native(row(y), x, format.bpp); }
   void set_native(LONG x, LONG y, uint32_t v) { write_native(row(y), x, format.bpp, v); }
@@ -52,7 +52,14 @@ class Bitmap : public GdiObject {
   DWORD stride_ = 0;
   bool dib_ = false;
   bool top_down_ = false;
-  std::vector<BYTE> pixels_;  // allocated once: a DIB section's address never moves
+  struct FreePixels {
+    void operator()(BYTE* p) const;
+  };
+  // Allocated once: a DIB section's address never moves. Zeroed by calloc,
+  // which for a large bitmap (a window's picture) takes pages the system
+  // gives zeroed instead of writing every byte.
+  std::unique_ptr<BYTE[], FreePixels> pixels_;
+  size_t size_bytes_ = 0;
 };
 
 // The stock 1x1 monochrome bitmap every memory DC starts with.

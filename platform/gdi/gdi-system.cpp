@@ -193,13 +193,23 @@ BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc) {
     const LONG sy = view.origin.y + y;
     if (view.visible(px, sy)) s.set_native(px, sy, s.native(px, sy) ^ mask);
   };
-  for (LONG x = d.left; x < d.right; x += 2) {
-    invert(x, d.top);
-    if (d.bottom - 1 > d.top) invert(x, d.bottom - 1);
+  // Only the dots the view can show are walked (a rectangle may be far
+  // larger than its window), each run starting on a dot of the pattern.
+  const RECT shown = view.bounds();
+  const int64_t shown_left = view.mirrored ? int64_t{view.origin.x} + view.mirror_width - shown.right
+                                           : int64_t{shown.left} - view.origin.x;
+  const int64_t shown_right = shown_left + (shown.right - shown.left);
+  const int64_t shown_top = int64_t{shown.top} - view.origin.y, shown_bottom = int64_t{shown.bottom} - view.origin.y;
+  auto first_dot = [](int64_t start, int64_t from) { return from <= start ? start : start + (from - start + 1) / 2 * 2; };
+  const int64_t x_end = std::min<int64_t>(d.right, shown_right);
+  for (int64_t x = first_dot(d.left, shown_left); x < x_end; x += 2) {
+    invert(static_cast<LONG>(x), d.top);
+    if (d.bottom - 1 > d.top) invert(static_cast<LONG>(x), d.bottom - 1);
   }
-  for (LONG y = d.top + 2; y < d.bottom - 1; y += 2) {
-    invert(d.left, y);
-    if (d.right - 1 > d.left) invert(d.right - 1, y);
+  const int64_t y_end = std::min<int64_t>(int64_t{d.bottom} - 1, shown_bottom);
+  for (int64_t y = first_dot(int64_t{d.top} + 2, shown_top); y < y_end; y += 2) {
+    invert(d.left, static_cast<LONG>(y));
+    if (d.right - 1 > d.left) invert(d.right - 1, static_cast<LONG>(y));
   }
   return TRUE;
 }

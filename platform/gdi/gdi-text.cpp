@@ -3,6 +3,7 @@
 // on top of them (for any DC), and the fonts' creation and description.
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
 #include <cairo.h>
@@ -91,6 +92,48 @@ void fill_polygon(const RasterView& view, const std::vector<std::pair<double, do
   cairo_surface_destroy(image);
 }
 
+// Glyph bitmaps this large are rendered only where the view shows them.
+constexpr int64_t kWholeGlyphPixels = 256 * 256;
+
+// A glyph outside the view is not rendered at all, and a large one the view
+// shows only in part is rendered into a bitmap of that part: a font of
+// thousands of pixels (a dialog template may ask for one) would otherwise
+// cost a bitmap of millions of pixels per character at every paint. True
+// when the glyph is done with; false leaves it to the whole-glyph render.
+bool draw_visible_part(const RasterView& view, FT_GlyphSlot slot, double fx, double fy, uint32_t colour) {
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  // The pixels the whole-glyph render would cover, in surface pixels.
+  const int64_t left = static_cast<int64_t>(fx) + (box.xMin >> 6), right = static_cast<int64_t>(fx) + ((box.xMax + 63) >> 6);
+  const int64_t top = static_cast<int64_t>(fy) - ((box.yMax + 63) >> 6), bottom = static_cast<int64_t>(fy) - (box.yMin >> 6);
+  const RECT shown = view.bounds();
+  const int64_t vl = std::max<int64_t>(left, shown.left), vr = std::min<int64_t>(right, shown.right);
+  const int64_t vt = std::max<int64_t>(top, shown.top), vb = std::min<int64_t>(bottom, shown.bottom);
+  if (vl >= vr || vt >= vb) return true;  // nothing of it is seen
+  const bool whole = vl == left && vr == right && vt == top && vb == bottom;
+  if (whole || (right - left) * (bottom - top) <= kWholeGlyphPixels) return false;
+
+  const int width = static_cast<int>(vr - vl), rows = static_cast<int>(vb - vt);
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * rows, 0);
+  FT_Bitmap target{};
+  target.rows = static_cast<unsigned>(rows);
+  target.width = static_cast<unsigned>(width);
+  target.pitch = width;
+  target.buffer = pixels.data();
+  target.num_grays = 256;
+  target.pixel_mode = FT_PIXEL_MODE_GRAY;
+  // The part's bottom-left corner becomes the outline's origin: whole
+  // pixels, so every pixel gets the coverage the whole render gives it.
+  const FT_Pos dx = static_cast<FT_Pos>((static_cast<int64_t>(fx) - vl) * 64);
+  const FT_Pos dy = static_cast<FT_Pos>((vb - static_cast<int64_t>(fy)) * 64);
+  FT_Outline_Translate(&slot->outline, dx, dy);
+  const bool drawn = FT_Outline_Get_Bitmap(slot->library, &slot->outline, &target) == 0;
+  FT_Outline_Translate(&slot->outline, -dx, -dy);
+  if (drawn) blend_mask(view, pixels.data(), width, static_cast<int>(vl), static_cast<int>(vt), width, rows, colour);
+  return true;
+}
+
 // Draws one glyph with its origin at surface point (x, y).
 void draw_glyph(const RasterView& view, const SizedFont& font, char32_t c, double x, double y, double angle,
                 uint32_t colour) {
@@ -112,7 +155,8 @@ void draw_glyph(const RasterView& view, const SizedFont& font, char32_t c, doubl
     FT_GlyphSlot slot = face->glyph;
     if (font.oblique) FT_GlyphSlot_Oblique(slot);
     if (font.embolden) FT_GlyphSlot_Embolden(slot);
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.buffer && slot->bitmap.pitch > 0) {
+    if (!draw_visible_part(view, slot, fx, fy, colour) && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 &&
+        slot->bitmap.buffer && slot->bitmap.pitch > 0) {
       blend_mask(view, slot->bitmap.buffer, slot->bitmap.pitch, static_cast<int>(fx) + slot->bitmap_left,
                  static_cast<int>(fy) - slot->bitmap_top, static_cast<int>(slot->bitmap.width),
                  static_cast<int>(slot->bitmap.rows), colour);

@@ -290,6 +290,26 @@ TEST(GdiShapes, FocusFrameAndInvertedRectangles) {
   DrawFocusRect(c.dc, &r);
   EXPECT_EQ(box_of(c, 0).right, 0);
 
+  // A frame far larger than the bitmap keeps its dots where the frame's own
+  // corners put them: every other pixel from its left and from its top.
+  for (const RECT& big : {RECT{-101, 3, 2000000, 1500000}, RECT{-100, -1000001, 2000000, 7}}) {
+    ASSERT_TRUE(DrawFocusRect(c.dc, &big));
+    for (int x = 0; x < c.width; ++x) {
+      const int row = big.top >= 0 ? big.top : big.bottom - 1;
+      const bool dot = (x - big.left) % 2 == 0;
+      EXPECT_EQ(c.at(x, row), dot ? 0u : 0xFFFFFFu) << "x " << x << " of the frame from " << big.left;
+    }
+    DrawFocusRect(c.dc, &big);
+    EXPECT_EQ(box_of(c, 0).right, 0);
+  }
+  // Its left side, seen from the top row's dots down.
+  RECT tall{4, -999, 9, 1000000};
+  ASSERT_TRUE(DrawFocusRect(c.dc, &tall));
+  for (int y = 0; y < c.height; ++y)
+    EXPECT_EQ(c.at(4, y), (y - tall.top) % 2 == 0 ? 0u : 0xFFFFFFu) << "y " << y;
+  DrawFocusRect(c.dc, &tall);
+  EXPECT_EQ(box_of(c, 0).right, 0);
+
   // FrameRect: a one-pixel border inside the rectangle; InvertRect flips.
   ASSERT_TRUE(FrameRect(c.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
   expect_box(box_of(c, 0), 2, 2, 10, 10, "frame");

@@ -212,6 +212,53 @@ TEST(GdiText, EscapementRotatesTheText) {
   SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
 }
 
+// A glyph far larger than the bitmap it lands on is drawn only where the
+// bitmap shows it; each pixel of that part must be what the same glyph drawn
+// whole gives there, wherever the part lies over an edge of the ink, in
+// bold and italic too.
+TEST(GdiText, AHugeGlyphSeenInPartHasThePixelsOfTheWholeGlyph) {
+  struct Style {
+    const char* name;
+    LONG weight;
+    BYTE italic;
+  };
+  for (const Style& style : {Style{"regular", FW_NORMAL, 0}, Style{"bold", FW_BOLD, 0}, Style{"italic", FW_NORMAL, 1}}) {
+    LOGFONTW lf{};
+    lf.lfHeight = -600;
+    lf.lfWeight = style.weight;
+    lf.lfItalic = style.italic;
+    std::u16string_view face(u"DejaVu Sans");
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    Object font(CreateFontIndirectW(&lf));
+    auto draw = [&](Canvas& c, int x, int y) {
+      SelectObject(c.dc, font);
+      SetBkMode(c.dc, TRANSPARENT);
+      SetTextColor(c.dc, RGB(0x20, 0x40, 0x80));
+      EXPECT_TRUE(TextOutW(c.dc, x, y, u"Wk", 2));
+      SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    };
+    Canvas whole(900, 800, kWhite);
+    draw(whole, 100, 50);
+    int parts = 0;
+    for (int top = 40; top + 48 <= whole.height && parts < 8; top += 53) {
+      for (int left = 90; left + 64 <= whole.width && parts < 8; left += 71) {
+        int inked = 0;
+        for (int y = 0; y < 48; ++y)
+          for (int x = 0; x < 64; ++x) inked += whole.at(left + x, top + y) != kWhite;
+        if (inked == 0 || inked == 64 * 48) continue;  // no edge of the glyph here
+        Canvas part(64, 48, kWhite);
+        draw(part, 100 - left, 50 - top);
+        int different = 0;
+        for (int y = 0; y < 48; ++y)
+          for (int x = 0; x < 64; ++x) different += part.at(x, y) != whole.at(left + x, top + y);
+        EXPECT_EQ(different, 0) << style.name << ", the part at " << left << ", " << top;
+        ++parts;
+      }
+    }
+    EXPECT_EQ(parts, 8) << style.name << ": too few edges of the glyphs were compared";
+  }
+}
+
 TEST(GdiText, ClipRegionAndViewportOrigin) {
   Canvas c(100, 40, kWhite);
   SelectObject(c.dc, GetStockObject(DEFAULT_GUI_FONT));
