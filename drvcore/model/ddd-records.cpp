@@ -440,31 +440,51 @@ WORD PeekOptionType(DddStream* model, DddStream* partner, WORD optionKind, WORD 
   WORD pictureKey = 0;
   return DddReadWord(stream, &pictureKey);
 }
+// A feature record's list kind and option keys, read as ReadFeature reads
+// them but passing over the name; the rest of the record is not read.
+WORD PeekFeatureOptions(DddStream* model, DddStream* partner, WORD featureKind, WORD n, BYTE* listKind,
+                        DddItemArray<WORD>* optionKeys) {
+  DddStream* stream = nullptr;
+  DDD_CHECK(DddLocateRecord(FALSE, model, partner, featureKind, n, nullptr, &stream));
+  if (!ddd::IsOpen(stream)) {
+    return DDD_ERROR;
+  }
+  WORD nameLength = 0;
+  DDD_CHECK(ddd::Skip(stream, 6));  // the head
+  DDD_CHECK(DddReadWord(stream, &nameLength));
+  DDD_CHECK(ddd::Skip(stream, nameLength));
+  DDD_CHECK(DddReadByte(stream, listKind));
+  DDD_CHECK(ddd::Skip(stream, 4));  // the default option and the paper-limit key
+  return ddd::ReadValueArray(stream, optionKeys);
+}
 }  // namespace
 
 WORD DddCheckOptionTypes(DddStream* model, DddStream* partner) {
   for (WORD featureKind : {DDD_KIND_FEATURE_OPTION, DDD_KIND_FEATURE}) {
     const WORD features = DddCountEntries(model, featureKind);
     for (WORD n = 1; n <= features; ++n) {
-      DddRecord* record = nullptr;
-      if (DddReadRecord(FALSE, model, partner, featureKind, n, &record) != DDD_OK) {
-        continue;  // an unreadable feature fails when it is used
+      // The feature's list kind and option keys, its name passed over; it
+      // counts only if it also reads whole, which is asked only when its
+      // options are found mixed (an unreadable feature fails when used).
+      DddItemArray<WORD> optionKeys{};
+      BYTE listKind = 0;
+      if (PeekFeatureOptions(model, partner, featureKind, n, &listKind, &optionKeys) != DDD_OK) {
+        continue;
       }
-      auto* feature = static_cast<DddFeatureRecord*>(record);
-      if (feature->listKind == kTextEditListKind) {
+      if (listKind == kTextEditListKind) {
         // A text edit feature: the shortest and longest length, then the
         // default text.
-        DddFreeRecord(record, featureKind);
+        ddd::ReleaseValueArray(&optionKeys);
         continue;
       }
       const WORD optionKind = OptionKindOf(featureKind);
       WORD firstType = 0;
       bool mixed = false;
-      for (WORD c = 0; c < feature->optionKeys.count && !mixed; ++c) {
+      for (WORD c = 0; c < optionKeys.count && !mixed; ++c) {
         // An unreadable option is passed over, as is one without a value.
         // One of the type found before changes nothing whether its name
         // reads or not; any other counts only when the whole record reads.
-        const WORD key = feature->optionKeys.items[c];
+        const WORD key = optionKeys.items[c];
         WORD type = 0;
         if (PeekOptionType(model, partner, optionKind, key, &type) != DDD_OK || type == 0 ||
             type == firstType) {
@@ -481,8 +501,13 @@ WORD DddCheckOptionTypes(DddStream* model, DddStream* partner) {
           mixed = true;
         }
       }
-      DddFreeRecord(record, featureKind);
+      ddd::ReleaseValueArray(&optionKeys);
       if (mixed) {
+        DddRecord* record = nullptr;
+        if (DddReadRecord(FALSE, model, partner, featureKind, n, &record) != DDD_OK) {
+          continue;
+        }
+        DddFreeRecord(record, featureKind);
         return DDD_ERROR;
       }
     }

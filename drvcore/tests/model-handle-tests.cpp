@@ -135,6 +135,18 @@ TEST(ModelHandle, AnUnreadableOptionDoesNotMixAFeaturesTypes) {
   EXPECT_EQ(DddCheckOptionTypes(raw->model, raw->partner), DDD_OK);
 }
 
+// A feature that does not read whole is passed over too, even when its
+// options mix types: the two features with the mixed paper size options
+// under a name too long to hand out.
+TEST(ModelHandle, AnUnreadableFeatureIsNotRefusedForItsOptions) {
+  OpenModel raw(Fixture("long-name-feature", "VK4200DN.DDD"));
+  ASSERT_EQ(raw.status(), DDD_OK);
+  DddRecord* feature = nullptr;
+  for (WORD key : {WORD{8}, WORD{1824}})
+    EXPECT_NE(DddFindRecord(FALSE, raw->model, raw->partner, DDD_KIND_FEATURE, key, 0, &feature), DDD_OK) << key;
+  EXPECT_EQ(DddCheckOptionTypes(raw->model, raw->partner), DDD_OK);
+}
+
 TEST(ModelHandle, AMissingPartnerFileFailsTheOpen) {
   ModelPrinter printer(Sample("VK4800QX.DDD"), {Sample("kemaroir.xrs")});
   EXPECT_EQ(ModelOpen(printer.handle()), nullptr);

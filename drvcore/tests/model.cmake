@@ -66,9 +66,23 @@ set(long_name_yaml ${CMAKE_CURRENT_BINARY_DIR}/long-name-paper.yaml)
 model_fixture_write(${long_name_yaml} "${long_name_text}")
 kemaro_model_database(model_fixture_long_name_paper DESCRIPTION ${long_name_yaml}
   DIR ${model_fixture_dir}/long-name-paper OUTPUTS VK4200DN.DDD VK4200DN.DPF)
+# The two features with the mixed paper size options under that long name:
+# the features do not read, so their mixed options do not refuse the model.
+string(REPLACE "- setting: 8\n    name: \"Paper Size\"" "- setting: 8\n    name: \"${long_name}\""
+       long_feature_text "${mixed_paper_changed}")
+string(REPLACE "{setting: 1824, name: \"Paper Size for Margins\"" "{setting: 1824, name: \"${long_name}\""
+       long_feature_text "${long_feature_text}")
+if(long_feature_text STREQUAL mixed_paper_changed)
+  message(FATAL_ERROR "model.cmake: the paper size feature of vk4200dn.yaml was not found")
+endif()
+set(long_feature_yaml ${CMAKE_CURRENT_BINARY_DIR}/long-name-feature.yaml)
+model_fixture_write(${long_feature_yaml} "${long_feature_text}")
+kemaro_model_database(model_fixture_long_name_feature DESCRIPTION ${long_feature_yaml}
+  DIR ${model_fixture_dir}/long-name-feature OUTPUTS VK4200DN.DDD VK4200DN.DPF)
 foreach(test drvcore_model_handle_tests drvcore_model_queries_tests drvcore_defaults_settings_tests)
   if(TARGET ${test})
-    add_dependencies(${test} model_fixture_mixed_paper model_fixture_long_name_paper model_fixture_odd)
+    add_dependencies(${test} model_fixture_mixed_paper model_fixture_long_name_paper model_fixture_long_name_feature
+                     model_fixture_odd)
     target_compile_definitions(${test} PRIVATE MODEL_FIXTURE_DIR="${model_fixture_dir}")
   endif()
 endforeach()
