@@ -68,8 +68,15 @@ PresetRuleList* LoadPresetConfig(LPCWSTR modelName, LPCWSTR path) {
 }
 
 const std::u16string* PresetSection::Find(LPCWSTR key) const {
+  // The first line of the key, its case aside, as GetPrivateProfileString
+  // finds it: an ordinal match, not the linguistic one of lstrcmpi.
+  // Case is one code unit for another, so only keys of the key's length
+  // can match.
+  const int length = lstrlenW(key);
   for (const auto& entry : entries)
-    if (lstrcmpiW(entry.first.c_str(), key) == 0) return &entry.second;
+    if (entry.first.size() == static_cast<size_t>(length) &&
+        CompareStringOrdinal(entry.first.c_str(), length, key, length, TRUE) == CSTR_EQUAL)
+      return &entry.second;
   return nullptr;
 }
 
