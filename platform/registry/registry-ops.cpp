@@ -185,4 +185,11 @@ LONG query_summary(HKEY key, KeySummary& summary) {
   });
 }
 
+LONG query_values(HKEY key, std::vector<ValueRecord>& values) {
+  return with_key(key, false, KEY_QUERY_VALUE, [&](Transaction& t, const OpenKey& k) -> LONG {
+    values = t.values(k.id);
+    return ERROR_SUCCESS;
+  });
+}
+
 }  // namespace kemaro::platform::registry

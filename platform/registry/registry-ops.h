@@ -32,6 +32,8 @@ struct KeySummary {
   std::vector<ValueRecord> values;
 };
 LONG query_summary(HKEY key, KeySummary& summary);
+// Every value of a key, in one transaction.
+LONG query_values(HKEY key, std::vector<ValueRecord>& values);
 
 // Runs `body`, turning an allocation failure into ERROR_NOT_ENOUGH_MEMORY:
 // no exception leaves the layer's C functions.

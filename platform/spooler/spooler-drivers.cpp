@@ -112,11 +112,12 @@ std::optional<DriverRecord> load_driver(std::u16string_view name) {
       if (equal_nocase(stored, name)) driver.name = std::move(stored);
     }
   }
+  const ValueSet values(key.get());
   for (const auto& value : kDriverStrings) {
-    if (auto text = read_string(key.get(), value.name)) driver.*value.field = *text;
+    if (auto text = values.string(value.name)) driver.*value.field = *text;
   }
-  driver.dependent_files = read_multi_string(key.get(), u"Dependent Files");
-  if (auto version = read_dword(key.get(), u"Version")) driver.version = *version;
+  driver.dependent_files = values.multi_string(u"Dependent Files");
+  if (auto version = values.dword(u"Version")) driver.version = *version;
   return driver;
 }
 

@@ -61,15 +61,16 @@ std::optional<PrinterRecord> load_printer(std::u16string_view name) {
   RegKey key;
   if (open_key(HKEY_LOCAL_MACHINE, printer_key_path(name), false, key) != ERROR_SUCCESS) return std::nullopt;
   PrinterRecord printer;
+  const ValueSet values(key.get());
   for (const auto& value : kStringValues) {
-    if (auto text = read_string(key.get(), value.name)) printer.*value.field = *text;
+    if (auto text = values.string(value.name)) printer.*value.field = *text;
   }
   for (const auto& value : kDwordValues) {
-    if (auto number = read_dword(key.get(), value.name)) printer.*value.field = *number;
+    if (auto number = values.dword(value.name)) printer.*value.field = *number;
   }
   if (printer.name.empty()) printer.name = std::u16string(name);
-  if (auto devmode = read_value(key.get(), kDevModeValue); devmode && devmode->data.size() >= sizeof(DEVMODEW)) {
-    printer.devmode = std::move(devmode->data);
+  if (const RegValue* devmode = values.find(kDevModeValue); devmode && devmode->data.size() >= sizeof(DEVMODEW)) {
+    printer.devmode = devmode->data;
   }
   return printer;
 }

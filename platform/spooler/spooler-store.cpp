@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "registry/registry-names.h"
+#include "registry/registry-ops.h"
 #include "registry/registry-system.h"
 
 namespace kemaro::platform::spooler {
@@ -67,24 +69,60 @@ std::optional<RegValue> read_value(HKEY key, std::u16string_view name) {
   return std::nullopt;
 }
 
-std::optional<std::u16string> read_string(HKEY key, std::u16string_view name) {
-  auto value = read_value(key, name);
+namespace {
+
+std::optional<std::u16string> string_of(const RegValue* value) {
   if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return std::nullopt;
   return bytes_string(value->data);
 }
 
-std::optional<DWORD> read_dword(HKEY key, std::u16string_view name) {
-  auto value = read_value(key, name);
+std::optional<DWORD> dword_of(const RegValue* value) {
   if (!value || value->type != REG_DWORD || value->data.size() != sizeof(DWORD)) return std::nullopt;
   DWORD result;
   std::memcpy(&result, value->data.data(), sizeof result);
   return result;
 }
 
-std::vector<std::u16string> read_multi_string(HKEY key, std::u16string_view name) {
-  auto value = read_value(key, name);
+std::vector<std::u16string> multi_string_of(const RegValue* value) {
   if (!value || value->type != REG_MULTI_SZ) return {};
   return bytes_multi_string(value->data);
+}
+
+}  // namespace
+
+std::optional<std::u16string> read_string(HKEY key, std::u16string_view name) {
+  auto value = read_value(key, name);
+  return string_of(value ? &*value : nullptr);
+}
+
+std::optional<DWORD> read_dword(HKEY key, std::u16string_view name) {
+  auto value = read_value(key, name);
+  return dword_of(value ? &*value : nullptr);
+}
+
+std::vector<std::u16string> read_multi_string(HKEY key, std::u16string_view name) {
+  auto value = read_value(key, name);
+  return multi_string_of(value ? &*value : nullptr);
+}
+
+ValueSet::ValueSet(HKEY key) {
+  std::vector<registry::ValueRecord> records;
+  if (registry::guarded([&] { return registry::query_values(key, records); }) != ERROR_SUCCESS) return;
+  values_.reserve(records.size());
+  for (auto& r : records) values_.push_back(RegValue{std::move(r.name), r.type, std::move(r.data)});
+}
+
+const RegValue* ValueSet::find(std::u16string_view name) const {
+  const std::u16string folded = registry::fold_name(name);
+  for (const RegValue& value : values_)
+    if (value.name.size() == name.size() && registry::fold_name(value.name) == folded) return &value;
+  return nullptr;
+}
+
+std::optional<std::u16string> ValueSet::string(std::u16string_view name) const { return string_of(find(name)); }
+std::optional<DWORD> ValueSet::dword(std::u16string_view name) const { return dword_of(find(name)); }
+std::vector<std::u16string> ValueSet::multi_string(std::u16string_view name) const {
+  return multi_string_of(find(name));
 }
 
 LONG write_value(HKEY key, std::u16string_view name, DWORD type, std::span<const BYTE> data) {

@@ -65,6 +65,23 @@ struct RegValue {
 };
 
 std::optional<RegValue> read_value(HKEY key, std::u16string_view name);
+
+// Every value of a key read in one look at the registry, then found by name
+// (without regard to case, as the registry finds them): a printer's or a
+// driver's record is read whole at each use, a value at a time it took a
+// transaction of the store each.
+class ValueSet {
+ public:
+  explicit ValueSet(HKEY key);
+  const RegValue* find(std::u16string_view name) const;
+  std::optional<std::u16string> string(std::u16string_view name) const;
+  std::optional<DWORD> dword(std::u16string_view name) const;
+  std::vector<std::u16string> multi_string(std::u16string_view name) const;
+
+ private:
+  std::vector<RegValue> values_;
+};
+
 std::optional<std::u16string> read_string(HKEY key, std::u16string_view name);
 std::optional<DWORD> read_dword(HKEY key, std::u16string_view name);
 std::vector<std::u16string> read_multi_string(HKEY key, std::u16string_view name);

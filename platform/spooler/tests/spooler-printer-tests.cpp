@@ -9,6 +9,7 @@
 #include "kemaro/platform.h"
 #include "spooler-fixture.h"
 #include "win/modules.h"
+#include "win/registry.h"
 #include "win/spooler.h"
 
 using namespace spooler_test;
@@ -122,6 +123,38 @@ TEST_F(PrinterTest, GetPrinterLevel2AsksForItsSizeAndPacksStringsAtTheEnd) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(info->pDevMode) % 8, 0u);
   EXPECT_EQ(info->pDevMode->dmDriverExtra, 16);
   EXPECT_EQ(to_utf8(wide_view(info->pDevMode->dmDeviceName)), "Office");
+  ClosePrinter(printer);
+}
+
+// The printer's record is its registry key's values, found by name without
+// regard to case, as the registry finds a value: ones an administrator wrote
+// by hand in another case, or changed, read as the spooler's own.
+TEST_F(PrinterTest, GetPrinterReadsTheRecordsValuesWhateverTheirCase) {
+  kemaro::platform::set_administrator(true);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Office", 0,
+                          KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  const std::u16string location = u"Second floor";
+  ASSERT_EQ(RegSetValueExW(key, u"LOCATION", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                           static_cast<DWORD>((location.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  const DWORD priority = 77;
+  RegDeleteValueW(key, u"Priority");
+  ASSERT_EQ(RegSetValueExW(key, u"priority", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&priority), sizeof priority),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  kemaro::platform::reset_administrator();
+
+  HANDLE printer = open_printer(u"Office", PRINTER_ACCESS_USE);
+  std::vector<BYTE> buffer(8192);
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterW(printer, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed));
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+  ASSERT_NE(info->pLocation, nullptr);
+  EXPECT_EQ(to_utf8(wide_view(info->pLocation)), "Second floor");
+  EXPECT_EQ(info->Priority, 77u);
+  EXPECT_EQ(to_utf8(wide_view(info->pDriverName)), to_utf8(kDriver));
   ClosePrinter(printer);
 }
 
