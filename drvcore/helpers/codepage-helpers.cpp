@@ -111,14 +111,8 @@ int CodePageToWideCount(UINT codePage, LPWSTR output, LPCSTR text, int size) {
       // as many units as bytes converts it; asking the size first would
       // convert it twice.
       wide.resize(length);
-      int units = MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), wide.data(), static_cast<int>(length));
-      if (units <= 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-        units = MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), nullptr, 0);
-        if (units > 0) {
-          wide.resize(static_cast<size_t>(units));
-          units = MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), wide.data(), units);
-        }
-      }
+      const int units =
+          MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), wide.data(), static_cast<int>(length));
       wide.resize(units > 0 ? static_cast<size_t>(units) : 0);
     }
     size_t kept = 0;

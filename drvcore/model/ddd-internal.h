@@ -67,6 +67,9 @@ WORD ReadValueItemArray(DddStream* stream, DddItemArray<DddValueItem>* array);
 // Passes over an item array by its stated length.
 WORD SkipArray(DddStream* stream);
 
+// Passes over a record's head (uint32, key) and its name field (uint16
+// length and the stored bytes) without decoding the name.
+WORD SkipHeadAndName(DddStream* stream);
 // Passes over an option record's head, name, link kind and key, paper-limit
 // key and two constraint arrays (the layout ReadOption reads), without
 // decoding the name: the position is then at the option's typed value.

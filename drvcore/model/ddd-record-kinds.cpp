@@ -519,11 +519,16 @@ const KindEntry kKinds[] = {
 
 namespace ddd {
 
-WORD SkipToOptionValue(DddStream* stream) {
+WORD SkipHeadAndName(DddStream* stream) {
   WORD nameLength = 0;
   DDD_CHECK(Skip(stream, 6));
   DDD_CHECK(DddReadWord(stream, &nameLength));
-  DDD_CHECK(Skip(stream, static_cast<DWORD>(nameLength) + 6));
+  return Skip(stream, nameLength);
+}
+
+WORD SkipToOptionValue(DddStream* stream) {
+  DDD_CHECK(SkipHeadAndName(stream));
+  DDD_CHECK(Skip(stream, 6));  // the link kind and key, the paper-limit key
   DDD_CHECK(SkipArray(stream));
   return SkipArray(stream);
 }

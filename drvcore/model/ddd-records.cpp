@@ -440,6 +440,7 @@ WORD PeekOptionType(DddStream* model, DddStream* partner, WORD optionKind, WORD 
   WORD pictureKey = 0;
   return DddReadWord(stream, &pictureKey);
 }
+
 // A feature record's list kind and option keys, read as ReadFeature reads
 // them but passing over the name; the rest of the record is not read.
 WORD PeekFeatureOptions(DddStream* model, DddStream* partner, WORD featureKind, WORD n, BYTE* listKind,
@@ -449,10 +450,7 @@ WORD PeekFeatureOptions(DddStream* model, DddStream* partner, WORD featureKind, 
   if (!ddd::IsOpen(stream)) {
     return DDD_ERROR;
   }
-  WORD nameLength = 0;
-  DDD_CHECK(ddd::Skip(stream, 6));  // the head
-  DDD_CHECK(DddReadWord(stream, &nameLength));
-  DDD_CHECK(ddd::Skip(stream, nameLength));
+  DDD_CHECK(ddd::SkipHeadAndName(stream));
   DDD_CHECK(DddReadByte(stream, listKind));
   DDD_CHECK(ddd::Skip(stream, 4));  // the default option and the paper-limit key
   return ddd::ReadValueArray(stream, optionKeys);

@@ -105,17 +105,15 @@ std::vector<std::u16string> read_multi_string(HKEY key, std::u16string_view name
   return multi_string_of(value ? &*value : nullptr);
 }
 
-ValueSet::ValueSet(HKEY key) {
-  std::vector<registry::ValueRecord> records;
-  if (registry::guarded([&] { return registry::query_values(key, records); }) != ERROR_SUCCESS) return;
-  values_.reserve(records.size());
-  for (auto& r : records) values_.push_back(RegValue{std::move(r.name), r.type, std::move(r.data)});
+ValueSet::ValueSet(HKEY key) : values_(all_values(key)) {
+  folded_.reserve(values_.size());
+  for (const RegValue& value : values_) folded_.push_back(registry::fold_name(value.name));
 }
 
 const RegValue* ValueSet::find(std::u16string_view name) const {
   const std::u16string folded = registry::fold_name(name);
-  for (const RegValue& value : values_)
-    if (value.name.size() == name.size() && registry::fold_name(value.name) == folded) return &value;
+  for (size_t i = 0; i < values_.size(); ++i)
+    if (folded_[i] == folded) return &values_[i];
   return nullptr;
 }
 
@@ -165,31 +163,13 @@ std::vector<std::u16string> subkey_names(HKEY key) {
 }
 
 std::vector<RegValue> all_values(HKEY key) {
+  // One transaction of the store: the values as they stand together, not
+  // read an index at a time while another writer may change them.
+  std::vector<registry::ValueRecord> records;
   std::vector<RegValue> values;
-  DWORD max_name = 0;
-  DWORD max_data = 0;
-  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &max_name, &max_data,
-                       nullptr, nullptr) != ERROR_SUCCESS) {
-    return values;
-  }
-  std::u16string name(max_name + 1, u'\0');
-  std::vector<BYTE> data(max_data);
-  for (DWORD index = 0;; ++index) {
-    DWORD name_length = static_cast<DWORD>(name.size());
-    DWORD data_size = static_cast<DWORD>(data.size());
-    DWORD type = REG_NONE;
-    LONG status = RegEnumValueW(key, index, name.data(), &name_length, nullptr, &type, data.data(), &data_size);
-    if (status == ERROR_MORE_DATA) {
-      // Grown since the size query: enlarge and read this index again.
-      name.resize(name.size() * 2 + 64);
-      data.resize(data.size() * 2 + 64);
-      --index;
-      continue;
-    }
-    if (status != ERROR_SUCCESS) break;
-    values.push_back(
-        {name.substr(0, name_length), type, std::vector<BYTE>(data.begin(), data.begin() + data_size)});
-  }
+  if (registry::guarded([&] { return registry::query_values(key, records); }) != ERROR_SUCCESS) return values;
+  values.reserve(records.size());
+  for (auto& r : records) values.push_back(RegValue{std::move(r.name), r.type, std::move(r.data)});
   return values;
 }
 

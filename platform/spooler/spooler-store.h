@@ -66,10 +66,9 @@ struct RegValue {
 
 std::optional<RegValue> read_value(HKEY key, std::u16string_view name);
 
-// Every value of a key read in one look at the registry, then found by name
-// (without regard to case, as the registry finds them): a printer's or a
-// driver's record is read whole at each use, a value at a time it took a
-// transaction of the store each.
+// Every value of a key (all_values), then found by name without regard to
+// case, as the registry finds them: a printer's or a driver's record is
+// read whole at each use, a value at a time it took a transaction each.
 class ValueSet {
  public:
   explicit ValueSet(HKEY key);
@@ -80,6 +79,7 @@ class ValueSet {
 
  private:
   std::vector<RegValue> values_;
+  std::vector<std::u16string> folded_;  // the names, as the registry compares them
 };
 
 std::optional<std::u16string> read_string(HKEY key, std::u16string_view name);
