@@ -55,6 +55,20 @@ WORD FollowEntry(DddStream* model, DddStream* partner, WORD* selector, DddStream
   return DDD_OK;
 }
 
+// The place of the first of `count` index entries whose key is `key`
+// (count when none has it); the keys are compared in place. Every setting's
+// default and check finds its feature here, so this walk is the reader's
+// innermost loop: a fuzz build leaves it out of its comparison tracing,
+// which cost several times the walk itself.
+DDD_NOT_TRACED DWORD FindKeyEntry(const BYTE* entries, DWORD count, WORD key) {
+  DWORD i = 0;
+  for (; i < count; ++i) {
+    const BYTE* entry = entries + i * DDD_INDEX_ENTRY_SIZE;
+    if (static_cast<WORD>(entry[1] | entry[2] << 8) == key) break;
+  }
+  return i;
+}
+
 }  // namespace
 
 const WORD* DddDirectoryKinds() {
@@ -102,19 +116,10 @@ WORD DddLocateRecord(BOOL byKey, DddStream* model, DddStream* partner, WORD kind
     if (count == 0) {
       return DDD_NOT_FOUND;
     }
-    // The entries lie inside the image (ReadIndexCount checked them): their
-    // keys are compared in place. Every setting's default and check finds
-    // its feature here, so this walk is the reader's innermost loop.
-    const BYTE* entries = model->image + model->position;
-    for (DWORD i = 0; i < count; ++i) {
-      const BYTE* entry = entries + i * DDD_INDEX_ENTRY_SIZE;
-      if (static_cast<WORD>(entry[1] | entry[2] << 8) == keyOrNumber) {
-        model->position += i * DDD_INDEX_ENTRY_SIZE;
-        return FollowEntry(model, partner, selector, selected);
-      }
-    }
-    model->position += static_cast<DWORD>(count) * DDD_INDEX_ENTRY_SIZE;
-    return DDD_NOT_FOUND;
+    // The entries lie inside the image (ReadIndexCount checked them).
+    DWORD i = FindKeyEntry(model->image + model->position, count, keyOrNumber);
+    model->position += i * DDD_INDEX_ENTRY_SIZE;
+    return i < count ? FollowEntry(model, partner, selector, selected) : DDD_NOT_FOUND;
   }
   if (keyOrNumber == 0) {
     return DDD_ERROR;

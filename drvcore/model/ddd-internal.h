@@ -14,6 +14,15 @@
     }                              \
   } while (0)
 
+// Leaves a function out of a fuzz build's coverage and comparison tracing
+// (its sanitizer checks stay): for the few innermost loops where tracing
+// every step costs more than it shows the fuzzer.
+#if defined(__clang__)
+#define DDD_NOT_TRACED __attribute__((no_sanitize("coverage")))
+#else
+#define DDD_NOT_TRACED
+#endif
+
 namespace ddd {
 
 // A zero-filled block of the reader (GlobalAlloc); null without memory.
