@@ -6,24 +6,10 @@
 namespace kemaro::devdata {
 
 uint16_t dma_LookupId(uint16_t id, PDEVMODEW devmode, LPVOID printer_data, SettingLookup* found) {
-  const SettingRange* range = nullptr;
-  for (const SettingRange& r : kSettingRanges) {
-    if (id >= r.first && id <= r.last) {
-      range = &r;
-      break;
-    }
-  }
+  const auto [range, row] = FindSettingRow(id);
   if (!range) return kStatusOutsideRanges;
   found->place_found = true;
   found->place = range->place;
-
-  const SettingRow* row = nullptr;
-  for (const SettingRow& r : RangeRows(*range)) {
-    if (r.id == id) {
-      row = &r;
-      break;
-    }
-  }
   if (!row) return kStatusFailed;
   found->row = row;
   found->stored = row->stored;

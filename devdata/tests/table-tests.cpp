@@ -87,6 +87,21 @@ int16_t PlaceOf(uint16_t id) {
   return -1;
 }
 
+// Every 16-bit id: the range that holds it in search order (none outside
+// them all) and its row there (none for a gap of the range).
+TEST(SettingsTable, EveryIdFindsItsRangeAndRow) {
+  for (unsigned id = 0; id <= 0xFFFF; ++id) {
+    SCOPED_TRACE("id " + std::to_string(id));
+    const SettingRowPlace place = FindSettingRow(static_cast<uint16_t>(id));
+    const auto holding = std::find_if(kSettingRanges.begin(), kSettingRanges.end(),
+                                      [&](const SettingRange& r) { return id >= r.first && id <= r.last; });
+    ASSERT_EQ(place.range, holding == kSettingRanges.end() ? nullptr : &*holding);
+    const SettingRow* row = Find(static_cast<uint16_t>(id));
+    ASSERT_EQ(place.row, place.range ? row : nullptr);
+    if (row) ASSERT_NE(place.range, nullptr) << "a row outside every range";
+  }
+}
+
 // Rows whose place, offset, types and length other parts of the driver rely on.
 struct FixedRow {
   uint16_t id;

@@ -36,24 +36,15 @@ bool IsNumberType(WORD type) {
 // type); 0 for an id the table does not have.
 WORD ReportedType(WORD settingId) {
   using namespace kemaro::devdata;
-  for (const SettingRange& range : kSettingRanges) {
-    if (settingId < range.first || settingId > range.last) continue;
-    for (const SettingRow& row : RangeRows(range))
-      if (row.id == settingId) return row.reported != kTypeSame ? row.reported : row.stored;
-    return 0;
-  }
-  return 0;
+  const SettingRow* row = FindSettingRow(settingId).row;
+  if (!row) return 0;
+  return row->reported != kTypeSame ? row->reported : row->stored;
 }
 
 bool IsStoredOrReported(WORD settingId, WORD type) {
   using namespace kemaro::devdata;
-  for (const SettingRange& range : kSettingRanges) {
-    if (settingId < range.first || settingId > range.last) continue;
-    for (const SettingRow& row : RangeRows(range))
-      if (row.id == settingId) return type == row.stored || (row.reported != kTypeSame && type == row.reported);
-    return false;
-  }
-  return false;
+  const SettingRow* row = FindSettingRow(settingId).row;
+  return row && (type == row->stored || (row->reported != kTypeSame && type == row->reported));
 }
 
 // A number default whose type the setting does not take (a model database

@@ -2,7 +2,9 @@
 // functions that give a default (mode 1), check a value (modes 2 and 16)
 // and describe an option list (modes 4 and 8), and the table that gives each
 // setting id its source.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "default-internal.h"
@@ -453,14 +455,27 @@ constexpr SourceRow kSourceRows[] = {
     {8204, 8204, &kDriverVersionSource},
 };
 
+// Looked up by a binary search: in order, none overlapping.
+constexpr bool SourceRowsAreInOrder() {
+  for (std::size_t i = 0; i < std::size(kSourceRows); ++i) {
+    if (kSourceRows[i].first > kSourceRows[i].last) return false;
+    if (i > 0 && kSourceRows[i].first <= kSourceRows[i - 1].last) return false;
+  }
+  return true;
+}
+static_assert(SourceRowsAreInOrder());
+
 }  // namespace
 
 const DefaultSource* DefaultSourceOf(const SettingDescriptor* descriptor) {
   if (!descriptor) return nullptr;
   if (descriptor->source) return descriptor->source;
-  for (const SourceRow& row : kSourceRows)
-    if (descriptor->id >= row.first && descriptor->id <= row.last) return row.source;
-  return nullptr;
+  // Every default and check asks here, several times a setting.
+  const SourceRow* after = std::upper_bound(std::begin(kSourceRows), std::end(kSourceRows), descriptor->id,
+                                            [](WORD id, const SourceRow& row) { return id < row.first; });
+  if (after == std::begin(kSourceRows)) return nullptr;
+  const SourceRow& row = after[-1];
+  return descriptor->id <= row.last ? row.source : nullptr;
 }
 
 BOOL DefaultSourceListOf(const DefaultSource* source, OptionListSource* list) {

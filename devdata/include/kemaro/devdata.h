@@ -193,6 +193,60 @@ constexpr std::span<const SettingRow> RangeRows(const SettingRange& range) {
   return {kSettingRows.data() + range.begin, range.count};
 }
 
+namespace detail {
+
+inline constexpr uint16_t kNoRow = 0xFFFF;
+
+constexpr std::size_t CountRangeIds() {
+  std::size_t n = 0;
+  for (const SettingRange& r : kSettingRanges) n += r.last - r.first + 1u;
+  return n;
+}
+
+// For every id of every range, in range order, the place in kSettingRows of
+// the range's first row with that id (kNoRow for none); what a walk of the
+// range's rows finds, in one step.
+constexpr auto BuildRowIndex() {
+  std::array<uint16_t, CountRangeIds()> index{};
+  for (uint16_t& slot : index) slot = kNoRow;
+  std::size_t base = 0;
+  for (const SettingRange& r : kSettingRanges) {
+    for (uint16_t i = r.begin + r.count; i-- > r.begin;) index[base + kSettingRows[i].id - r.first] = i;
+    base += r.last - r.first + 1u;
+  }
+  return index;
+}
+
+inline constexpr auto kRowIndex = BuildRowIndex();
+
+constexpr bool RowsLieInTheirRanges() {
+  for (const SettingRange& r : kSettingRanges)
+    for (const SettingRow& row : RangeRows(r))
+      if (row.id < r.first || row.id > r.last) return false;
+  return true;
+}
+static_assert(RowsLieInTheirRanges());
+
+}  // namespace detail
+
+// Where an id is: the first range in search order that holds it (null when
+// none does) and that range's first row with the id (null when it has none).
+struct SettingRowPlace {
+  const SettingRange* range;
+  const SettingRow* row;
+};
+constexpr SettingRowPlace FindSettingRow(uint16_t id) {
+  std::size_t base = 0;
+  for (const SettingRange& r : kSettingRanges) {
+    if (id >= r.first && id <= r.last) {
+      const uint16_t row = detail::kRowIndex[base + id - r.first];
+      return {&r, row == detail::kNoRow ? nullptr : &kSettingRows[row]};
+    }
+    base += r.last - r.first + 1u;
+  }
+  return {nullptr, nullptr};
+}
+
 // ---- Follow-on values ------------------------------------------------------
 
 // Page order map: writing setting 267 also writes setting 325.
