@@ -130,8 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   DeleteDC(dc);
   if (document && fs::exists(g_output)) {
+    // Read in one call: a character at a time through a stream iterator cost
+    // more than some of the escapes themselves.
+    const std::uintmax_t length = fs::file_size(g_output, ignored);
+    if (ignored) Fail("the job file's size");
+    std::vector<uint8_t> job(length);
     std::ifstream file(g_output, std::ios::binary);
-    const std::vector<uint8_t> job((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.read(reinterpret_cast<char*>(job.data()), static_cast<std::streamsize>(job.size())))
+      Fail("the job file");
     if (!job.empty()) {
       const kemaro::pxl::DecodeResult decoded = kemaro::pxl::DecodeJob(job);
       if (!decoded.ok) {
