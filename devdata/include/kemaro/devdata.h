@@ -1,9 +1,10 @@
 // The device data manager's public side.
 //
 // - The settings layout, compiled from settings-table.def: the ranges with
-//   their id rows, the words of the bit settings and the external id map. Any
-//   target may include this header to walk the rows (the driver core
-//   enumerates setting ids with it); only kemarodm reads and writes values.
+//   their id rows (and an index from id to row), the words of the bit
+//   settings and the external id map. Any target may include this header to
+//   walk or find the rows (the driver core enumerates setting ids with it);
+//   only kemarodm reads and writes values.
 // - The small fixed tables that go with the layout: page order and N-up order
 //   derivation, the fields of the user setting record, the text codec key.
 // - The exports of kemarodm.so and the pointer types callers bind them with.
