@@ -38,10 +38,9 @@ WORD DddReadDefaultValue(DddStream* model, DddStream* partner, WORD settingId, v
   DDD_CHECK(DddLocateRecord(TRUE, model, partner, kind, key, nullptr, &stream));
   // Feature: head, name, list kind, default number d, paper-limit key, the
   // option key array's length and count m, the keys.
-  WORD nameLength = 0, d = 0, m = 0, optionKey = 0;
-  DDD_CHECK(ddd::Skip(stream, 6));
-  DDD_CHECK(DddReadWord(stream, &nameLength));
-  DDD_CHECK(ddd::Skip(stream, static_cast<DWORD>(nameLength) + 1));
+  WORD d = 0, m = 0, optionKey = 0;
+  DDD_CHECK(ddd::SkipHeadAndName(stream));
+  DDD_CHECK(ddd::Skip(stream, 1));
   DDD_CHECK(DddReadWord(stream, &d));
   DDD_CHECK(ddd::Skip(stream, 6));
   DDD_CHECK(DddReadWord(stream, &m));

@@ -150,10 +150,8 @@ WORD DddLocateOption(DddStream* model, DddStream* partner, WORD featureKind, WOR
   }
   // The feature body up to its option keys: uint32, key, name, list kind,
   // default number, paper-limit key, the array's byte length, its count.
-  WORD nameLength = 0;
-  DDD_CHECK(ddd::Skip(stream, 6));
-  DDD_CHECK(DddReadWord(stream, &nameLength));
-  DDD_CHECK(ddd::Skip(stream, static_cast<DWORD>(nameLength) + 1 + 2 + 2 + 4));
+  DDD_CHECK(ddd::SkipHeadAndName(stream));
+  DDD_CHECK(ddd::Skip(stream, 1 + 2 + 2 + 4));
   WORD optionCount = 0;
   DDD_CHECK(DddReadWord(stream, &optionCount));
   if (c > optionCount) {
