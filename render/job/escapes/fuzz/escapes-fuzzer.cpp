@@ -1,8 +1,10 @@
 // libFuzzer target of the escapes: the input is a flag byte and a sequence
 // of escapes, each a little-endian code word, input size word and output
 // size word followed by its input bytes. They are sent with ExtEscape on a
-// new printer DC of the sample printer, inside a document with an open page
-// when flag bit 0 is set (the page is drawn on first when bit 1 is set).
+// new printer DC of the sample printer (made with the printer's default
+// DEVMODE, as an application passes the one its print dialog gave), inside
+// a document with an open page when flag bit 0 is set (the page is drawn on
+// first when bit 1 is set).
 //
 // Every input and output buffer has exactly its size on the heap, so that a
 // read or write past it is a sanitizer report. A job that results must
@@ -23,7 +25,9 @@
 #include <pxl-decoder.h>
 
 #include "kemaro/drvcore/devdata-binding.h"
+#include "kemaro/drvcore/devmode-convert.h"
 #include "kemaro/drvcore/module-paths.h"
+#include "kemaro/drvcore/settings-buffers.h"
 #include "kemaro/fuzzing.h"
 #include "kemaro/platform.h"
 #include "kemaro/ui-responder.h"
@@ -41,6 +45,10 @@ std::u16string Wide(const std::string& text) { return std::u16string(text.begin(
 
 const char16_t* kPrinter = u"Fuzz Printer";
 fs::path g_output;
+// The printer's default DEVMODE, built once: without one the driver builds
+// the defaults of every setting for each DC, which is most of a DC's making
+// and none of the escapes'.
+std::vector<BYTE> g_devmode;
 
 void InstallPrinter() {
   const fs::path bin = kemaro::fuzzing::bin_dir();
@@ -83,6 +91,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitModulePaths(self, nullptr);
   if (!LoadDeviceDataModule(self)) Fail("kemarodm is not beside the fuzz target");
   InstallPrinter();
+  g_devmode.assign(DRIVER_DEVMODE_BYTES, 0);
+  DWORD devmodeSize = DRIVER_DEVMODE_BYTES;
+  if (ConvertDevmode(kPrinter, nullptr, reinterpret_cast<PDEVMODEW>(g_devmode.data()), &devmodeSize,
+                     CDM_DRIVER_DEFAULT) != CONVERT_DEVMODE_DEFAULTS)
+    Fail("the printer's default DEVMODE");
+  // An information context held for the whole run keeps the driver loaded
+  // between the inputs' DCs, as a spooler keeps it between jobs; otherwise
+  // every DC loads it, and its resources, afresh.
+  if (!CreateICW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(g_devmode.data())))
+    Fail("the information context");
   // Inside the scratch root, so that it goes with the run.
   g_output = kemaro::fuzzing::scratch_root() / "escapes-fuzz.prn";
   return 0;
@@ -91,7 +109,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t flags = data[0];
-  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(g_devmode.data()));
   if (!dc) Fail("CreateDC");
   std::error_code ignored;
   fs::remove(g_output, ignored);
