@@ -135,4 +135,13 @@ WORD ReadSizePair(DddStream* model, DddStream* partner, WORD key, DddPair* first
 // The stream a selector names (null for a partner that is not open).
 DddStream* SelectStream(DddStream* model, DddStream* partner, WORD selector);
 
+// How many names this thread has looked up in a module (a name that refers
+// to a string resource): what such a name reads depends on a file besides
+// the model database and its partner.
+DWORD ModuleStringLookups();
+
+// How many times this process has run the option type check itself, not
+// taken a verdict kept for the same files.
+DWORD OptionTypeChecksRun();
+
 }  // namespace ddd

@@ -10,6 +10,8 @@
 
 namespace {
 
+thread_local DWORD t_moduleStringLookups = 0;
+
 // The smallest slot buffer, with one byte more for a terminator.
 DWORD SlotBytes(DWORD n) {
   return n + 1 > DDD_STRING_SLOT_MIN ? n + 1 : DDD_STRING_SLOT_MIN;
@@ -71,6 +73,7 @@ LPWSTR ResolveReference(DddStream* stream, const BYTE* bytes, WORD n) {
   if (module == 0 || id == 0) {
     return nullptr;
   }
+  ++t_moduleStringLookups;
   if (module == 1) {
     // Module 1 is named by the model database and kept with the pool.
     if (!pool->resourceModule1) {
@@ -196,6 +199,8 @@ WORD ReadNameField(DddStream* stream, WORD* length, LPWSTR* text) {
   }
   return ReadStringImpl(stream, n, text, length, true);
 }
+
+DWORD ModuleStringLookups() { return t_moduleStringLookups; }
 
 }  // namespace ddd
 

@@ -63,7 +63,7 @@ ModelHandle* ModelOpen(HANDLE hPrinter) {
   // The settings take every option of a feature at one value type (the
   // defaults, checks and lists read them into slots of that type): a model
   // whose feature mixes types is refused here, once, for every printer.
-  status = DddCheckOptionTypes(handle->model, handle->partner);
+  status = DddCheckOptionTypesKept(handle->model, handle->partner);
   if (status != DDD_OK) {
     DddCloseFiles(handle->model, handle->partner);
     ModelHandleFree(handle);

@@ -3,6 +3,7 @@
 // option by number or by value, defaults with their adjustments) and the
 // accessors.
 #include "ddd-fixture.h"
+#include "ddd-internal.h"
 
 #include <kemaro/base-config.h>
 #include <kemaro/drvcore/locale-region.h>
@@ -961,6 +962,20 @@ TEST_F(DddVersionTest, RecordsAreReadWithTheVersionOfTheFileThatHoldsThem) {
   ASSERT_EQ(DddFindRecord(TRUE, &open.model, &open.partner, DDD_KIND_LIST_SOURCE, 1, 0, tray.out()), DDD_OK);
   EXPECT_EQ(tray->support, 0);
   EXPECT_EQ(tray->second.y, 4);
+}
+
+// The type check of a model whose option names are string resources of its
+// module reads that module too: its verdict is not kept, so every call
+// checks again (and a changed module would be seen).
+TEST_F(DddRecordsTest, TheTypeCheckOfOptionsNamedFromAModuleIsNotKept) {
+  OpenModel open(Fixture("named", "NAMED.DDD"));
+  ASSERT_EQ(open.status, DDD_OK);
+  Held<DddOptionRecord> letter;
+  ASSERT_EQ(DddFindRecord(FALSE, &open.model, &open.partner, DDD_KIND_FEATURE, 8, 1, letter.out()), DDD_OK);
+  EXPECT_EQ(Narrow(letter->name), "Resource Paper Size");
+  const DWORD runs = ddd::OptionTypeChecksRun();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(DddCheckOptionTypesKept(&open.model, &open.partner), DDD_OK);
+  EXPECT_EQ(ddd::OptionTypeChecksRun(), runs + 2);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ kemaro_model_database(ddd_fixture_mixed DESCRIPTION ddd-mixed.yaml DIR ${ddd_fix
   OUTPUTS MIXED.DDD MIXED.DPF)
 kemaro_model_database(ddd_fixture_nopartner DESCRIPTION ddd-nopartner.yaml DIR ${ddd_fixture_dir}/nopartner
   OUTPUTS NOPARTNER.ddd)
-set(ddd_fixture_targets ddd_fixture_kinds ddd_fixture_mixed ddd_fixture_nopartner)
+kemaro_model_database(ddd_fixture_named DESCRIPTION ddd-named-options.yaml DIR ${ddd_fixture_dir}/named
+  OUTPUTS NAMED.DDD)
+set(ddd_fixture_targets ddd_fixture_kinds ddd_fixture_mixed ddd_fixture_nopartner ddd_fixture_named)
 # The same records at the file versions on both sides of each gate.
 foreach(version 0x0FF 0x100 0x1FF 0x200 0x2FF 0x300 0x3FF 0x400 0x4FF 0x500 0xFFF 0x1000 0x15FF 0x1600)
   kemaro_model_database(ddd_fixture_gates_${version} DESCRIPTION ddd-gates.yaml DIR ${ddd_fixture_dir}/gates-${version}

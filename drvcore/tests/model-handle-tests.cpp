@@ -4,8 +4,11 @@
 // be opened.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "kemaro/drvcore/model-handle.h"
 #include "kemaro/drvcore/preset-config.h"
+#include "ddd-internal.h"
 #include "model-fixture.h"
 
 using namespace model_testing;
@@ -145,6 +148,47 @@ TEST(ModelHandle, AnUnreadableFeatureIsNotRefusedForItsOptions) {
   for (WORD key : {WORD{8}, WORD{1824}})
     EXPECT_NE(DddFindRecord(FALSE, raw->model, raw->partner, DDD_KIND_FEATURE, key, 0, &feature), DDD_OK) << key;
   EXPECT_EQ(DddCheckOptionTypes(raw->model, raw->partner), DDD_OK);
+}
+
+// A copy of a model database and its partner under a header text of the
+// test's own, so that no other test has had its files checked.
+fs::path MarkedCopy(const fs::path& model, const std::string& mark) {
+  const fs::path dir = kemaro::testing::test_root() / mark;
+  fs::create_directories(dir);
+  fs::copy_file(model, dir / model.filename(), fs::copy_options::overwrite_existing);
+  fs::path partner = model;
+  partner.replace_extension(".DPF");
+  fs::copy_file(partner, dir / partner.filename(), fs::copy_options::overwrite_existing);
+  std::fstream file(dir / model.filename(), std::ios::in | std::ios::out | std::ios::binary);
+  std::string text(DDD_HEADER_TEXT_SIZE, '\0');
+  text.replace(0, mark.size(), mark);
+  file.seekp(DDD_HEADER_TEXT_OFFSET);
+  file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return dir / model.filename();
+}
+
+// The type check's verdict is given again only for byte-equal files: a
+// model that differs from a checked one by its mixed option is checked and
+// refused, and the intact one is answered again without a new check.
+TEST(ModelHandle, TheTypeCheckVerdictIsKeptOnlyForTheSameFiles) {
+  OpenModel intact(MarkedCopy(Sample("VK4200DN.DDD"), "verdict-intact"));
+  OpenModel mixed(MarkedCopy(Fixture("mixed-paper", "VK4200DN.DDD"), "verdict-mixed"));
+  ASSERT_EQ(intact.status(), DDD_OK);
+  ASSERT_EQ(mixed.status(), DDD_OK);
+  const DWORD runs = ddd::OptionTypeChecksRun();
+  EXPECT_EQ(DddCheckOptionTypesKept(intact->model, intact->partner), DDD_OK);
+  EXPECT_EQ(DddCheckOptionTypesKept(mixed->model, mixed->partner), DDD_ERROR);
+  EXPECT_EQ(ddd::OptionTypeChecksRun(), runs + 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(DddCheckOptionTypesKept(intact->model, intact->partner), DDD_OK);
+    EXPECT_EQ(DddCheckOptionTypesKept(mixed->model, mixed->partner), DDD_ERROR);
+  }
+  EXPECT_EQ(ddd::OptionTypeChecksRun(), runs + 2);
+
+  // The same model database without its partner file is not the same.
+  DddCloseFile(intact->partner);
+  EXPECT_EQ(DddCheckOptionTypesKept(intact->model, intact->partner), DDD_OK);
+  EXPECT_EQ(ddd::OptionTypeChecksRun(), runs + 3);
 }
 
 TEST(ModelHandle, AMissingPartnerFileFailsTheOpen) {

@@ -381,6 +381,11 @@ WORD DddFindOptionByValue(BOOL full, DddStream* model, DddStream* partner, const
 // text) are left out. ModelOpen refuses such a model.
 WORD DddCheckOptionTypes(DddStream* model, DddStream* partner);
 
+// DddCheckOptionTypes, answered from a verdict kept for byte-equal files
+// when there is one (the last few checked; none is kept for a check that
+// read a name from a module).
+WORD DddCheckOptionTypesKept(DddStream* model, DddStream* partner);
+
 // The record an option (kind 13 or 14) links to.
 WORD DddOptionLinkedRecord(BOOL full, DddStream* model, DddStream* partner, const DddRecord* option,
                            DddRecord** record, WORD* kind);
