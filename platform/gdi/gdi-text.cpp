@@ -134,10 +134,29 @@ bool draw_visible_part(const RasterView& view, FT_GlyphSlot slot, double fx, dou
   return true;
 }
 
+// Whether a glyph with its origin at (fx, fy) may put ink in the view.
+// Every glyph of a scalable face lies inside the face's bounding box; twice
+// its farthest corner, and a quarter em for emboldening and a few pixels for
+// hinting, bound it however the text is turned or slanted. A glyph that
+// cannot reach the view is not even loaded: loading runs the font's hinting
+// program, most of a glyph's cost where a large font runs far past its
+// control.
+bool may_reach_view(const RasterView& view, const SizedFont& font, double fx, double fy) {
+  const FT_Face face = font.face;
+  if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) return true;
+  const FT_BBox& box = face->bbox;
+  const double farthest = std::max({std::abs(double(box.xMin)), std::abs(double(box.xMax)),
+                                    std::abs(double(box.yMin)), std::abs(double(box.yMax))});
+  const double reach = 2 * farthest * font.em / face->units_per_EM + font.em / 4.0 + 4;
+  const RECT shown = view.bounds();
+  return fx + reach > shown.left && fx - reach < shown.right && fy + reach > shown.top && fy - reach < shown.bottom;
+}
+
 // Draws one glyph with its origin at surface point (x, y).
 void draw_glyph(const RasterView& view, const SizedFont& font, char32_t c, double x, double y, double angle,
                 uint32_t colour) {
   FT_Face face = font.face;
+  if (!may_reach_view(view, font, std::floor(x), std::floor(y))) return;
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font.em));
   const double fx = std::floor(x), fy = std::floor(y);
   FT_Vector delta{static_cast<FT_Pos>(std::lround((x - fx) * 64)), static_cast<FT_Pos>(-std::lround((y - fy) * 64))};

@@ -259,6 +259,60 @@ TEST(GdiText, AHugeGlyphSeenInPartHasThePixelsOfTheWholeGlyph) {
   }
 }
 
+// Glyphs that cannot reach the bitmap are not drawn at all: a small bitmap
+// over any part of a long line, turned or slanted, still has the pixels the
+// same line drawn on a bitmap of the whole line gives there (turned by
+// quarter turns, where moving the line by whole pixels moves every glyph by
+// as many).
+TEST(GdiText, ALineSeenInPartHasThePixelsOfTheWholeLine) {
+  struct Style {
+    const char* name;
+    LONG weight;
+    BYTE italic;
+    LONG escapement;
+  };
+  const std::u16string line = u"Wkjgy fQ|@ WAVAW gjpqy Mm";
+  for (const Style& style : {Style{"regular", FW_NORMAL, 0, 0}, Style{"bold", FW_BOLD, 0, 0},
+                             Style{"italic", FW_NORMAL, 1, 0}, Style{"upright", FW_BOLD, 0, 900},
+                             Style{"upside down", FW_NORMAL, 1, 1800}}) {
+    LOGFONTW lf{};
+    lf.lfHeight = -40;
+    lf.lfWeight = style.weight;
+    lf.lfItalic = style.italic;
+    lf.lfEscapement = lf.lfOrientation = style.escapement;
+    std::u16string_view face(u"DejaVu Sans");
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    Object font(CreateFontIndirectW(&lf));
+    auto draw = [&](Canvas& c, int x, int y) {
+      SelectObject(c.dc, font);
+      SetBkMode(c.dc, TRANSPARENT);
+      SetTextColor(c.dc, RGB(0x20, 0x40, 0x80));
+      EXPECT_TRUE(TextOutW(c.dc, x, y, line.data(), static_cast<int>(line.size())));
+      SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    };
+    Canvas whole(800, 800, kWhite);
+    const int x0 = style.escapement == 1800 ? 740 : 60, y0 = style.escapement == 1800 ? 100 : 700;
+    draw(whole, x0, y0);
+    int parts = 0;
+    for (int top = 0; top + 40 <= whole.height; top += 37) {
+      for (int left = 0; left + 40 <= whole.width; left += 43) {
+        int inked = 0;
+        for (int y = 0; y < 40; ++y)
+          for (int x = 0; x < 40; ++x) inked += whole.at(left + x, top + y) != kWhite;
+        if (inked == 0) continue;
+        Canvas part(40, 40, kWhite);
+        draw(part, x0 - left, y0 - top);
+        int different = 0;
+        for (int y = 0; y < 40; ++y)
+          for (int x = 0; x < 40; ++x) different += part.at(x, y) != whole.at(left + x, top + y);
+        EXPECT_EQ(different, 0) << style.name << ", the part at " << left << ", " << top;
+        ++parts;
+      }
+    }
+    EXPECT_GT(parts, 10) << style.name;
+  }
+}
+
 TEST(GdiText, ClipRegionAndViewportOrigin) {
   Canvas c(100, 40, kWhite);
   SelectObject(c.dc, GetStockObject(DEFAULT_GUI_FONT));
