@@ -212,6 +212,35 @@ TEST(GdiText, EscapementRotatesTheText) {
   SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
 }
 
+// DejaVu Sans of `height` (negative: the em in pixels) in a style.
+HFONT dejavu_font(LONG height, LONG weight, BYTE italic, LONG escapement = 0) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  lf.lfItalic = italic;
+  lf.lfEscapement = lf.lfOrientation = escapement;
+  std::u16string_view face(u"DejaVu Sans");
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  return CreateFontIndirectW(&lf);
+}
+
+// Draws `text` in one colour over what the canvas has.
+void draw_over(Canvas& c, HGDIOBJ font, int x, int y, std::u16string_view text) {
+  SelectObject(c.dc, font);
+  SetBkMode(c.dc, TRANSPARENT);
+  SetTextColor(c.dc, RGB(0x20, 0x40, 0x80));
+  EXPECT_TRUE(TextOutW(c.dc, x, y, text.data(), static_cast<int>(text.size())));
+  SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+}
+
+// The pixels of `part` that differ from `whole` at its place (left, top).
+int differing_pixels(const Canvas& part, const Canvas& whole, int left, int top) {
+  int different = 0;
+  for (int y = 0; y < part.height; ++y)
+    for (int x = 0; x < part.width; ++x) different += part.at(x, y) != whole.at(left + x, top + y);
+  return different;
+}
+
 // A glyph far larger than the bitmap it lands on is drawn only where the
 // bitmap shows it; each pixel of that part must be what the same glyph drawn
 // whole gives there, wherever the part lies over an edge of the ink, in
@@ -223,20 +252,8 @@ TEST(GdiText, AHugeGlyphSeenInPartHasThePixelsOfTheWholeGlyph) {
     BYTE italic;
   };
   for (const Style& style : {Style{"regular", FW_NORMAL, 0}, Style{"bold", FW_BOLD, 0}, Style{"italic", FW_NORMAL, 1}}) {
-    LOGFONTW lf{};
-    lf.lfHeight = -600;
-    lf.lfWeight = style.weight;
-    lf.lfItalic = style.italic;
-    std::u16string_view face(u"DejaVu Sans");
-    std::copy(face.begin(), face.end(), lf.lfFaceName);
-    Object font(CreateFontIndirectW(&lf));
-    auto draw = [&](Canvas& c, int x, int y) {
-      SelectObject(c.dc, font);
-      SetBkMode(c.dc, TRANSPARENT);
-      SetTextColor(c.dc, RGB(0x20, 0x40, 0x80));
-      EXPECT_TRUE(TextOutW(c.dc, x, y, u"Wk", 2));
-      SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
-    };
+    Object font(dejavu_font(-600, style.weight, style.italic));
+    auto draw = [&](Canvas& c, int x, int y) { draw_over(c, font, x, y, u"Wk"); };
     Canvas whole(900, 800, kWhite);
     draw(whole, 100, 50);
     int parts = 0;
@@ -248,10 +265,7 @@ TEST(GdiText, AHugeGlyphSeenInPartHasThePixelsOfTheWholeGlyph) {
         if (inked == 0 || inked == 64 * 48) continue;  // no edge of the glyph here
         Canvas part(64, 48, kWhite);
         draw(part, 100 - left, 50 - top);
-        int different = 0;
-        for (int y = 0; y < 48; ++y)
-          for (int x = 0; x < 64; ++x) different += part.at(x, y) != whole.at(left + x, top + y);
-        EXPECT_EQ(different, 0) << style.name << ", the part at " << left << ", " << top;
+        EXPECT_EQ(differing_pixels(part, whole, left, top), 0) << style.name << ", the part at " << left << ", " << top;
         ++parts;
       }
     }
@@ -275,21 +289,8 @@ TEST(GdiText, ALineSeenInPartHasThePixelsOfTheWholeLine) {
   for (const Style& style : {Style{"regular", FW_NORMAL, 0, 0}, Style{"bold", FW_BOLD, 0, 0},
                              Style{"italic", FW_NORMAL, 1, 0}, Style{"upright", FW_BOLD, 0, 900},
                              Style{"upside down", FW_NORMAL, 1, 1800}}) {
-    LOGFONTW lf{};
-    lf.lfHeight = -40;
-    lf.lfWeight = style.weight;
-    lf.lfItalic = style.italic;
-    lf.lfEscapement = lf.lfOrientation = style.escapement;
-    std::u16string_view face(u"DejaVu Sans");
-    std::copy(face.begin(), face.end(), lf.lfFaceName);
-    Object font(CreateFontIndirectW(&lf));
-    auto draw = [&](Canvas& c, int x, int y) {
-      SelectObject(c.dc, font);
-      SetBkMode(c.dc, TRANSPARENT);
-      SetTextColor(c.dc, RGB(0x20, 0x40, 0x80));
-      EXPECT_TRUE(TextOutW(c.dc, x, y, line.data(), static_cast<int>(line.size())));
-      SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
-    };
+    Object font(dejavu_font(-40, style.weight, style.italic, style.escapement));
+    auto draw = [&](Canvas& c, int x, int y) { draw_over(c, font, x, y, line); };
     Canvas whole(800, 800, kWhite);
     const int x0 = style.escapement == 1800 ? 740 : 60, y0 = style.escapement == 1800 ? 100 : 700;
     draw(whole, x0, y0);
@@ -302,10 +303,7 @@ TEST(GdiText, ALineSeenInPartHasThePixelsOfTheWholeLine) {
         if (inked == 0) continue;
         Canvas part(40, 40, kWhite);
         draw(part, x0 - left, y0 - top);
-        int different = 0;
-        for (int y = 0; y < 40; ++y)
-          for (int x = 0; x < 40; ++x) different += part.at(x, y) != whole.at(left + x, top + y);
-        EXPECT_EQ(different, 0) << style.name << ", the part at " << left << ", " << top;
+        EXPECT_EQ(differing_pixels(part, whole, left, top), 0) << style.name << ", the part at " << left << ", " << top;
         ++parts;
       }
     }
