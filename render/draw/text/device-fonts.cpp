@@ -492,10 +492,12 @@ int CALLBACK CollectTrueTypeFamily(const LOGFONTW* font, const TEXTMETRICW*, DWO
 
 std::vector<std::u16string> InstalledTrueTypeFamilies() {
   std::vector<std::u16string> names;
-  HDC dc = GetDC(nullptr);
+  // An information context of the display: listing its fonts needs none of
+  // the screen's pixels, which a DC of the screen brings up to date.
+  HDC dc = CreateICW(u"DISPLAY", nullptr, nullptr, nullptr);
   if (!dc) return names;
   EnumFontFamiliesW(dc, nullptr, CollectTrueTypeFamily, reinterpret_cast<LPARAM>(&names));
-  ReleaseDC(nullptr, dc);
+  DeleteDC(dc);
   return names;
 }
 
