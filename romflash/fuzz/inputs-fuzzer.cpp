@@ -30,8 +30,8 @@ void check_terminated(const char* field, size_t size, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kemaro::fuzzing::use_scratch_root();
-  ini_path = (std::filesystem::temp_directory_path() / ("romflash-fuzz-" + std::to_string(getpid()) + ".ini")).string();
+  // Inside the scratch root, which goes with the run.
+  ini_path = (kemaro::fuzzing::use_scratch_root() / "romflash-fuzz.ini").string();
   return 0;
 }
 

@@ -1,8 +1,6 @@
 // libFuzzer target: the input as an ICC profile file, loaded into a colour
 // table and applied to a row of pixels. Every read must stay inside the
 // file and its tags; a refused profile must leave the table empty.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,12 +8,19 @@
 #include <string>
 
 #include "colour/colour-engine.h"
+#include "kemaro/fuzzing.h"
+
+namespace {
+std::string path;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Inside the scratch root, which goes with the run.
+  path = (kemaro::fuzzing::use_scratch_root() / "icc-profile-fuzzer.icc").string();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/icc-profile-fuzzer-" + std::to_string(getpid()) + ".icc";
-  }();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
