@@ -7,10 +7,11 @@
 // not compared here).
 #include "ddd-internal.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <list>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace {
@@ -40,16 +41,15 @@ Verdicts& verdicts() {
 
 std::atomic<DWORD> g_checksRun{0};
 
-// The loaded bytes of a stream; empty for one that is not open.
-std::vector<BYTE> ImageOf(const DddStream* stream) {
-  if (!stream || !stream->openMarker || !stream->image) return {};
-  return std::vector<BYTE>(stream->image, stream->image + stream->imageSize);
+// The loaded bytes of a stream; none for one that is not open.
+std::span<const BYTE> ImageOf(const DddStream* stream) {
+  if (!ddd::IsOpen(stream)) return {};
+  return {stream->image, stream->imageSize};
 }
 
 bool Same(const std::vector<BYTE>& kept, const DddStream* stream) {
-  const bool open = stream && stream->openMarker && stream->image;
-  const DWORD size = open ? stream->imageSize : 0;
-  return kept.size() == size && (size == 0 || std::memcmp(kept.data(), stream->image, size) == 0);
+  const std::span<const BYTE> image = ImageOf(stream);
+  return std::equal(kept.begin(), kept.end(), image.begin(), image.end());
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ bool Same(const std::vector<BYTE>& kept, const DddStream* stream) {
 DWORD ddd::OptionTypeChecksRun() { return g_checksRun.load(); }
 
 WORD DddCheckOptionTypesKept(DddStream* model, DddStream* partner) {
-  if (!model || !model->openMarker || !model->image) return DddCheckOptionTypes(model, partner);
+  if (!ddd::IsOpen(model)) return DddCheckOptionTypes(model, partner);
   Verdicts& v = verdicts();
   {
     std::lock_guard guard(v.lock);
@@ -72,7 +72,8 @@ WORD DddCheckOptionTypesKept(DddStream* model, DddStream* partner) {
   const WORD status = DddCheckOptionTypes(model, partner);
   ++g_checksRun;
   if (ddd::ModuleStringLookups() != lookupsBefore) return status;
-  Verdict verdict{ImageOf(model), ImageOf(partner), status};
+  const std::span<const BYTE> modelBytes = ImageOf(model), partnerBytes = ImageOf(partner);
+  Verdict verdict{{modelBytes.begin(), modelBytes.end()}, {partnerBytes.begin(), partnerBytes.end()}, status};
   std::lock_guard guard(v.lock);
   v.kept.push_front(std::move(verdict));
   if (v.kept.size() > kKeptVerdicts) v.kept.pop_back();

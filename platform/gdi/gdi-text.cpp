@@ -156,9 +156,9 @@ bool may_reach_view(const RasterView& view, const SizedFont& font, double fx, do
 void draw_glyph(const RasterView& view, const SizedFont& font, char32_t c, double x, double y, double angle,
                 uint32_t colour) {
   FT_Face face = font.face;
-  if (!may_reach_view(view, font, std::floor(x), std::floor(y))) return;
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font.em));
   const double fx = std::floor(x), fy = std::floor(y);
+  if (!may_reach_view(view, font, fx, fy)) return;
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font.em));
   FT_Vector delta{static_cast<FT_Pos>(std::lround((x - fx) * 64)), static_cast<FT_Pos>(-std::lround((y - fy) * 64))};
   if (angle != 0) {
     FT_Matrix rotation{static_cast<FT_Fixed>(std::lround(std::cos(angle) * 0x10000)),

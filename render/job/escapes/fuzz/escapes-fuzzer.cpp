@@ -49,6 +49,8 @@ fs::path g_output;
 // the defaults of every setting for each DC, which is most of a DC's making
 // and none of the escapes'.
 std::vector<BYTE> g_devmode;
+// Held for the whole run, never deleted (see LLVMFuzzerInitialize).
+HDC g_driverKeeper = nullptr;
 
 void InstallPrinter() {
   const fs::path bin = kemaro::fuzzing::bin_dir();
@@ -99,8 +101,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // An information context held for the whole run keeps the driver loaded
   // between the inputs' DCs, as a spooler keeps it between jobs; otherwise
   // every DC loads it, and its resources, afresh.
-  if (!CreateICW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(g_devmode.data())))
-    Fail("the information context");
+  g_driverKeeper = CreateICW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(g_devmode.data()));
+  if (!g_driverKeeper) Fail("the information context");
   // Inside the scratch root, so that it goes with the run.
   g_output = kemaro::fuzzing::scratch_root() / "escapes-fuzz.prn";
   return 0;
