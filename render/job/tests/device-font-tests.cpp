@@ -129,13 +129,13 @@ const PrintCase kPrintCases[] = {
      "SetFont FontName=ubyte_array[16]\"Courier         \" CharSize=100 SymbolSet=629",
      "Text TextData=uint16_array[5]{72,101,108,108,111} XSpacingData=sint16_array[5]{60,60,60,60,0}"},
     {"proportional, by cell height", u"Univers", 121, u"AVA", DEFAULT_CHARSET, 91, 31, 44, 168,
-     "SetFont FontName=ubyte_array[16]\"Univers         \" CharSize=100 SymbolSet=629",
+     "SetFont FontName=ubyte_array[16]\"Univers       Md\" CharSize=100 SymbolSet=629",
      "Text TextData=uint16_array[3]{65,86,65} XSpacingData=sint16_array[3]{56,56,0}"},
     {"double-byte font", u"Mincho", -100, u"A\u00A5\u65E5\u672C", SHIFTJIS_CHARSET, 88, 12, 50, 300,
      "SetFont FontName=ubyte_array[16]\"Mincho          \" CharSize=100 SymbolSet=619",
      "Text TextData=uint16_array[4]{65,92,26085,26412} XSpacingData=sint16_array[4]{50,50,100,0}"},
     {"one character", u"CG Times", -100, u"T", ANSI_CHARSET, 89, 33, 45, 50,
-     "SetFont FontName=ubyte_array[16]\"CGTimes         \" CharSize=100 SymbolSet=629",
+     "SetFont FontName=ubyte_array[16]\"CG Times        \" CharSize=100 SymbolSet=629",
      "Text TextData=uint16_array[1]{84} XSpacingData=sint16_array[1]{0}"},
 };
 
