@@ -32,12 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!model) return 0;
   Settings s;
   InitDefaultSettings(model, s.dm(), s.pd(), printer->name());
-  // An eighth of the settings are read and checked on their own at each
-  // input, each setting's check finding its feature's records again; the
-  // defaults above cover them all.
-  const unsigned share = kemaro::fuzzing::input_share(data, size, 8);
+  // A sixteenth of the settings are read and checked on their own at each
+  // input, each setting's check finding its feature's records again (with
+  // an eighth these checks were half of an input); the defaults above cover
+  // them all.
+  constexpr unsigned kParts = 16;
+  const unsigned share = kemaro::fuzzing::input_share(data, size, kParts);
   for (size_t i = 0; i < ids.size(); ++i) {
-    if (i % 8 != share) continue;
+    if (i % kParts != share) continue;
     const WORD id = ids[i];
     WORD type = 0;
     DWORD length = 0;

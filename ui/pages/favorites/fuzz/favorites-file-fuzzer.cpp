@@ -25,6 +25,10 @@ ModelHandle* model;
 Settings* settings;
 WORD capacity;
 std::u16string path;
+// The order list as the initialisation stored it. No input may change it
+// (the run stops at the first that does), so it is read once, not before
+// every input.
+std::vector<WORD> storedOrder;
 
 std::vector<WORD> Order() {
   std::vector<WORD> order(capacity + 1, 0);
@@ -57,6 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       !WriteFavoriteIndex(handle, order.data(), capacity))
     Fail("the defaults are not stored");
   path = printer->directory() + u"fuzz-favorite.ini";
+  storedOrder = Order();
   return 0;
 }
 
@@ -64,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
   WriteWindowsFile(path, {data, size});
   FavoriteFileContext context{handle, model, settings->dm(), settings->pd(), capacity, nullptr, 0};
-  const std::vector<WORD> before = Order();
+  const std::vector<WORD>& before = storedOrder;
   std::vector<BYTE> read(FULL_SETTINGS_BUFFER_BYTES, 0);
   // One more unit after each buffer, to see a text that outgrew it.
   WCHAR name[FAVORITE_FILE_NAME_CHARS + 1], comment[FAVORITE_FILE_COMMENT_CHARS + 1];
