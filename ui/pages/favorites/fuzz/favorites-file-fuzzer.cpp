@@ -14,6 +14,9 @@
 #include "kemaro/drvcore/default-settings.h"
 #include "kemaro/drvcore/devmode-convert.h"
 #include "kemaro/drvcore/favorites-store.h"
+#include "kemaro/drvcore/printer-id.h"
+#include "kemaro/drvcore/user-key.h"
+#include "kemaro/registry-key.h"
 
 using namespace drvcore_fuzz;
 
@@ -25,15 +28,31 @@ ModelHandle* model;
 Settings* settings;
 WORD capacity;
 std::u16string path;
-// The order list as the initialisation stored it. No input may change it
-// (the run stops at the first that does), so it is read once, not before
-// every input.
-std::vector<WORD> storedOrder;
+// The favorites key of the printer under HKEY_CURRENT_USER, and the bytes
+// of its order list as the initialisation stored them. No input may change
+// them; they are compared with the stored value itself, since reading the
+// list through the store finds the printer's model database again (most of
+// an input's time when it was read before and after every import).
+std::u16string favoritesKey;
+std::vector<BYTE> storedOrder;
+std::vector<WORD> storedList;  // the same list as the store reads it
 
 std::vector<WORD> Order() {
   std::vector<WORD> order(capacity + 1, 0);
   ReadFavoriteIndex(handle, order.data(), capacity);
   return order;
+}
+
+// The stored order list's bytes, read from the registry (empty when it
+// cannot be read).
+std::vector<BYTE> StoredOrderBytes() {
+  kemaro::RegistryKey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, favoritesKey.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) return {};
+  std::vector<BYTE> bytes(0x10000);
+  DWORD type = 0, size = static_cast<DWORD>(bytes.size());
+  if (RegQueryValueExW(key.get(), u"UserIndex", nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS) return {};
+  bytes.resize(size);
+  return bytes;
 }
 
 }  // namespace
@@ -61,7 +80,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       !WriteFavoriteIndex(handle, order.data(), capacity))
     Fail("the defaults are not stored");
   path = printer->directory() + u"fuzz-favorite.ini";
-  storedOrder = Order();
+  LPWSTR base = ReadPrinterRegistryPath(handle, 1);
+  BYTE id[PRINTER_ID_BYTES];
+  WCHAR key[USER_KEY_PATH_CHARS];
+  if (!base || !ReadPrinterId(handle, id) || !BuildUserKeyPath(base, id, u"Favorite", key, USER_KEY_PATH_CHARS))
+    Fail("no favorites key");
+  GlobalFree(base);
+  favoritesKey = key;
+  storedOrder = StoredOrderBytes();
+  // The bytes read here must be the list the store reads.
+  storedList = Order();
+  if (storedOrder.size() != capacity * sizeof(WORD) ||
+      std::memcmp(storedOrder.data(), storedList.data(), storedOrder.size()) != 0)
+    Fail("the stored order list is not where the store keeps it");
   return 0;
 }
 
@@ -69,7 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
   WriteWindowsFile(path, {data, size});
   FavoriteFileContext context{handle, model, settings->dm(), settings->pd(), capacity, nullptr, 0};
-  const std::vector<WORD>& before = storedOrder;
   std::vector<BYTE> read(FULL_SETTINGS_BUFFER_BYTES, 0);
   // One more unit after each buffer, to see a text that outgrew it.
   WCHAR name[FAVORITE_FILE_NAME_CHARS + 1], comment[FAVORITE_FILE_COMMENT_CHARS + 1];
@@ -80,10 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReadFavoriteFileInto(context, path.c_str(), reinterpret_cast<PDEVMODEW>(read.data()), name, comment, &slot);
   if (name[FAVORITE_FILE_NAME_CHARS] != 0xBEEF || comment[FAVORITE_FILE_COMMENT_CHARS] != 0xBEEF)
     Fail("a text outgrew its buffer");
-  if (Order() != before) Fail("the import changed the order list");
+  if (StoredOrderBytes() != storedOrder) Fail("the import changed the order list");
   if (taken) {
     if (!name[0]) Fail("a favorite without a name was taken");
-    for (WORD used : before) {
+    for (WORD used : storedList) {
       if (used && used == slot) Fail("the import took a slot the order list names");
     }
     DeleteFavoriteMargins(handle, slot);
