@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -281,6 +282,10 @@ int WorkFileWriteErrorBox(const WorkFile* file) {
 int WorkFileWrite(WorkFile* file, const void* bytes, DWORD count) {
   if (!IsOpen(file) || (!bytes && count > 0)) return -1;
   if (count == 0) return 0;
+  // Positions are 32-bit (the records link by them): a write that would
+  // carry the file past 2 GB fails, and the job with it, instead of
+  // wrapping the position round to a negative one.
+  if (static_cast<LONGLONG>(file->position) + count > std::numeric_limits<LONG>::max()) return -1;
   const BYTE* data = static_cast<const BYTE*>(bytes);
   DWORD total = 0;
   for (;;) {

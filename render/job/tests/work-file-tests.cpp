@@ -133,6 +133,23 @@ TEST_F(WorkFileTest, ReadsAndSeeksStayInsideWhatWasWritten) {
   EXPECT_EQ(WorkFileWrite(&file_, nullptr, 0), 0);
 }
 
+TEST_F(WorkFileTest, AWritePastTwoGigabytesFailsAndLeavesThePositionAsItWas) {
+  // A JPEG image of the pass-through escape declared large enough to fill
+  // its rows up to here wrapped the 32-bit position round to a negative one.
+  ASSERT_EQ(WorkFileCreate(&file_), 0);
+  ASSERT_EQ(WorkFileWrite(&file_, "ab", 2), 2);
+  file_.position = file_.size = 0x7FFFF000;  // as if that much had been written
+  std::vector<char> page(4096, 'x');
+  EXPECT_EQ(WorkFileWrite(&file_, page.data(), 4095), 4095) << "up to the last position a LONG holds";
+  EXPECT_EQ(file_.position, 0x7FFFFFFF);
+  EXPECT_EQ(WorkFileWrite(&file_, page.data(), 1), -1);
+  file_.position = file_.size = 0x7FFFF000;
+  EXPECT_EQ(WorkFileWrite(&file_, page.data(), 4096), -1);
+  EXPECT_EQ(file_.position, 0x7FFFF000);
+  EXPECT_EQ(file_.size, 0x7FFFF000);
+  file_.position = file_.size = 2;
+}
+
 TEST_F(WorkFileTest, ACancelledWriteLeavesTheFileOpenButUnwritable) {
   ASSERT_EQ(WorkFileCreate(&file_), 0);
   ASSERT_EQ(WorkFileWrite(&file_, "ab", 2), 2);
