@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "config.h"
@@ -42,10 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1) std::memcpy(copy.get(), data + 1, size - 1);
   const size_t n = size - 1;
   if (kind == 0) {
-    {
-      std::ofstream out(ini_path, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(copy.get()), static_cast<std::streamsize>(n));
-    }
+    kemaro::fuzzing::write_file(ini_path, std::span<const uint8_t>(copy.get(), n));
     static const char* const keys[] = {"PORT", "MDL", "FILE1", "FILE10", "ID", "TIMEOUT", "P", ""};
     for (const char* key : keys) {
       for (DWORD bufferSize : {1u, 2u, 16u, 256u}) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "colour/colour-engine.h"
@@ -21,10 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  kemaro::fuzzing::write_file(path, std::span(data, size));
   ColorTable table;
   int rc = LoadIccProfile(&table, path.c_str());
   if (rc != 0 && table.kind != -1) {

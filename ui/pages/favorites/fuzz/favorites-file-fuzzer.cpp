@@ -44,11 +44,11 @@ std::vector<WORD> Order() {
 }
 
 // The stored order list's bytes, read from the registry (empty when it
-// cannot be read).
+// cannot be read, or is longer than the list the set-up stored).
 std::vector<BYTE> StoredOrderBytes() {
   kemaro::RegistryKey key;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, favoritesKey.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) return {};
-  std::vector<BYTE> bytes(0x10000);
+  std::vector<BYTE> bytes(capacity * sizeof(WORD) + 1);
   DWORD type = 0, size = static_cast<DWORD>(bytes.size());
   if (RegQueryValueExW(key.get(), u"UserIndex", nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS) return {};
   bytes.resize(size);
