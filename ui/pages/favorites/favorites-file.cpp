@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <win/profile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -149,10 +150,14 @@ std::u16string ValueText(WORD type, const SETTING_VALUE& slot) {
 // ---- reading -----------------------------------------------------------------------------
 
 // A key's value, refused when it is missing, empty, or longer than `room` - 1.
+// The value ends at its first NUL: a line may carry NULs, and a name that
+// began with one was taken as a name of NULs, an empty one to every caller.
 bool ReadValue(LPCWSTR section, LPCWSTR key, LPCWSTR path, std::u16string* out, DWORD room) {
   std::vector<WCHAR> buffer(room + 1, 0);
-  const DWORD length = GetPrivateProfileStringW(section, key, u"", buffer.data(), room + 1, path);
-  if (length == 0 || length >= room) return false;
+  const DWORD read = GetPrivateProfileStringW(section, key, u"", buffer.data(), room + 1, path);
+  if (read >= room) return false;
+  const DWORD length = static_cast<DWORD>(std::find(buffer.begin(), buffer.begin() + read, u'\0') - buffer.begin());
+  if (length == 0) return false;
   out->assign(buffer.data(), length);
   return true;
 }

@@ -328,6 +328,7 @@ TEST_P(FavoritesFileTest, HostileFilesAreRefusedAndChangeNothing) {
       {"no header", replace("[Header]", "[Heading]")},
       {"another model", replace("Model Name=", "Model Name=X")},
       {"no name", replace("Sel Name=Good", "Sel Name=")},
+      {"a name of NULs", replace("Sel Name=Good", std::string("Sel Name=\0\0\0Good", 16))},
       {"a name too long", replace("Sel Name=Good", "Sel Name=" + std::string(40, 'n'))},
       {"a version that is no number", replace("DDMVersion=", "DDMVersion=x")},
       {"a comment longer than its size", replace("String1=fine", "String1=" + std::string(50, 'c'))},
