@@ -185,9 +185,11 @@ bool ReadMultiLineText(LPCWSTR section, LPCWSTR path, DWORD room, std::u16string
   for (LONG i = 1; i <= lines; ++i) {
     const std::u16string key = u"String" + Wide(std::to_string(i));
     std::vector<WCHAR> buffer(static_cast<size_t>(size) + 1, 0);
-    const DWORD length = GetPrivateProfileStringW(section, key.c_str(), u"", buffer.data(), size + 1, path);
+    const DWORD read = GetPrivateProfileStringW(section, key.c_str(), u"", buffer.data(), size + 1, path);
     if (i > 1) text += u"\r\n";
-    text.append(buffer.data(), length);
+    // A line ends at its first NUL, as a value does (see ReadValue): the
+    // comment is stored as one string, and a NUL in it hid the lines after.
+    text.append(buffer.data(), std::find(buffer.begin(), buffer.begin() + read, u'\0') - buffer.begin());
     // The whole text, its line breaks with it, holds at most Size - 1 units.
     if (text.size() > static_cast<size_t>(size - 1) || text.size() >= room) return false;
   }

@@ -268,6 +268,23 @@ TEST_P(FavoritesFileTest, OnlyWhatDiffersFromTheDefaultsIsWritten) {
   EXPECT_NE(text.find("[" + std::to_string(Legacy(306)) + "]"), std::string::npos) << text;
 }
 
+// A NUL inside a comment line ends that line, not the comment: the lines
+// after it still come in.
+TEST_P(FavoritesFileTest, ANulEndsACommentLineAndKeepsTheLinesAfterIt) {
+  const char16_t comment[] = u"first line\r\nsecond line";
+  std::vector<BYTE> favorite = Defaults();
+  ASSERT_TRUE(WriteFavoriteFileFrom(Context(), Dm(favorite), u"Nul", comment, 1, path_.c_str()));
+  std::string text = ReadAll(path_);
+  const size_t at = text.find("String1=first line");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 18, std::string("String1=first\0 line", 20));
+  WriteAll(path_, text);
+  WCHAR name[FAVORITE_FILE_NAME_CHARS] = {}, readComment[FAVORITE_FILE_COMMENT_CHARS] = {};
+  WORD slot = 0;
+  ASSERT_TRUE(ReadFavoriteFileInto(Context(), path_.c_str(), nullptr, name, readComment, &slot));
+  EXPECT_EQ(std::u16string(readComment), u"first\r\nsecond line");
+}
+
 // Files from elsewhere: each is refused and the store is as it was, the
 // margins of the slot the import would have taken included.
 TEST_P(FavoritesFileTest, HostileFilesAreRefusedAndChangeNothing) {
