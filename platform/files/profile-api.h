@@ -32,10 +32,18 @@ BOOL write_profile_string(const WCHAR* section, const WCHAR* key, const WCHAR* v
 template <typename Char>
 using CutRule = std::function<size_t(const std::basic_string<Char>&, size_t)>;
 
+// A value ends at its first NUL: a file's line may carry NULs, and the
+// caller reads the answer as a string, so the length answered must be that
+// string's (a count past the NUL handed callers text their string lacked).
+template <typename Char>
+size_t string_length(const std::basic_string<Char>& value) {
+  return std::min(value.find(Char(0)), value.size());
+}
+
 template <typename Char>
 DWORD copy_value_out(const std::basic_string<Char>& value, Char* buffer, DWORD size, const CutRule<Char>& cut) {
   if (!buffer || size == 0) return 0;
-  size_t length = value.size();
+  size_t length = string_length(value);
   if (length >= size) length = cut ? cut(value, size - 1) : size - 1;
   std::copy(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(length), buffer);
   buffer[length] = 0;
@@ -52,7 +60,7 @@ DWORD copy_list_out(const std::vector<std::basic_string<Char>>& items, Char* buf
   }
   std::basic_string<Char> joined;
   for (const auto& item : items) {
-    joined += item;
+    joined.append(item, 0, string_length(item));  // a NUL inside would split the entry in two
     joined += Char(0);
   }
   if (joined.size() + 1 <= size) {

@@ -117,6 +117,20 @@ TEST_F(Profile, ListsOfSectionsKeysAndLines) {
   EXPECT_EQ(split(section, length), (Items{u"Size=12", u"String1=first line"}));
 }
 
+// A NUL inside a line ends the value there, as a string does: the length
+// answered is the string's, and a line of a section's list stays one entry.
+TEST_F(Profile, ANulInsideALineEndsItsValue) {
+  write_text(drive_ / "work/fav.ini", std::string("[Header]\r\nName=\0\0Good\r\nCut=ab\0cd\r\n", 34));
+  EXPECT_EQ(get(u"Header", u"Name"), u"");
+  EXPECT_EQ(get(u"Header", u"Cut"), u"ab");
+  std::u16string section(64, u'#');
+  const DWORD length = GetPrivateProfileSectionW(u"Header", section.data(), 64, u"c:\\work\\fav.ini");
+  EXPECT_EQ(split(section, length), (Items{u"Name=", u"Cut=ab"}));
+  char ansi[16];
+  EXPECT_EQ(GetPrivateProfileStringA("Header", "Cut", "", ansi, 16, "c:\\work\\fav.ini"), 2u);
+  EXPECT_STREQ(ansi, "ab");
+}
+
 TEST_F(Profile, ShortBuffersAreCutAsWindowsCutsThem) {
   // A value: nSize - 1 characters and a zero.
   EXPECT_EQ(get(u"Header", u"Model Name", u"", 5), u"KX-4");

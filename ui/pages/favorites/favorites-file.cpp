@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <win/profile.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -150,14 +149,10 @@ std::u16string ValueText(WORD type, const SETTING_VALUE& slot) {
 // ---- reading -----------------------------------------------------------------------------
 
 // A key's value, refused when it is missing, empty, or longer than `room` - 1.
-// The value ends at its first NUL: a line may carry NULs, and a name that
-// began with one was taken as a name of NULs, an empty one to every caller.
 bool ReadValue(LPCWSTR section, LPCWSTR key, LPCWSTR path, std::u16string* out, DWORD room) {
   std::vector<WCHAR> buffer(room + 1, 0);
-  const DWORD read = GetPrivateProfileStringW(section, key, u"", buffer.data(), room + 1, path);
-  if (read >= room) return false;
-  const DWORD length = static_cast<DWORD>(std::find(buffer.begin(), buffer.begin() + read, u'\0') - buffer.begin());
-  if (length == 0) return false;
+  const DWORD length = GetPrivateProfileStringW(section, key, u"", buffer.data(), room + 1, path);
+  if (length == 0 || length >= room) return false;
   out->assign(buffer.data(), length);
   return true;
 }
@@ -185,11 +180,9 @@ bool ReadMultiLineText(LPCWSTR section, LPCWSTR path, DWORD room, std::u16string
   for (LONG i = 1; i <= lines; ++i) {
     const std::u16string key = u"String" + Wide(std::to_string(i));
     std::vector<WCHAR> buffer(static_cast<size_t>(size) + 1, 0);
-    const DWORD read = GetPrivateProfileStringW(section, key.c_str(), u"", buffer.data(), size + 1, path);
+    const DWORD length = GetPrivateProfileStringW(section, key.c_str(), u"", buffer.data(), size + 1, path);
     if (i > 1) text += u"\r\n";
-    // A line ends at its first NUL, as a value does (see ReadValue): the
-    // comment is stored as one string, and a NUL in it hid the lines after.
-    text.append(buffer.data(), std::find(buffer.begin(), buffer.begin() + read, u'\0') - buffer.begin());
+    text.append(buffer.data(), length);
     // The whole text, its line breaks with it, holds at most Size - 1 units.
     if (text.size() > static_cast<size_t>(size - 1) || text.size() >= room) return false;
   }
