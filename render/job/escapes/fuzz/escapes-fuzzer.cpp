@@ -49,6 +49,9 @@ fs::path g_output;
 // the defaults of every setting for each DC, which is most of a DC's making
 // and none of the escapes'.
 std::vector<BYTE> g_devmode;
+// The largest job read back and decoded, far beyond what a page of escapes
+// writes unless a transfer is filled with zeros.
+constexpr std::uintmax_t kLargestDecodedJob = 256u << 20;
 // Held for the whole run, never deleted (see LLVMFuzzerInitialize).
 HDC g_driverKeeper = nullptr;
 
@@ -154,6 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // more than some of the escapes themselves.
     const std::uintmax_t length = fs::file_size(g_output, ignored);
     if (ignored) Fail("the job file's size");
+    // A JPEG pass-through that declares gigabytes and stops is filled with
+    // zeros up to the work file's 2 GB bound; read whole, such a job alone
+    // passes the fuzzer's memory limit, and what it holds past the escapes'
+    // own bytes is the zeros of the fill. Such a job goes unchecked here.
+    if (length > kLargestDecodedJob) return 0;
     std::vector<uint8_t> job(length);
     std::ifstream file(g_output, std::ios::binary);
     if (!file.read(reinterpret_cast<char*>(job.data()), static_cast<std::streamsize>(job.size())))
