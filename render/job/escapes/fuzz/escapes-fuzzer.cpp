@@ -9,6 +9,14 @@
 // Every input and output buffer has exactly its size on the heap, so that a
 // read or write past it is a sanitizer report. A job that results must
 // still decode: no escape may break the stream it writes into.
+//
+// The escapes run on a small disk: no file may pass kLargestFile. A JPEG
+// pass-through that declares gigabytes and stops is filled with zeros up to
+// the work file's 2 GB bound; the scratch root is in memory, and a few
+// workers filling at once took the whole machine's. With the bound such a
+// transfer meets a full disk instead, which the driver must survive too.
+#include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +25,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <windows.h>
 
 #include <pxl-decoder.h>
@@ -49,9 +59,14 @@ fs::path g_output;
 // the defaults of every setting for each DC, which is most of a DC's making
 // and none of the escapes'.
 std::vector<BYTE> g_devmode;
-// The largest job read back and decoded, far beyond what a page of escapes
-// writes unless a transfer is filled with zeros.
-constexpr std::uintmax_t kLargestDecodedJob = 256u << 20;
+// The disk's room for one file, far beyond what a page of escapes writes
+// unless a transfer is filled with zeros.
+constexpr rlim_t kLargestFile = 64u << 20;
+// A full disk asks the user to make room and write again; the person at the
+// fuzzer tries a few times, then cancels (otherwise the box would come back
+// for ever).
+constexpr int kBoxesAnsweredByDefault = 4;
+int g_boxesThisInput = 0;
 // Held for the whole run, never deleted (see LLVMFuzzerInitialize).
 HDC g_driverKeeper = nullptr;
 
@@ -87,11 +102,45 @@ void InstallPrinter() {
 
 uint16_t Get16(const uint8_t* data) { return static_cast<uint16_t>(data[0] | (data[1] << 8)); }
 
+// Fresh boxes for each input: the history of every box shown would
+// otherwise grow through the whole run.
+void ResetMessageBoxes() {
+  kemaro::platform::reset_message_boxes();
+  g_boxesThisInput = 0;
+  // IDCANCEL is taken as the default button by a box without Cancel.
+  kemaro::platform::set_message_box_responder([](const kemaro::platform::MessageBoxRecord&) {
+    return ++g_boxesThisInput > kBoxesAnsweredByDefault ? IDCANCEL : 0;
+  });
+}
+
+// The small disk, while the escapes write; lifted again to read the job.
+// A write past the bound fails with an error, as on a full disk, instead of
+// raising the signal that libFuzzer takes for a fault of the target.
+class FileSizeBound {
+ public:
+  FileSizeBound() {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit bound = old_;
+    bound.rlim_cur = std::min(old_.rlim_max, kLargestFile);
+    setrlimit(RLIMIT_FSIZE, &bound);
+  }
+  ~FileSizeBound() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeBound(const FileSizeBound&) = delete;
+  FileSizeBound& operator=(const FileSizeBound&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = SIG_DFL;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kemaro::fuzzing::use_scratch_root();
-  kemaro::platform::reset_message_boxes();
   HMODULE self = GetModuleHandleW(nullptr);
   InitModulePaths(self, nullptr);
   if (!LoadDeviceDataModule(self)) Fail("kemarodm is not beside the fuzz target");
@@ -114,6 +163,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t flags = data[0];
+  ResetMessageBoxes();
+  std::optional<FileSizeBound> smallDisk;
+  smallDisk.emplace();
   HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(g_devmode.data()));
   if (!dc) Fail("CreateDC");
   std::error_code ignored;
@@ -152,16 +204,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EndDoc(dc);
   }
   DeleteDC(dc);
+  smallDisk.reset();
   if (document && fs::exists(g_output)) {
     // Read in one call: a character at a time through a stream iterator cost
     // more than some of the escapes themselves.
     const std::uintmax_t length = fs::file_size(g_output, ignored);
     if (ignored) Fail("the job file's size");
-    // A JPEG pass-through that declares gigabytes and stops is filled with
-    // zeros up to the work file's 2 GB bound; read whole, such a job alone
-    // passes the fuzzer's memory limit, and what it holds past the escapes'
-    // own bytes is the zeros of the fill. Such a job goes unchecked here.
-    if (length > kLargestDecodedJob) return 0;
     std::vector<uint8_t> job(length);
     std::ifstream file(g_output, std::ios::binary);
     if (!file.read(reinterpret_cast<char*>(job.data()), static_cast<std::streamsize>(job.size())))
