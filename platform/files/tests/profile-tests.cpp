@@ -2,8 +2,6 @@
 // keep the rest of the file, encodings, A forms, changes that replace the
 // file whole, and reads that follow every change of the file.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -11,6 +9,7 @@
 
 #include "core/utf.h"
 #include "files-test-support.h"
+#include "kemaro/file-size-limit.h"
 #include "kemaro/platform.h"
 
 namespace fs = std::filesystem;
@@ -268,24 +267,9 @@ TEST_F(Profile, AnsiFormsWorkInBytesOfTheCodePage) {
 TEST_F(Profile, ChangeThatCannotBeWrittenWholeLeavesTheFileAsItWas) {
   const fs::path file = drive_ / "work/fav.ini";
   const std::string before = read_text(file);
-  struct SizeLimit {
-    rlimit saved{};
-    void (*saved_handler)(int) = nullptr;
-    explicit SizeLimit(rlim_t size) {
-      saved_handler = signal(SIGXFSZ, SIG_IGN);  // the write fails instead
-      getrlimit(RLIMIT_FSIZE, &saved);
-      rlimit limit = saved;
-      limit.rlim_cur = size;
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~SizeLimit() {
-      setrlimit(RLIMIT_FSIZE, &saved);
-      signal(SIGXFSZ, saved_handler);
-    }
-  };
   std::u16string long_value(4000, u'x');
   {
-    SizeLimit limit(before.size() + 100);
+    kemaro::testing::FileSizeLimit limit(before.size() + 100);
     EXPECT_FALSE(WritePrivateProfileStringW(u"Header", u"Long", long_value.c_str(), u"c:\\work\\fav.ini"));
   }
   EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));

@@ -4,9 +4,6 @@
 // has, a full disk) remembered and reported to the job's end.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "encoder-fixture.h"
+#include "kemaro/file-size-limit.h"
 #include "kemaro/ui-responder.h"
 
 namespace {
@@ -32,30 +30,7 @@ size_t FileSize(const fs::path& path) {
   return ec ? 0 : static_cast<size_t>(size);
 }
 
-// Limits the size of every file the process writes, for one scope: a full
-// disk as the writer sees it (EFBIG instead of SIGXFSZ).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { Lift(); }
-  void Lift() {
-    if (lifted_) return;
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-    lifted_ = true;
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_ = SIG_DFL;
-  bool lifted_ = false;
-};
+using kemaro::testing::FileSizeLimit;
 
 TEST(OutputChannel, SmallWritesWaitInTheBufferAndALargeOneGoesWhole) {
   TestPdev pdev;

@@ -7,14 +7,11 @@
 
 #include <pxl-decoder.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include <algorithm>
 #include <regex>
 
 #include <kemaro/drvcore/model-handle.h>
+#include <kemaro/file-size-limit.h>
 
 using namespace render_testing;
 
@@ -394,12 +391,7 @@ TEST_F(KemaroimJob, AFailedWriteFailsThePageAndTheJob) {
   doc.lpszOutput = output.c_str();
   ASSERT_GT(StartDocW(dc, &doc), 0);
 
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit limit = old;
-  limit.rlim_cur = 1024;
-  setrlimit(RLIMIT_FSIZE, &limit);
+  kemaro::testing::FileSizeLimit fullDisk(1024);
   int failedPages = 0;
   for (int page = 0; page < 40; ++page) {
     if (StartPage(dc) <= 0) {
@@ -409,8 +401,7 @@ TEST_F(KemaroimJob, AFailedWriteFailsThePageAndTheJob) {
     if (EndPage(dc) <= 0) ++failedPages;
   }
   const int ended = EndDoc(dc);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  fullDisk.Lift();
   DeleteDC(dc);
 
   EXPECT_GT(failedPages, 0) << "the pages after the failed write fail";

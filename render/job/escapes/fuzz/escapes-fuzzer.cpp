@@ -16,7 +16,6 @@
 // workers filling at once took the whole machine's. With the bound such a
 // transfer meets a full disk instead, which the driver must survive too.
 #include <algorithm>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,11 +24,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <windows.h>
 
 #include <pxl-decoder.h>
@@ -38,6 +35,7 @@
 #include "kemaro/drvcore/devmode-convert.h"
 #include "kemaro/drvcore/module-paths.h"
 #include "kemaro/drvcore/settings-buffers.h"
+#include "kemaro/file-size-limit.h"
 #include "kemaro/fuzzing.h"
 #include "kemaro/platform.h"
 #include "kemaro/ui-responder.h"
@@ -113,30 +111,6 @@ void ResetMessageBoxes() {
   });
 }
 
-// The small disk, while the escapes write; lifted again to read the job.
-// A write past the bound fails with an error, as on a full disk, instead of
-// raising the signal that libFuzzer takes for a fault of the target.
-class FileSizeBound {
- public:
-  FileSizeBound() {
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit bound = old_;
-    bound.rlim_cur = std::min(old_.rlim_max, kLargestFile);
-    setrlimit(RLIMIT_FSIZE, &bound);
-  }
-  ~FileSizeBound() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeBound(const FileSizeBound&) = delete;
-  FileSizeBound& operator=(const FileSizeBound&) = delete;
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = SIG_DFL;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -164,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t flags = data[0];
   ResetMessageBoxes();
-  std::optional<FileSizeBound> smallDisk;
-  smallDisk.emplace();
+  // The small disk, while the escapes write; lifted again to read the job.
+  kemaro::testing::FileSizeLimit smallDisk(kLargestFile);
   HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(g_devmode.data()));
   if (!dc) Fail("CreateDC");
   std::error_code ignored;
@@ -204,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EndDoc(dc);
   }
   DeleteDC(dc);
-  smallDisk.reset();
+  smallDisk.Lift();
   if (document && fs::exists(g_output)) {
     // Read in one call: a character at a time through a stream iterator cost
     // more than some of the escapes themselves.
